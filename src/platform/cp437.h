@@ -1,0 +1,15 @@
+// Code page 437 to and from Unicode.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace dos {
+
+char32_t Cp437ToUnicode(uint8_t c);
+// The code page 437 byte of a Unicode character, or -1 when it has none.
+int UnicodeToCp437(char32_t u);
+// The nearest ASCII character, for terminals that cannot show the rest.
+char Cp437ToAscii(uint8_t c);
+
+}  // namespace dos

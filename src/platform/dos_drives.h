@@ -1,0 +1,74 @@
+// Drives mapped to host directories, the current drive and directory, path resolution.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file_entry.h"
+
+namespace dos {
+
+struct NameCache;  // per-directory 8.3 name tables (short_names.h)
+
+struct Drive {
+  bool Exists = false;
+  bool Ready = false;       // an existing drive without a disk is not ready (A: and B: by default)
+  std::string HostRoot;     // absolute host directory that is this drive's root
+  std::string Label;        // from DOSMAP.INI label=, else empty (looked up on the host)
+  std::string CurrentDir;   // DOS path below the root, without drive and leading "\", e.g. "W\B"
+};
+
+// Host path of a device port (LPT1..LPT3, COM1, COM2): a file or device path, or "|command".
+struct PortMap {
+  std::string Name;    // "LPT1"
+  std::string Target;  // "/dev/lp0", "|lp -d office -o raw"
+};
+
+struct Dos {
+  Drive Drives[26];
+  int CurrentDrive = 2;  // 0 = A:
+  std::vector<PortMap> Ports;
+  std::string ProgramPath;  // DOS path of the executable, e.g. "Z:\TORVIKS"
+  std::optional<DosDateTime> FixedClock;  // set by tests; otherwise the host clock
+  std::shared_ptr<NameCache> Names;
+};
+
+// Default drives: C: = startDir, A: and B: not ready, Z: = programDir (host paths, absolute).
+void InitDefaultDrives(Dos& dos, const std::string& startDir, const std::string& programDir,
+                       const std::string& programFile);
+
+// "C:\" followed by the current directory of the current drive ("C:\W\B").
+std::string GetCurrentDir(const Dos& dos);
+
+// The DOS change-directory service: "D:" selects drive D; "D:\X" or "X\Y" or "\X" changes that
+// drive's current directory (and selects the drive when one is named); "" changes nothing.
+// Returns 0 or kInvalidDrive, kDriveNotReady, kPathNotFound.
+int ChangeDir(Dos& dos, const std::string& path);
+
+// Resolves a DOS path (file or directory, relative or absolute) to a host path on its drive.
+// `mustExist` false allows the last component to be missing (for creating a file); then
+// `hostPath` names the new host entry. Never resolves outside the drive's root.
+struct Resolved {
+  int Drive = 0;
+  std::string HostPath;
+  bool Exists = false;
+  bool IsDirectory = false;
+};
+int ResolvePath(Dos& dos, const std::string& path, bool mustExist, Resolved& out);
+
+// File attributes of a path (for "does it exist"): 0 and the DOS attributes, or an error code.
+int GetFileAttr(Dos& dos, const std::string& path, uint8_t& attr);
+
+// Free (available to the user) and total bytes of a drive, 0 = current drive, 1 = A:.
+int DiskFree(Dos& dos, int drive, int64_t& freeBytes, int64_t& totalBytes);
+
+// Volume label of a drive: DOSMAP.INI label=, else the host filesystem's label, else "".
+std::string VolumeLabelOf(Dos& dos, int drive);
+
+// Forgets cached name tables, so the next access lists the host directories again.
+void ForgetNames(Dos& dos);
+
+}  // namespace dos

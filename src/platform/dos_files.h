@@ -1,0 +1,56 @@
+// DOS text channels: disk files with CR LF lines and the 1Ah end mark, the console device,
+// printer and serial ports (host devices, files or "|command" pipes).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace dos {
+
+struct Dos;
+struct Console;
+
+enum class ChannelKind { Closed, DiskFile, Console, Device, Pipe };
+enum class OpenMode { Read, Create, Append };
+
+struct TextChannel {
+  ChannelKind Kind = ChannelKind::Closed;
+  OpenMode Mode = OpenMode::Read;
+  int Fd = -1;
+  pid_t Child = -1;          // the command behind a "|command" port
+  Console* Con = nullptr;    // for the console device
+  std::string WriteBuffer;   // disk files: held until the buffer fills or the file is closed
+  std::string ReadBuffer;
+  size_t ReadPos = 0;
+  bool AtEnd = false;
+};
+
+// True for the DOS device names CON, LPT1..LPT3, COM1, COM2 (any case, with or without an
+// extension or a trailing colon) and for the empty name, which is the console.
+bool IsDeviceName(const std::string& name);
+
+// Opens `name`: "" and "CON" are the console; LPT1..3 and COM1..2 their mapped host device
+// (appended to when it is a regular file) or command; any other name a disk file, resolved on
+// the DOS drives. Create empties an existing file; Append first cuts the file at the first 1Ah
+// among its last 128 bytes. Returns 0 or a DOS code; on failure the channel stays Closed.
+int OpenText(Dos& dos, Console& con, TextChannel& ch, const std::string& name, OpenMode mode);
+
+// Reading: one character, 1Ah at the end of the input; the rest of a line up to (not
+// including) CR or 1Ah, cut to `maxLen`; skipping to after the next CR and one LF after it.
+int ReadChar(TextChannel& ch, char& c);
+int ReadToCR(TextChannel& ch, std::string& text, size_t maxLen);
+int SkipLineEnd(TextChannel& ch);
+
+// Writing: device and console text is passed on before the call returns.
+int WriteText(TextChannel& ch, std::string_view text);
+int WriteLineEnd(TextChannel& ch);
+
+// Flushes and closes; a failed flush or a command that failed is reported. Always leaves the
+// channel Closed.
+int CloseText(TextChannel& ch);
+
+// Closes every channel still open (used on the way out after a stop-on-failure).
+void CloseAllOpenChannels();
+
+}  // namespace dos

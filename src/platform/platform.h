@@ -1,0 +1,14 @@
+// Everything the program reaches of its host: the DOS services and the console.
+#pragma once
+
+#include "platform/console.h"
+#include "platform/dos_drives.h"
+
+namespace dos {
+
+struct Platform {
+  Dos dos;
+  Console con;
+};
+
+}  // namespace dos

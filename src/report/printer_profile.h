@@ -1,0 +1,22 @@
+// Printer control strings and page geometry for the destination and layout.
+#pragma once
+
+#include <string>
+
+struct PrinterProfile {
+  std::string InitCode, CompressOn, CompressOff, EnlargeOn, EnlargeOff, Pitch12, BoldOn, BoldOff;
+  std::string LeftMargin;  // blanks after the pitch string at the start of listing lines
+  std::string Lpi6, Lpi8, PitchCondensed;
+  std::string PageEject;
+  int PageLines = 0;     // counted lines a page
+  int IndexColumns = 0;  // names a line in the index and label layouts
+};
+
+struct Report;
+
+// Control strings, PageEject and IndexColumns from the destination letter ('A'..'E').
+void SelectPrinterProfile(PrinterProfile& profile, char destination);
+// PageLines and LeftMargin from the layout and destination letters.
+void SetPageGeometry(PrinterProfile& profile, char listingType, char destination);
+// Sends the layout's line spacing to the open channel and shows "Working..." off-screen.
+void SelectLineSpacing(Report& report);

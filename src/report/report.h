@@ -1,0 +1,28 @@
+// The output side of one run: printer profile, output channel, line count and report values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/dos_files.h"
+#include "platform/platform.h"
+#include "report/printer_profile.h"
+#include "shell/settings.h"
+
+struct ReportValues {
+  std::string RunDate;      // "Sun Jan 05, 1992"
+  std::string RunTime;      // "03:07Pm"
+  std::string VolumeLabel;  // or "No label"
+  int64_t DiskFree = 0, DiskUsed = 0, DiskTotal = 0;
+  int64_t ListedBytes = 0;
+  int64_t ListedFiles = 0;
+};
+
+struct Report {
+  dos::Platform* Plat = nullptr;
+  Settings* Set = nullptr;
+  PrinterProfile Profile;
+  dos::TextChannel OutChannel;
+  int LineCount = 0;
+  ReportValues Values;
+};

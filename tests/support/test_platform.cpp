@@ -1,0 +1,82 @@
+#include "test_platform.h"
+
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace testing_support {
+
+namespace {
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+  // Directories made unreadable or read-only by a test must still go.
+  chmod(path, 0700);
+  return remove(path);
+}
+
+void MakeDirs(const std::string& path) {
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0755);
+  }
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  const char* base = getenv("TMPDIR");
+  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/torviks-test-XXXXXX";
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  chmod(path_.c_str(), 0700);
+  nftw(path_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+void TempDir::MakeDir(const std::string& rel) const { MakeDirs(*this / rel); }
+
+void TempDir::WriteFile(const std::string& rel, const std::string& content) const {
+  std::string full = *this / rel;
+  size_t slash = full.rfind('/');
+  MakeDirs(full.substr(0, slash));
+  std::ofstream out(full, std::ios::binary | std::ios::trunc);
+  out << content;
+  if (!out) throw std::runtime_error("cannot write " + full);
+}
+
+std::string TempDir::ReadFile(const std::string& rel) const {
+  std::ifstream in(*this / rel, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void TempDir::SetTime(const std::string& rel, int year, int month, int day, int hour,
+                      int minute, int second) const {
+  struct tm t = {};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  t.tm_isdst = -1;
+  struct timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = mktime(&t);
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  utimensat(AT_FDCWD, (*this / rel).c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+TestPlatform::TestPlatform() {
+  dos::InitDefaultDrives(Plat.dos, Root.Path(), ProgramDir.Path(), "torviks");
+  Plat.dos.FixedClock = dos::DosDateTime{1992, 1, 5, 15, 7, 0};
+  dos::InitConsole(Plat.con, &Keys);
+}
+
+}  // namespace testing_support

@@ -1,0 +1,46 @@
+// Test fixtures: real temporary directories, and a platform with a headless console whose
+// drive C: and Z: are such directories.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+#include "platform/headless_backend.h"
+#include "platform/platform.h"
+
+namespace testing_support {
+
+// A fresh directory under $TMPDIR (or /tmp), removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
+  // Creates a directory (and its parents) below the root.
+  void MakeDir(const std::string& rel) const;
+  // Writes a file below the root, creating its parent directories.
+  void WriteFile(const std::string& rel, const std::string& content) const;
+  std::string ReadFile(const std::string& rel) const;
+  // Sets the modification time of an entry to a local time.
+  void SetTime(const std::string& rel, int year, int month, int day, int hour, int minute,
+               int second = 0) const;
+
+ private:
+  std::string path_;
+};
+
+// A platform on temporary drives: C: is Root, Z: (the program's directory) is ProgramDir,
+// A: and B: are not ready. The clock is fixed at Sun Jan 05, 1992 15:07:00.
+struct TestPlatform {
+  TestPlatform();
+  TempDir Root;
+  TempDir ProgramDir;
+  dos::HeadlessBackend Keys;
+  dos::Platform Plat;
+};
+
+}  // namespace testing_support
