@@ -18,9 +18,13 @@ void CheckIo(int code, const char* location);
 [[noreturn]] void RunError(int code, const char* location);
 [[noreturn]] void StopOnBreak();
 
-// Set from the SIGINT handler; tested at every console read or write and channel write.
+// Ctrl-Break and termination signals only set flags (async-signal-safe); the program notices
+// them at its next console read or write or channel write through CheckInterrupts().
+void RequestBreak();                 // SIGINT: ends with "^C" and exit status 255
+void RequestTermination(int signal);  // SIGTERM, SIGHUP: ends with exit status 128 + signal
 bool BreakRequested();
-void RequestBreak();
-void ClearBreak();
+void ClearInterrupts();
+// Throws the pending ProgramStop, if a break or termination was requested.
+void CheckInterrupts();
 
 }  // namespace dos

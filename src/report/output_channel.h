@@ -1,0 +1,24 @@
+// The output channel of a run: opening with its checks, stop-on-failure writes, page breaks.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct Report;
+
+// Opens Report.OutChannel from Settings.PortName and ToTextFile (a new file starts with one
+// empty line, an existing one gets three; a device gets InitCode). On failure shows the message
+// box ("That file cannot be accessed!" or "That printer/port is NOT currently available"),
+// leaves the channel closed and returns false.
+bool OpenOutChannel(Report& report);
+
+// Stop-on-failure writes: a failed write ends the program with the run-time error report.
+void OutWrite(Report& report, std::string_view text);
+void OutLineEnd(Report& report);
+
+// Ends the page: LineCount 0, PageEject, then the bold "(Continued)" heading with `path` on a
+// printer, or the wait for Enter on the screen.
+void PageBreak(Report& report, const std::string& path);
+
+// Closes the channel; a failure ends the program with the run-time error report.
+void CloseOutChannel(Report& report);

@@ -1,0 +1,26 @@
+// Report header, disk tags and summary.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/dos_clock.h"
+
+struct Report;
+
+// Makes the start drive's root current (stop-on-failure) and sets VolumeLabel, RunDate, RunTime.
+void ReadReportHeaderData(Report& report, const std::string& startPath);
+
+// "Sun Jan 05, 1992" and "03:07Pm".
+std::string FormatRunDate(const dos::SystemDate& date);
+std::string FormatRunTime(const dos::SystemTime& time);
+
+// Listing layouts: clears the screen for the screen destination, writes the bold header line and
+// resets LineCount to 1 and ListedFiles and ListedBytes to 0.
+void WriteReportHeader(Report& report);
+
+// Tag layouts: asks for the two comments on the screen and writes the tag; LineCount 4.
+void WriteDiskTag(Report& report);
+
+// Common end: the screen pause, the disk space, the summary lines and the page eject or wait.
+void FinishReport(Report& report);

@@ -1,0 +1,15 @@
+// Number and text formatting shared by the catalogue lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The number 0..99 as two digits with a leading zero ("05").
+std::string TwoDigits(unsigned n);
+
+// `text` right-aligned in `width` columns; a longer text takes the room it needs.
+std::string RightAligned(const std::string& text, int width);
+std::string RightAligned(int64_t number, int width);
+
+// Bytes as kilobytes, the nearest whole number with an exact half going up, right-aligned.
+std::string KValue(int64_t bytes, int width);
