@@ -1,0 +1,26 @@
+// The program-wide state: everything that lives from start-up to shutdown.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+#include "report/report.h"
+#include "scan/scan_state.h"
+#include "shell/settings.h"
+
+struct Program {
+  // Binds the report to this record's platform and settings; the record is never copied, so
+  // those pointers stay valid for its whole life.
+  explicit Program(dos::Platform& plat) : Plat(plat) {
+    Rep.Plat = &Plat;
+    Rep.Set = &Set;
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  dos::Platform& Plat;
+  Settings Set;
+  std::string StartDir;  // the current directory at start-up, "C:" for a drive's root
+  Report Rep;
+  ScanState Scan;
+};

@@ -1,0 +1,82 @@
+#include "shell/settings_file.h"
+
+#include "platform/dos_files.h"
+
+namespace {
+
+const char kFileName[] = "TORVIKS.INI";
+
+void SetStoredDefaults(Settings& set) {
+  set.ListingType = 'A';
+  set.Destination = 'D';
+  set.PortName = "CON";
+}
+
+// A file written by this program never holds these; anything else would confuse the menu's
+// name lookups or put control characters on the screen.
+bool StoredFieldsValid(const Settings& set) {
+  if (set.ListingType < 'A' || set.ListingType > 'G') return false;
+  if (set.Destination < 'A' || set.Destination > 'E') return false;
+  for (char c : set.PortName) {
+    if (static_cast<unsigned char>(c) < 0x20) return false;
+  }
+  return true;
+}
+
+// The reads of the three lines; the first failure skips the rest, as one group.
+int ReadStoredFields(dos::TextChannel& ch, Settings& set) {
+  int rc = dos::ReadChar(ch, set.ListingType);
+  if (rc == 0) rc = dos::SkipLineEnd(ch);
+  if (rc == 0) rc = dos::ReadChar(ch, set.Destination);
+  if (rc == 0) rc = dos::SkipLineEnd(ch);
+  if (rc == 0) rc = dos::ReadToCR(ch, set.PortName, 255);
+  if (rc == 0) rc = dos::SkipLineEnd(ch);
+  return rc;
+}
+
+bool LoadStoredFields(dos::Platform& plat, Settings& set) {
+  dos::TextChannel ch;
+  int rc = dos::OpenText(plat.dos, plat.con, ch, SettingsFilePath(plat.dos), dos::OpenMode::Read);
+  if (rc != 0) return false;
+  rc = ReadStoredFields(ch, set);
+  int closeRc = dos::CloseText(ch);
+  return rc == 0 && closeRc == 0 && StoredFieldsValid(set);
+}
+
+int WriteStoredFields(dos::TextChannel& ch, const Settings& set) {
+  int rc = dos::WriteText(ch, std::string(1, set.ListingType));
+  if (rc == 0) rc = dos::WriteLineEnd(ch);
+  if (rc == 0) rc = dos::WriteText(ch, std::string(1, set.Destination));
+  if (rc == 0) rc = dos::WriteLineEnd(ch);
+  if (rc == 0) rc = dos::WriteText(ch, set.PortName);
+  if (rc == 0) rc = dos::WriteLineEnd(ch);
+  return rc;
+}
+
+}  // namespace
+
+std::string SettingsFilePath(const dos::Dos& dos) {
+  size_t slash = dos.ProgramPath.rfind('\\');
+  if (slash == std::string::npos) return std::string("Z:\\") + kFileName;
+  return dos.ProgramPath.substr(0, slash + 1) + kFileName;
+}
+
+void LoadSettings(dos::Platform& plat, const std::string& startDir, Settings& set) {
+  if (!LoadStoredFields(plat, set)) SetStoredDefaults(set);
+  set.IncludeList.clear();
+  set.StartPath = (startDir.empty() ? std::string("C") : startDir.substr(0, 1)) + ":";
+  set.SortOption = 'A';
+  set.ToTextFile = false;
+}
+
+void SaveSettings(dos::Platform& plat, Settings& set) {
+  if (set.ToTextFile) {
+    set.Destination = 'D';
+    set.PortName = "CON";
+  }
+  dos::TextChannel ch;
+  int rc = dos::OpenText(plat.dos, plat.con, ch, SettingsFilePath(plat.dos), dos::OpenMode::Create);
+  if (rc != 0) return;
+  WriteStoredFields(ch, set);
+  dos::CloseText(ch);
+}

@@ -1,0 +1,21 @@
+// TORVIKS.INI beside the program: the listing type, destination and port of the last use.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+#include "shell/settings.h"
+
+// The settings file's DOS path: the program's directory (from the program path, up to and
+// including its last backslash) followed by TORVIKS.INI; Z:\ when the path has no backslash.
+std::string SettingsFilePath(const dos::Dos& dos);
+
+// Fills all seven fields. The stored three come from the file, or are 'A', 'D' and "CON" when
+// it is missing, unreadable or damaged (a letter out of range, a control character in the
+// port line); the other four take their start values, StartPath the drive of `startDir`.
+// Never shows anything.
+void LoadSettings(dos::Platform& plat, const std::string& startDir, Settings& set);
+
+// Writes the three stored fields; a text-file destination is first turned back into the
+// screen, in `set` too. A file that cannot be written is silently left alone.
+void SaveSettings(dos::Platform& plat, Settings& set);
