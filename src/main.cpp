@@ -1,0 +1,104 @@
+// Builds the real platform (drives on host directories, the terminal console) and runs the
+// program on it.
+#include <limits.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "platform/console_backend.h"
+#include "platform/dos_config.h"
+#include "platform/dos_drives.h"
+#include "platform/dos_files.h"
+#include "platform/platform.h"
+#include "platform/program_stop.h"
+#include "platform/terminal_backend.h"
+#include "shell/lifecycle.h"
+
+namespace {
+
+bool HostCurrentDir(std::string& dir) {
+  char buf[PATH_MAX];
+  if (!getcwd(buf, sizeof buf)) return false;
+  dir = buf;
+  return true;
+}
+
+bool HostExecutable(std::string& dir, std::string& file) {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return false;
+  std::string path(buf, static_cast<size_t>(n));
+  size_t slash = path.rfind('/');
+  dir = slash == 0 ? "/" : path.substr(0, slash);
+  file = path.substr(slash + 1);
+  return true;
+}
+
+// DOSMAP.INI is optional; a bad line ends the program before the screen is taken over.
+bool ApplyDosMapFile(dos::Dos& dos, const std::string& programDir) {
+  std::string path = programDir + "/DOSMAP.INI";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return true;
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string error;
+  if (dos::ApplyDosMap(dos, text.str(), programDir, error)) return true;
+  std::fprintf(stderr, "torviks: %s: %s\n", path.c_str(), error.c_str());
+  return false;
+}
+
+bool BuildDrives(dos::Dos& dos) {
+  std::string startDir, programDir, programFile;
+  if (!HostCurrentDir(startDir)) {
+    std::fprintf(stderr, "torviks: the current directory cannot be read\n");
+    return false;
+  }
+  if (!HostExecutable(programDir, programFile)) {
+    std::fprintf(stderr, "torviks: the program's own directory cannot be found\n");
+    return false;
+  }
+  dos::InitDefaultDrives(dos, startDir, programDir, programFile);
+  return ApplyDosMapFile(dos, programDir);
+}
+
+// The terminal is given back before anything is printed, and every channel closed, so the
+// report stands on the user's own screen and nothing written before it is lost.
+int EndAfterStop(dos::ConsoleBackend& backend, const dos::ProgramStop& stop) {
+  backend.Shutdown();
+  dos::CloseAllOpenChannels();
+  std::printf("%s\n", stop.Message.c_str());
+  std::fflush(stdout);
+  return stop.ExitCode;
+}
+
+int RunOnTerminal(dos::Platform& plat, dos::ConsoleBackend& backend) {
+  try {
+    int code = RunProgram(plat);
+    backend.Shutdown();
+    // The terminal's alternate screen is gone now; the farewell must stand on the normal one.
+    std::printf("%s\n", kFarewell);
+    std::fflush(stdout);
+    return code;
+  } catch (const dos::ProgramStop& stop) {
+    return EndAfterStop(backend, stop);
+  }
+}
+
+}  // namespace
+
+int main() {
+  auto plat = std::make_unique<dos::Platform>();
+  if (!BuildDrives(plat->dos)) return 1;
+  std::string error;
+  std::unique_ptr<dos::ConsoleBackend> backend = dos::StartTerminalBackend(error);
+  if (!backend) {
+    std::fprintf(stderr, "torviks: %s\n", error.c_str());
+    return 1;
+  }
+  dos::InitConsole(plat->con, backend.get());
+  return RunOnTerminal(*plat, *backend);
+}

@@ -1,0 +1,59 @@
+#include "shell/lifecycle.h"
+
+#include <new>
+
+#include "platform/dos_drives.h"
+#include "platform/dos_errors.h"
+#include "platform/dos_files.h"
+#include "platform/program_stop.h"
+#include "shell/main_menu.h"
+#include "shell/program.h"
+#include "shell/settings_file.h"
+
+const char kFarewell[] = "That's all folks!";
+
+namespace {
+
+// The directory to come back to at the end. It is kept whole: a cut path could not be
+// returned to, and the end of a normal run would become a run-time error.
+std::string ReadStartDir(dos::Dos& dos) {
+  std::string dir = dos::GetCurrentDir(dos);
+  if (!dir.empty() && dir.back() == '\\') dir.pop_back();
+  return dir;
+}
+
+}  // namespace
+
+void StartUp(Program& prog) {
+  dos::UseNormalAttribute(prog.Plat.con);
+  dos::ClearWindow(prog.Plat.con);
+  prog.StartDir = ReadStartDir(prog.Plat.dos);
+  LoadSettings(prog.Plat, prog.StartDir, prog.Set);
+}
+
+int ShutDown(Program& prog) {
+  SaveSettings(prog.Plat, prog.Set);
+  dos::CheckIo(dos::ChangeDir(prog.Plat.dos, prog.StartDir), "ShutDown.ChangeDir");
+  dos::UseNormalAttribute(prog.Plat.con);
+  dos::ClearWindow(prog.Plat.con);
+  dos::WriteText(prog.Plat.con, kFarewell);
+  dos::WriteLineEnd(prog.Plat.con);
+  dos::Present(prog.Plat.con);
+  return 0;
+}
+
+int RunProgram(dos::Platform& plat) {
+  Program prog(plat);
+  try {
+    StartUp(prog);
+    MainMenu(prog);
+    return ShutDown(prog);
+  } catch (const dos::ProgramStop&) {
+    // The output channel lives in `prog`: it is flushed and closed while it still exists.
+    dos::CloseAllOpenChannels();
+    throw;
+  } catch (const std::bad_alloc&) {
+    dos::CloseAllOpenChannels();
+    dos::RunError(dos::kHeapOverflow, "heap");
+  }
+}
