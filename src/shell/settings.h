@@ -4,8 +4,8 @@
 #include <string>
 
 struct Settings {
-  char ListingType = 'A';  // 'A'..'G', slot of ListingTypeNames
-  char Destination = 'D';  // 'A'..'E': Epson FX, Epson LQ, HP, screen, text file
+  char ListingType = 'A';        // 'A'..'G', slot of ListingTypeNames
+  char Destination = 'D';        // 'A'..'E': Epson FX, Epson LQ, HP, screen, text file
   std::string PortName = "CON";  // a port, "CON", or the output file's path (at most 255)
   bool ToTextFile = false;       // PortName is the path of an output text file
   std::string IncludeList;       // upper-cased extensions; empty lists every entry
