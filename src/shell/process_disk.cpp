@@ -1,0 +1,46 @@
+#include "shell/process_disk.h"
+
+#include <cassert>
+
+#include "console/screen_primitives.h"
+#include "report/output_channel.h"
+#include "report/printer_profile.h"
+#include "report/report_header.h"
+#include "scan/traversal.h"
+#include "shell/program.h"
+
+namespace {
+
+bool IsTagLayout(char listingType) {
+  return listingType == 'F' || listingType == 'G';
+}
+
+}  // namespace
+
+void ProcessDisk(Program& prog) {
+  Settings& set = prog.Set;
+  dos::Console& con = prog.Plat.con;
+  SelectPrinterProfile(prog.Rep.Profile, set.Destination);
+  SetPageGeometry(prog.Rep.Profile, set.ListingType, set.Destination);
+  // The settings loader admits only letters in range, so a run always has a real page.
+  assert(prog.Rep.Profile.PageLines > 0 && prog.Rep.Profile.IndexColumns > 0);
+  if (!OpenOutChannel(prog.Rep)) return;
+  prog.Scan.StartDepth = CountBackslashes(set.StartPath);
+  ClearFromRow(con, 13);
+  ReadReportHeaderData(prog.Rep, set.StartPath);
+  dos::SetForeground(con, 7);
+  dos::ClearWindow(con);
+  SelectLineSpacing(prog.Rep);
+  RunReport(prog, set.StartPath);
+  CloseOutChannel(prog.Rep);
+}
+
+void RunReport(Program& prog, const std::string& startPath) {
+  if (IsTagLayout(prog.Set.ListingType)) {
+    WriteDiskTag(prog.Rep);
+  } else {
+    WriteReportHeader(prog.Rep);
+    TraverseTree(prog.Rep, prog.Scan, startPath);
+  }
+  FinishReport(prog.Rep);
+}

@@ -1,0 +1,14 @@
+// One run of "Process disk": the whole catalogue for the current options.
+#pragma once
+
+#include <string>
+
+struct Program;
+
+// Profile and page geometry, the output channel (a refusal ends the run after its message
+// box), the header data, the line spacing, the report, and the channel closed again.
+void ProcessDisk(Program& prog);
+
+// Writes the report for `startPath`: a disk tag for layouts F and G; otherwise the header, the
+// directory walk and the summary.
+void RunReport(Program& prog, const std::string& startPath);
