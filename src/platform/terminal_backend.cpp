@@ -1,0 +1,209 @@
+#define NCURSES_WIDECHAR 1
+#include "platform/terminal_backend.h"
+
+#include <ncursesw/curses.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/program_stop.h"
+#include "platform/terminal_input.h"
+#include "platform/terminal_screen.h"
+#include "platform/terminal_signals.h"
+
+namespace dos {
+
+namespace {
+
+// Drawing at most this often keeps a long run fast while its screen still moves.
+constexpr int kPresentIntervalMs = 50;
+
+// What must be given back, kept outside the backend so exit paths can reach it.
+struct TerminalSession {
+  volatile sig_atomic_t Active = 0;
+  struct termios Original = {};
+  SCREEN* Screen = nullptr;
+  TerminalLook Look;
+};
+
+TerminalSession g_session;
+
+// Exactly the line discipline the program needs: bytes one at a time without echo, no flow
+// control so Ctrl-Q arrives, but Ctrl-C still raises SIGINT. Ctrl-\ and Ctrl-Z are keys like
+// any other, so that no key can dump core or stop the program with the screen taken over.
+void SetProgramMode() {
+  struct termios t;
+  if (tcgetattr(STDIN_FILENO, &t) != 0) return;
+  t.c_lflag &= ~(ICANON | ECHO | ECHONL | IEXTEN);
+  t.c_lflag |= ISIG;
+  t.c_iflag &= ~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  t.c_cc[VQUIT] = _POSIX_VDISABLE;
+  t.c_cc[VSUSP] = _POSIX_VDISABLE;
+  tcsetattr(STDIN_FILENO, TCSANOW, &t);
+}
+
+bool StartCurses(std::string& error) {
+  g_session.Screen = newterm(nullptr, stdout, stdin);
+  if (!g_session.Screen) {
+    const char* term = getenv("TERM");
+    error = std::string("the terminal type \"") + (term ? term : "") + "\" is not known";
+    return false;
+  }
+  set_term(g_session.Screen);
+  cbreak();
+  noecho();
+  nonl();
+  // Without this ncurses cuts a redraw short whenever a key is typed ahead.
+  typeahead(-1);
+  intrflush(stdscr, FALSE);
+  SetProgramMode();
+  def_prog_mode();
+  InitTerminalLook(g_session.Look);
+  erase();
+  return true;
+}
+
+// Takes the terminal's new size after SIGWINCH.
+void FollowResize() {
+  struct winsize ws;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    resizeterm(ws.ws_row, ws.ws_col);
+  }
+  erase();
+  clearok(curscr, TRUE);
+}
+
+class TerminalBackend : public ConsoleBackend {
+ public:
+  void Present(const ScreenModel& screen, bool force) override;
+  bool KeyWaiting() override;
+  PcKey ReadKey() override;
+  void Beep() override;
+  uint8_t StartAttribute() override { return 0x07; }
+  uint8_t StartVideoMode() override { return g_session.Look.Colour ? 3 : 7; }
+  void Shutdown() override { RestoreTerminal(); }
+
+ private:
+  void Draw(const ScreenModel& screen);
+  void CatchUpWithResize();
+  void StopWhenInterrupted();
+
+  TerminalInput input_;
+  ScreenModel last_ = {};  // the latest model given, to redraw it after a resize
+  bool haveLast_ = false;
+  int64_t lastDrawMs_ = 0;
+};
+
+void TerminalBackend::Draw(const ScreenModel& screen) {
+  if (TerminalTooSmall()) {
+    DrawSizeNotice(g_session.Look);
+  } else {
+    DrawModel(g_session.Look, screen);
+  }
+  lastDrawMs_ = MonotonicMs();
+}
+
+void TerminalBackend::CatchUpWithResize() {
+  if (!TakeResize() || !g_session.Active) return;
+  FollowResize();
+  if (haveLast_) Draw(last_);
+}
+
+void TerminalBackend::Present(const ScreenModel& screen, bool force) {
+  if (!g_session.Active) return;
+  last_ = screen;
+  haveLast_ = true;
+  if (TakeResize()) {
+    FollowResize();
+    force = true;
+  }
+  if (!force && MonotonicMs() - lastDrawMs_ < kPresentIntervalMs) return;
+  Draw(screen);
+}
+
+// A key wait ends the program promptly on Ctrl-C, on a termination signal, and when the
+// terminal has gone away (as a hang-up would).
+void TerminalBackend::StopWhenInterrupted() {
+  if (input_.Closed) RequestTermination(SIGHUP);
+  CheckInterrupts();
+}
+
+bool TerminalBackend::KeyWaiting() {
+  CatchUpWithResize();
+  PollTerminalInput(input_);
+  if (TerminalTooSmall()) input_.Keys.clear();
+  return !input_.Keys.empty();
+}
+
+PcKey TerminalBackend::ReadKey() {
+  for (;;) {
+    CatchUpWithResize();
+    StopWhenInterrupted();
+    if (!WaitTerminalInput(input_)) continue;
+    // Keys typed at a screen that cannot be seen would act blindly.
+    if (TerminalTooSmall()) {
+      input_.Keys.clear();
+      continue;
+    }
+    PcKey key = input_.Keys.front();
+    input_.Keys.pop_front();
+    return key;
+  }
+}
+
+void TerminalBackend::Beep() {
+  if (g_session.Active) beep();
+}
+
+}  // namespace
+
+std::unique_ptr<ConsoleBackend> StartTerminalBackend(std::string& error) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    error = "standard input and output must be a terminal";
+    return nullptr;
+  }
+  if (g_session.Active) {
+    error = "the terminal is in use already";
+    return nullptr;
+  }
+  // The user's own locale decides whether the terminal can show the code page's glyphs. Numbers,
+  // dates and collation stay as the program writes them, whatever the user's conventions are.
+  setlocale(LC_ALL, "");
+  setlocale(LC_NUMERIC, "C");
+  setlocale(LC_TIME, "C");
+  setlocale(LC_COLLATE, "C");
+  tcgetattr(STDIN_FILENO, &g_session.Original);
+  if (!StartCurses(error)) return nullptr;
+  if (!InstallTerminalSignals()) {
+    g_session.Active = 1;
+    RestoreTerminal();
+    error = "the terminal's signals cannot be set up";
+    return nullptr;
+  }
+  g_session.Active = 1;
+  static bool registered = false;
+  if (!registered) registered = atexit(RestoreTerminal) == 0;
+  return std::make_unique<TerminalBackend>();
+}
+
+void RestoreTerminal() {
+  if (!g_session.Active) return;
+  g_session.Active = 0;
+  ResetCursorStyle(g_session.Look);
+  curs_set(1);
+  endwin();
+  delscreen(g_session.Screen);
+  g_session.Screen = nullptr;
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &g_session.Original);
+  RemoveTerminalSignals();
+  std::fflush(stdout);
+}
+
+}  // namespace dos

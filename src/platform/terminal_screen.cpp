@@ -1,0 +1,226 @@
+#define NCURSES_WIDECHAR 1
+#include "platform/terminal_screen.h"
+
+#include <langinfo.h>
+#include <ncursesw/curses.h>
+#include <ncursesw/term.h>
+#include <strings.h>
+
+#include <cwchar>
+
+#include "platform/cp437.h"
+
+namespace dos {
+
+namespace {
+
+// PC colour numbers in curses' order of the same eight colours.
+const short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+const char* const kSizeNotice[] = {
+    "TORVIKS needs a terminal of at least 80 columns and 25 rows.",
+    "Please make this one larger.",
+};
+
+bool LocaleIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
+}
+
+void InitColourPairs(TerminalLook& look) {
+  int foregrounds = look.BrightColours ? 16 : 8;
+  for (int bg = 0; bg < 8; ++bg) {
+    for (int fg = 0; fg < foregrounds; ++fg) {
+      int pair = 1 + bg * foregrounds + fg;
+      if (pair >= COLOR_PAIRS) continue;
+      short colour = kCursesColour[fg & 7];
+      if (fg & 8) colour = static_cast<short>(colour + 8);
+      init_pair(static_cast<short>(pair), colour, kCursesColour[bg]);
+    }
+  }
+}
+
+struct CellStyle {
+  attr_t Attr = A_NORMAL;
+  short Pair = 0;
+};
+
+// A monochrome terminal shows what an MDA would: bright as bold, light grey behind as reverse.
+CellStyle MonoStyle(uint8_t attr) {
+  CellStyle style;
+  if (attr & 0x08) style.Attr |= A_BOLD;
+  if (((attr >> 4) & 7) == 7) style.Attr |= A_REVERSE;
+  return style;
+}
+
+CellStyle StyleOf(const TerminalLook& look, uint8_t attr) {
+  if (!look.Colour) return MonoStyle(attr);
+  CellStyle style;
+  int fg = attr & 0x0F, bg = (attr >> 4) & 7;
+  if (attr & 0x80) style.Attr |= A_BLINK;
+  int pair = look.BrightColours ? 1 + bg * 16 + fg : 1 + bg * 8 + (fg & 7);
+  if (!look.BrightColours && (fg & 8)) style.Attr |= A_BOLD;
+  style.Pair = static_cast<short>(pair < COLOR_PAIRS ? pair : 0);
+  return style;
+}
+
+// The terminal's line-drawing character for a box or block byte, 0 when it has none.
+chtype LineDrawing(uint8_t c) {
+  switch (c) {
+    case 0xB3:
+    case 0xBA:
+      return ACS_VLINE;
+    case 0xC4:
+    case 0xCD:
+      return ACS_HLINE;
+    case 0xDA:
+    case 0xC9:
+    case 0xD5:
+    case 0xD6:
+      return ACS_ULCORNER;
+    case 0xBF:
+    case 0xBB:
+    case 0xB7:
+    case 0xB8:
+      return ACS_URCORNER;
+    case 0xC0:
+    case 0xC8:
+    case 0xD3:
+    case 0xD4:
+      return ACS_LLCORNER;
+    case 0xD9:
+    case 0xBC:
+    case 0xBD:
+    case 0xBE:
+      return ACS_LRCORNER;
+    case 0xC3:
+    case 0xCC:
+    case 0xC6:
+    case 0xC7:
+      return ACS_LTEE;
+    case 0xB4:
+    case 0xB9:
+    case 0xB5:
+    case 0xB6:
+      return ACS_RTEE;
+    case 0xC2:
+    case 0xCB:
+    case 0xD1:
+    case 0xD2:
+      return ACS_TTEE;
+    case 0xC1:
+    case 0xCA:
+    case 0xCF:
+    case 0xD0:
+      return ACS_BTEE;
+    case 0xC5:
+    case 0xCE:
+    case 0xD7:
+    case 0xD8:
+      return ACS_PLUS;
+    case 0xB0:
+    case 0xB1:
+    case 0xB2:
+      return ACS_CKBOARD;
+    case 0xDB:
+      return ACS_BLOCK;
+    default:
+      return 0;
+  }
+}
+
+// The character to show for a cell byte, with any attribute the terminal needs to show it.
+void CellCharacter(const TerminalLook& look, uint8_t c, wchar_t& ch, attr_t& extra) {
+  extra = A_NORMAL;
+  if (look.Utf8) {
+    wchar_t u = static_cast<wchar_t>(Cp437ToUnicode(c));
+    // A glyph the terminal would draw two cells wide would push the rest of the row over.
+    ch = wcwidth(u) == 1 ? u : static_cast<wchar_t>(Cp437ToAscii(c));
+    return;
+  }
+  chtype line = LineDrawing(c);
+  if (line != 0) {
+    ch = static_cast<wchar_t>(line & A_CHARTEXT);
+    extra = line & A_ATTRIBUTES;
+    return;
+  }
+  ch = static_cast<wchar_t>(c >= 0x20 && c < 0x7F ? c : Cp437ToAscii(c));
+}
+
+void DrawRow(const TerminalLook& look, const ScreenModel& screen, int row) {
+  cchar_t cells[kScreenCols];
+  for (int col = 0; col < kScreenCols; ++col) {
+    CellStyle style = StyleOf(look, screen.Attrs[row][col]);
+    wchar_t text[2] = {0, 0};
+    attr_t extra = A_NORMAL;
+    CellCharacter(look, screen.Chars[row][col], text[0], extra);
+    setcchar(&cells[col], text, style.Attr | extra, style.Pair, nullptr);
+  }
+  mvadd_wchnstr(row, 0, cells, kScreenCols);
+}
+
+// 0 hidden, 1 underline, 2 block: a shape whose top is in the cell's upper half is a block.
+int CursorModeOf(const ScreenModel& screen) {
+  if (screen.CursorStart & 0x20) return 0;
+  int start = screen.CursorStart & 0x1F, end = screen.CursorEnd & 0x1F;
+  return start <= end / 2 ? 2 : 1;
+}
+
+void SetCursorMode(TerminalLook& look, int mode) {
+  if (mode == look.CursorMode) return;
+  look.CursorMode = mode;
+  curs_set(mode);
+  if (mode == 0 || !look.CursorStyles) return;
+  char* style = tigetstr(const_cast<char*>("Ss"));
+  putp(tiparm(style, mode == 2 ? 1 : 3));
+  look.StyleChanged = true;
+}
+
+}  // namespace
+
+void InitTerminalLook(TerminalLook& look) {
+  look.Utf8 = LocaleIsUtf8();
+  look.Colour = has_colors();
+  if (look.Colour) {
+    start_color();
+    look.BrightColours = COLORS >= 16 && COLOR_PAIRS > 8 * 16;
+    InitColourPairs(look);
+  }
+  char* style = tigetstr(const_cast<char*>("Ss"));
+  look.CursorStyles = style != nullptr && style != reinterpret_cast<char*>(-1);
+  look.CursorMode = -1;
+}
+
+bool TerminalTooSmall() {
+  return LINES < kScreenRows || COLS < kScreenCols;
+}
+
+void DrawModel(TerminalLook& look, const ScreenModel& screen) {
+  for (int row = 0; row < kScreenRows; ++row) DrawRow(look, screen, row);
+  int mode = CursorModeOf(screen);
+  bool onScreen = screen.CursorCol >= 1 && screen.CursorCol <= kScreenCols &&
+                  screen.CursorRow >= 1 && screen.CursorRow <= kScreenRows;
+  SetCursorMode(look, onScreen ? mode : 0);
+  if (onScreen) move(screen.CursorRow - 1, screen.CursorCol - 1);
+  refresh();
+}
+
+void DrawSizeNotice(TerminalLook& look) {
+  erase();
+  int row = 0;
+  for (const char* line : kSizeNotice) mvaddnstr(row++, 0, line, COLS);
+  SetCursorMode(look, 0);
+  refresh();
+}
+
+void ResetCursorStyle(TerminalLook& look) {
+  if (look.StyleChanged) {
+    char* reset = tigetstr(const_cast<char*>("Se"));
+    if (reset != nullptr && reset != reinterpret_cast<char*>(-1)) putp(reset);
+  }
+  look.StyleChanged = false;
+  look.CursorMode = -1;
+}
+
+}  // namespace dos
