@@ -247,7 +247,7 @@ uint8_t VideoMode(const Console& con) {
 }
 
 void Present(Console& con) {
-  Touch(con);
+  if (con.Backend) con.Backend->Present(con.Screen, true);
 }
 
 }  // namespace dos

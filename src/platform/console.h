@@ -62,16 +62,20 @@ void UseNormalAttribute(Console& con);         // current attribute := normal at
 void SetWindow(Console& con, int left, int top, int right, int bottom);  // cursor to top-left
 void ClearWindow(Console& con);                // blanks in the current attribute, cursor home
 void MoveCursor(Console& con, int col, int row);  // window-relative; outside is ignored
-int WhereCol(const Console& con);  // window-relative
+// The cursor's column and row, relative to the window's top-left corner (1, 1).
+int WhereCol(const Console& con);
 int WhereRow(const Console& con);
 
 // Teletype output at the cursor: BEL beeps, CR, LF and BS move the cursor, every other byte is
 // a cell; the window scrolls at its bottom row.
 void WriteText(Console& con, std::string_view text);
 void WriteField(Console& con, std::string_view text, int width);  // right-aligned in width
+// CR LF: column 1 of the window's next row, scrolling the window at its bottom row.
 void WriteLineEnd(Console& con);
+// The BEL of a write, alone: counted in Beeps and sounded by the backend.
 void Beep(Console& con);
 
+// True when ReadKey would return at once (including the second read of an extended key).
 bool KeyWaiting(Console& con);
 // Blocks for a key; an extended key reads as 0, then its scan code on the next call.
 uint8_t ReadKey(Console& con);
@@ -83,7 +87,8 @@ void GetCursorShape(const Console& con, uint8_t& start, uint8_t& end);
 void SetCursorShape(Console& con, uint8_t start, uint8_t end);
 uint8_t VideoMode(const Console& con);
 
-// Brings the terminal up to date (before waits, and now and then during a long run).
+// Brings the terminal up to date now (before waits, and now and then during a long run); every
+// write also asks for a redraw, which the terminal may put off for a few milliseconds.
 void Present(Console& con);
 
 }  // namespace dos

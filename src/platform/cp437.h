@@ -6,6 +6,7 @@
 
 namespace dos {
 
+// The character the PC shows for a byte: control codes and 7Fh as their glyphs, 00h as a blank.
 char32_t Cp437ToUnicode(uint8_t c);
 // The code page 437 byte of a Unicode character, or -1 when it has none.
 int UnicodeToCp437(char32_t u);

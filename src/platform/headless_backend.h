@@ -20,7 +20,9 @@ class HeadlessBackend : public ConsoleBackend {
   // Script: characters as typed; use Key() for extended keys.
   void Type(const std::string& chars);
   void Press(PcKey key);
+  // Keys of the script not read yet.
   size_t KeysLeft() const { return keys_.size(); }
+  // How often the console asked for the screen to be shown, by writes and key waits alike.
   long Presented() const { return presented_; }
 
   void Present(const ScreenModel& screen, bool force) override;

@@ -10,6 +10,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/program_stop.h"
 #include "platform/terminal_input.h"
@@ -98,14 +99,26 @@ class TerminalBackend : public ConsoleBackend {
   TerminalInput input_;
   ScreenModel last_ = {};  // the latest model given, to redraw it after a resize
   bool haveLast_ = false;
+  ScreenModel drawn_ = {};  // what the terminal shows now
+  bool haveDrawn_ = false;
   int64_t lastDrawMs_ = 0;
 };
+
+// Whether two models look the same on the terminal (the window does not show).
+bool SameView(const ScreenModel& a, const ScreenModel& b) {
+  return memcmp(a.Chars, b.Chars, sizeof a.Chars) == 0 &&
+         memcmp(a.Attrs, b.Attrs, sizeof a.Attrs) == 0 && a.CursorCol == b.CursorCol &&
+         a.CursorRow == b.CursorRow && a.CursorStart == b.CursorStart && a.CursorEnd == b.CursorEnd;
+}
 
 void TerminalBackend::Draw(const ScreenModel& screen) {
   if (TerminalTooSmall()) {
     DrawSizeNotice(g_session.Look);
+    haveDrawn_ = false;
   } else {
     DrawModel(g_session.Look, screen);
+    drawn_ = screen;
+    haveDrawn_ = true;
   }
   lastDrawMs_ = MonotonicMs();
 }
@@ -113,6 +126,7 @@ void TerminalBackend::Draw(const ScreenModel& screen) {
 void TerminalBackend::CatchUpWithResize() {
   if (!TakeResize() || !g_session.Active) return;
   FollowResize();
+  haveDrawn_ = false;
   if (haveLast_) Draw(last_);
 }
 
@@ -122,9 +136,12 @@ void TerminalBackend::Present(const ScreenModel& screen, bool force) {
   haveLast_ = true;
   if (TakeResize()) {
     FollowResize();
+    haveDrawn_ = false;
     force = true;
   }
   if (!force && MonotonicMs() - lastDrawMs_ < kPresentIntervalMs) return;
+  // A program that asks for the screen often during a long run costs nothing while it is still.
+  if (haveDrawn_ && SameView(drawn_, screen)) return;
   Draw(screen);
 }
 

@@ -214,15 +214,16 @@ struct RecordingBackend : HeadlessBackend {
   std::vector<std::string> ForcedRows;
 };
 
-TEST_F(ConsoleTest, ReadKeyPresentsTheScreenBeforeWaiting) {
+TEST_F(ConsoleTest, KeyWaitsAndPresentBringTheScreenUpToDate) {
   RecordingBackend rec;
   dos::InitConsole(con, &rec);
   rec.Type("k");
   dos::WriteText(con, "hello");
   EXPECT_TRUE(rec.ForcedRows.empty());
   dos::ReadKey(con);
-  ASSERT_EQ(rec.ForcedRows.size(), 1u);
-  EXPECT_EQ(rec.ForcedRows[0], "hello");
+  dos::WriteText(con, "\rworld");
+  dos::Present(con);
+  EXPECT_EQ(rec.ForcedRows, (std::vector<std::string>{"hello", "world"}));
 }
 
 TEST_F(ConsoleTest, BreakIsNoticedAtTheNextConsoleReadOrWrite) {
