@@ -197,11 +197,14 @@ std::unique_ptr<ConsoleBackend> StartTerminalBackend(std::string& error) {
   setlocale(LC_TIME, "C");
   setlocale(LC_COLLATE, "C");
   tcgetattr(STDIN_FILENO, &g_session.Original);
-  if (!StartCurses(error)) return nullptr;
+  // Handlers in place before ncurses starts keep it from installing its own, which would end
+  // the program on Ctrl-C behind the console's back.
   if (!InstallTerminalSignals()) {
-    g_session.Active = 1;
-    RestoreTerminal();
     error = "the terminal's signals cannot be set up";
+    return nullptr;
+  }
+  if (!StartCurses(error)) {
+    RemoveTerminalSignals();
     return nullptr;
   }
   g_session.Active = 1;
