@@ -15,6 +15,7 @@ using testing_support::TestPlatform;
 const char kPrompt[] = "Type(s)? ";
 constexpr int kRow = 16;
 constexpr int kColumn = 5;
+const std::string kWithPlaceholder = std::string("AB") + Placeholder + "CD";
 constexpr int kFirst = kColumn + sizeof kPrompt - 1;  // the field's first column
 
 struct Outcome {
@@ -86,13 +87,8 @@ TEST(EditField, KeyScriptsGiveTextCursorAndEnding) {
       {"class 10 blank", {"", 5, 'O', 10}, {" x\r"}, " x", 3, 0},
       {"esc keeps text", {"AB"}, {"X\x1b"}, "XB", 2, 0, true},
       {"text cut", {"ABCDEFG"}, {"\x1b"}, "ABCDE", 1, 0, true},
-      {"placeholder in text",
-       {"AB\xB0"
-        "CD"},
-       {End, "\r"},
-       "AB",
-       3,
-       0},
+      {"placeholder in text", {kWithPlaceholder}, {End, "\r"}, "AB", 3, 0},
+      {"typed after the cut", {kWithPlaceholder}, {End, "X\r"}, "ABX", 4, 0},
       {"tab", {"AB"}, {"\t"}, "AB", 1, 0, false, '\x09'},
       {"up", {"AB"}, {Up}, "AB", 1, 0, false, '\x48'},
       {"down", {"AB"}, {Down}, "AB", 1, 0, false, '\x50'},
