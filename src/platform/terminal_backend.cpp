@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "platform/program_stop.h"
 #include "platform/terminal_input.h"
@@ -81,8 +82,18 @@ void FollowResize() {
   clearok(curscr, TRUE);
 }
 
+// An exception nobody catches must not leave the user's terminal without echo.
+std::terminate_handler g_previousTerminate = nullptr;
+
+void RestoreThenTerminate() {
+  RestoreTerminal();
+  if (g_previousTerminate) g_previousTerminate();
+  std::abort();
+}
+
 class TerminalBackend : public ConsoleBackend {
  public:
+  ~TerminalBackend() override { RestoreTerminal(); }
   void Present(const ScreenModel& screen, bool force) override;
   bool KeyWaiting() override;
   PcKey ReadKey() override;
@@ -209,7 +220,10 @@ std::unique_ptr<ConsoleBackend> StartTerminalBackend(std::string& error) {
   }
   g_session.Active = 1;
   static bool registered = false;
-  if (!registered) registered = atexit(RestoreTerminal) == 0;
+  if (!registered) {
+    registered = atexit(RestoreTerminal) == 0;
+    g_previousTerminate = std::set_terminate(RestoreThenTerminate);
+  }
   return std::make_unique<TerminalBackend>();
 }
 
