@@ -65,69 +65,18 @@ CellStyle StyleOf(const TerminalLook& look, uint8_t attr) {
   return style;
 }
 
+// The line-drawing letters of the terminal's alternate set for bytes B0h..DFh: shades, single
+// and double lines all map to the one kind of line it has; a blank where it has no form.
+const char kLineDrawingLetters[] =
+    "aaaxuuukkuxkjjjk"
+    "mvwtqnttmlvwtqnv"
+    "vwwmmllnnjl0    ";
+
 // The terminal's line-drawing character for a box or block byte, 0 when it has none.
 chtype LineDrawing(uint8_t c) {
-  switch (c) {
-    case 0xB3:
-    case 0xBA:
-      return ACS_VLINE;
-    case 0xC4:
-    case 0xCD:
-      return ACS_HLINE;
-    case 0xDA:
-    case 0xC9:
-    case 0xD5:
-    case 0xD6:
-      return ACS_ULCORNER;
-    case 0xBF:
-    case 0xBB:
-    case 0xB7:
-    case 0xB8:
-      return ACS_URCORNER;
-    case 0xC0:
-    case 0xC8:
-    case 0xD3:
-    case 0xD4:
-      return ACS_LLCORNER;
-    case 0xD9:
-    case 0xBC:
-    case 0xBD:
-    case 0xBE:
-      return ACS_LRCORNER;
-    case 0xC3:
-    case 0xCC:
-    case 0xC6:
-    case 0xC7:
-      return ACS_LTEE;
-    case 0xB4:
-    case 0xB9:
-    case 0xB5:
-    case 0xB6:
-      return ACS_RTEE;
-    case 0xC2:
-    case 0xCB:
-    case 0xD1:
-    case 0xD2:
-      return ACS_TTEE;
-    case 0xC1:
-    case 0xCA:
-    case 0xCF:
-    case 0xD0:
-      return ACS_BTEE;
-    case 0xC5:
-    case 0xCE:
-    case 0xD7:
-    case 0xD8:
-      return ACS_PLUS;
-    case 0xB0:
-    case 0xB1:
-    case 0xB2:
-      return ACS_CKBOARD;
-    case 0xDB:
-      return ACS_BLOCK;
-    default:
-      return 0;
-  }
+  if (c < 0xB0 || c > 0xDF) return 0;
+  char letter = kLineDrawingLetters[c - 0xB0];
+  return letter == ' ' ? 0 : NCURSES_ACS(letter);
 }
 
 // The character to show for a cell byte, with any attribute the terminal needs to show it.
