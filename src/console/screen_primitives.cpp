@@ -1,12 +1,24 @@
 #include "console/screen_primitives.h"
 
 #include <cstdint>
+#include <string>
 
 namespace {
 
 constexpr uint8_t kInvisible = 0x20;
 constexpr uint8_t kEnter = 0x0D;
 constexpr uint8_t kMonochrome = 7;
+
+// The console acts on BEL, BS, LF and CR instead of showing them; in a text placed at a fixed
+// spot (a port name from the settings file, say) they would beep or carry the cursor off its
+// row, so they are shown as '?'.
+std::string Displayable(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c == '\a' || c == '\b' || c == '\n' || c == '\r') c = '?';
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -76,5 +88,5 @@ void WriteAt(dos::Console& con, int col, int row, std::string_view text) {
   if (row == dos::kScreenRows) --room;
   if (static_cast<int>(text.size()) > room) text = text.substr(0, room);
   dos::MoveCursor(con, col, row);
-  dos::WriteText(con, text);
+  dos::WriteText(con, Displayable(text));
 }

@@ -23,5 +23,6 @@ void ClearFromRow(dos::Console& con, int Row);
 void WaitForEnter(dos::Console& con);
 
 // Writes `text` from screen column `col` of row `row`, keeping only the part that lies on the
-// screen: nothing for a row off the screen, no cell left of column 1 or right of column 80.
+// screen: nothing for a row off the screen, no cell left of column 1 or right of column 80, and
+// never the bottom-right cell (writing it scrolls the screen). BEL, BS, LF and CR show as '?'.
 void WriteAt(dos::Console& con, int col, int row, std::string_view text);

@@ -115,11 +115,14 @@ TEST(WriteAt, KeepsOnlyWhatLiesOnTheScreen) {
   WriteAt(con, 79, 25, "ABCDE");
   WriteAt(con, 1, 26, "ABCDE");
   WriteAt(con, 1, 0, "ABCDE");
+  WriteAt(con, 1, 24, "a\ab\bc\nd\re");
   EXPECT_EQ(Row(con, 1), std::string(80, '.'));  // the screen did not scroll
   EXPECT_EQ(Row(con, 3).substr(76), ".ABC");
   EXPECT_EQ(Row(con, 4), std::string(80, '.'));
   EXPECT_EQ(Row(con, 5).substr(0, 4), "CDE.");
   EXPECT_EQ(Row(con, 25).substr(77), ".A ");
+  EXPECT_EQ(Row(con, 24).substr(0, 10), "a?b?c?d?e.");
+  EXPECT_EQ(con.Beeps, 0);
 }
 
 }  // namespace
