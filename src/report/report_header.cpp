@@ -1,0 +1,174 @@
+#include "report/report_header.h"
+
+#include <cassert>
+
+#include "console/field_editor.h"
+#include "console/screen_primitives.h"
+#include "platform/console.h"
+#include "platform/dos_drives.h"
+#include "platform/dos_find.h"
+#include "platform/program_stop.h"
+#include "report/output_channel.h"
+#include "report/report.h"
+#include "report/text_format.h"
+
+namespace {
+
+const char* const kDayNames[] = {"Sun ", "Mon ", "Tue ", "Wed ", "Thu ", "Fri ", "Sat "};
+const char* const kMonthNames[] = {"Jan ", "Feb ", "Mar ", "Apr ", "May ", "Jun ",
+                                   "Jul ", "Aug ", "Sep ", "Oct ", "Nov ", "Dec "};
+
+constexpr size_t kLabelLength = 11;
+constexpr int kCommentLength = 40;
+constexpr int kScreenPauseLines = 20;
+
+// The clock is the platform's, so its values are in range; an entry out of range reads empty
+// rather than outside the table.
+const char* TableEntry(const char* const* table, int size, int index) {
+  return index >= 0 && index < size ? table[index] : "";
+}
+
+std::string FindVolumeLabel(dos::Dos& dos) {
+  dos::DirSearch search;
+  dos::FileEntry entry;
+  int code = dos::FindFirst(dos, "*.*", dos::kAttrVolume, search, entry);
+  while (code == 0 && (entry.Attr & dos::kAttrVolume) == 0)
+    code = dos::FindNext(dos, search, entry);
+  if (code != 0) return "No label";
+  // A label of more than 8 characters comes back in file-name form, with a "." after the
+  // eighth character.
+  std::string label = entry.Name;
+  size_t dot = label.find('.');
+  if (dot != std::string::npos) label.erase(dot, 1);
+  return CutText(label, kLabelLength);
+}
+
+bool IsTagLayout(char listingType) {
+  return listingType == 'F' || listingType == 'G';
+}
+
+std::string AskComment(dos::Console& con, int row, const std::string& prompt) {
+  std::string text;
+  char pendingKey = 0;
+  bool escaped = false;
+  // Esc still yields what was typed: the comment is whatever the field holds.
+  EditField(con, row, 1, 11, 1, prompt, 15, 1, 10, kCommentLength, 'O', pendingKey, text, escaped);
+  return text;
+}
+
+void ClearInBlack(dos::Console& con) {
+  dos::SetBackground(con, 0);
+  dos::ClearWindow(con);
+}
+
+void WriteListingSummary(Report& report) {
+  const PrinterProfile& profile = report.Profile;
+  const ReportValues& v = report.Values;
+  OutLineEnd(report);
+  OutWrite(report, profile.Pitch12 + profile.LeftMargin +
+                       "This listing:" + RightAligned(v.ListedFiles, 6) + "  files" +
+                       KValue(v.ListedBytes, 8) + "K bytes");
+  OutLineEnd(report);
+  OutWrite(report, profile.Pitch12 + profile.LeftMargin + "Entire disk:" + KValue(v.DiskFree, 7) +
+                       "K free" + KValue(v.DiskUsed, 9) + "K used" + KValue(v.DiskTotal, 9) +
+                       "K total");
+  OutLineEnd(report);
+  OutLineEnd(report);
+}
+
+void WriteTagSummary(Report& report) {
+  const PrinterProfile& profile = report.Profile;
+  const ReportValues& v = report.Values;
+  OutWrite(report, profile.Pitch12 + profile.LeftMargin + KValue(v.DiskFree, 7) + "K free" +
+                       KValue(v.DiskUsed, 9) + "K used");
+  OutLineEnd(report);
+  OutLineEnd(report);
+}
+
+void PauseScreen(dos::Console& con, const char* prompt) {
+  dos::WriteText(con, prompt);
+  WaitForEnter(con);
+}
+
+// The start drive was made current by ReadReportHeaderData, so its space is the disk's.
+void ReadDiskSpace(Report& report) {
+  ReportValues& v = report.Values;
+  dos::CheckIo(dos::DiskFree(report.Plat->dos, 0, v.DiskFree, v.DiskTotal), "Summary.DiskFree");
+  v.DiskUsed = v.DiskTotal - v.DiskFree;
+}
+
+}  // namespace
+
+void ReadReportHeaderData(Report& report, const std::string& startPath) {
+  dos::Dos& dos = report.Plat->dos;
+  dos::CheckIo(dos::ChangeDir(dos, startPath.substr(0, 2) + "\\"), "ReportHeader.ChangeDir");
+  report.Values.VolumeLabel = FindVolumeLabel(dos);
+  report.Values.RunDate = FormatRunDate(dos::GetDate(dos));
+  report.Values.RunTime = FormatRunTime(dos::GetTime(dos));
+}
+
+std::string FormatRunDate(const dos::SystemDate& date) {
+  return std::string(TableEntry(kDayNames, 7, date.DayOfWeek)) +
+         TableEntry(kMonthNames, 12, date.Month - 1) + TwoDigits(date.Day) + ", " +
+         TwoDigits(date.Year / 100) + TwoDigits(date.Year % 100);
+}
+
+std::string FormatRunTime(const dos::SystemTime& time) {
+  return TwoDigits(time.Hour % 12) + ":" + TwoDigits(time.Minute) + (time.Hour < 12 ? "A" : "P") +
+         "m";
+}
+
+void WriteReportHeader(Report& report) {
+  const PrinterProfile& profile = report.Profile;
+  const ReportValues& v = report.Values;
+  // The listing divides by IndexColumns and breaks pages at PageLines.
+  assert(profile.PageLines > 0 && profile.IndexColumns > 0);
+  if (report.Set->Destination == 'D') ClearInBlack(report.Plat->con);
+  OutWrite(report, profile.Pitch12 + profile.LeftMargin + profile.BoldOn + v.VolumeLabel + " -- " +
+                       v.RunDate + "  " + v.RunTime + profile.BoldOff);
+  OutLineEnd(report);
+  report.LineCount = 1;
+  report.Values.ListedFiles = 0;
+  report.Values.ListedBytes = 0;
+}
+
+void WriteDiskTag(Report& report) {
+  dos::Console& con = report.Plat->con;
+  const PrinterProfile& profile = report.Profile;
+  dos::ClearWindow(con);
+  dos::WriteText(con, "Enter comments for the disk: " + report.Values.VolumeLabel);
+  dos::WriteLineEnd(con);
+  dos::WriteLineEnd(con);
+  std::string first = AskComment(con, 3, "First comment: ");
+  std::string second = AskComment(con, 5, "Second comment: ");
+  ClearInBlack(con);
+  OutWrite(report,
+           profile.Pitch12 + profile.EnlargeOn + profile.BoldOn + report.Values.VolumeLabel);
+  OutLineEnd(report);
+  OutLineEnd(report);
+  OutWrite(report, profile.PitchCondensed);
+  OutWrite(report, CutText(first, kCommentLength));
+  OutLineEnd(report);
+  OutWrite(report, CutText(second, kCommentLength));
+  OutLineEnd(report);
+  report.LineCount = 4;
+}
+
+void FinishReport(Report& report) {
+  char destination = report.Set->Destination;
+  bool tag = IsTagLayout(report.Set->ListingType);
+  if (destination == 'D' && report.LineCount > kScreenPauseLines) {
+    PauseScreen(report.Plat->con, "Press <ENTER> to continue ");
+  }
+  ReadDiskSpace(report);
+  if (tag) {
+    WriteTagSummary(report);
+  } else {
+    WriteListingSummary(report);
+  }
+  if (destination == 'D') {
+    PauseScreen(report.Plat->con, "Press <ENTER> to continue");
+  } else if (!tag) {
+    OutWrite(report, report.Profile.PageEject);
+  }
+}
