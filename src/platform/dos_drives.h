@@ -15,10 +15,10 @@ struct NameCache;  // per-directory 8.3 name tables (short_names.h)
 
 struct Drive {
   bool Exists = false;
-  bool Ready = false;       // an existing drive without a disk is not ready (A: and B: by default)
-  std::string HostRoot;     // absolute host directory that is this drive's root
-  std::string Label;        // from DOSMAP.INI label=, else empty (looked up on the host)
-  std::string CurrentDir;   // DOS path below the root, without drive and leading "\", e.g. "W\B"
+  bool Ready = false;      // an existing drive without a disk is not ready (A: and B: by default)
+  std::string HostRoot;    // absolute host directory that is this drive's root
+  std::string Label;       // from DOSMAP.INI label=, else empty (looked up on the host)
+  std::string CurrentDir;  // DOS path below the root, without drive and leading "\", e.g. "W\B"
 };
 
 // Host path of a device port (LPT1..LPT3, COM1, COM2): a file or device path, or "|command".
@@ -31,16 +31,17 @@ struct Dos {
   Drive Drives[26];
   int CurrentDrive = 2;  // 0 = A:
   std::vector<PortMap> Ports;
-  std::string ProgramPath;  // DOS path of the executable, e.g. "Z:\TORVIKS"
+  std::string ProgramPath;                // DOS path of the executable, e.g. "Z:\TORVIKS"
   std::optional<DosDateTime> FixedClock;  // set by tests; otherwise the host clock
   std::shared_ptr<NameCache> Names;
 };
 
-// Default drives: C: = startDir, A: and B: not ready, Z: = programDir (host paths, absolute).
+// Default drives: C: = startDir, A: and B: not ready, Z: = programDir (host paths, absolute);
+// C: current; ProgramPath "Z:\" and the 8.3 name of programFile; no name tables cached.
 void InitDefaultDrives(Dos& dos, const std::string& startDir, const std::string& programDir,
                        const std::string& programFile);
 
-// "C:\" followed by the current directory of the current drive ("C:\W\B").
+// The current drive's letter, ":\" and its current directory ("C:\W\B", "C:\" at the root).
 std::string GetCurrentDir(const Dos& dos);
 
 // The DOS change-directory service: "D:" selects drive D; "D:\X" or "X\Y" or "\X" changes that
@@ -50,12 +51,16 @@ int ChangeDir(Dos& dos, const std::string& path);
 
 // Resolves a DOS path (file or directory, relative or absolute) to a host path on its drive.
 // `mustExist` false allows the last component to be missing (for creating a file); then
-// `hostPath` names the new host entry. Never resolves outside the drive's root.
+// `HostPath` names the new host entry, called as given (cut to 8.3). Never resolves outside
+// the drive's root. Returns 0, kInvalidDrive, kDriveNotReady, kPathNotFound (a directory on
+// the way is missing, or a name no DOS file may have) or kFileNotFound (the last component).
 struct Resolved {
   int Drive = 0;
   std::string HostPath;
   bool Exists = false;
   bool IsDirectory = false;
+  std::string DosPath;  // the 8.3 names below the root, joined by "\" ("W\B"); "" at the root
+  uint8_t Attr = 0;     // attributes of an existing entry, as a search shows them
 };
 int ResolvePath(Dos& dos, const std::string& path, bool mustExist, Resolved& out);
 
@@ -63,9 +68,12 @@ int ResolvePath(Dos& dos, const std::string& path, bool mustExist, Resolved& out
 int GetFileAttr(Dos& dos, const std::string& path, uint8_t& attr);
 
 // Free (available to the user) and total bytes of a drive, 0 = current drive, 1 = A:.
+// Returns 0, kInvalidDrive or kDriveNotReady.
 int DiskFree(Dos& dos, int drive, int64_t& freeBytes, int64_t& totalBytes);
 
-// Volume label of a drive: DOSMAP.INI label=, else the host filesystem's label, else "".
+// Volume label of a drive, 0 = A: (as Dos::CurrentDrive): DOSMAP.INI label=, else the label
+// of the host filesystem whose mount point is the drive's root, else "". Upper case, code page
+// 437, at most 11 characters.
 std::string VolumeLabelOf(Dos& dos, int drive);
 
 // Forgets cached name tables, so the next access lists the host directories again.

@@ -2,9 +2,9 @@
 // printer and serial ports (host devices, files or "|command" pipes).
 #pragma once
 
+#include <sys/types.h>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace dos {
 
@@ -18,36 +18,50 @@ struct TextChannel {
   ChannelKind Kind = ChannelKind::Closed;
   OpenMode Mode = OpenMode::Read;
   int Fd = -1;
-  pid_t Child = -1;          // the command behind a "|command" port
-  Console* Con = nullptr;    // for the console device
-  std::string WriteBuffer;   // disk files: held until the buffer fills or the file is closed
+  pid_t Child = -1;         // the command behind a "|command" port
+  Console* Con = nullptr;   // for the console device
+  std::string WriteBuffer;  // disk files: held until the buffer fills or the file is closed
   std::string ReadBuffer;
   size_t ReadPos = 0;
   bool AtEnd = false;
+
+  TextChannel() = default;
+  TextChannel(const TextChannel&) = default;
+  TextChannel& operator=(const TextChannel&) = default;
+  // An open channel is tracked for CloseAllOpenChannels until it is closed or destroyed.
+  ~TextChannel();
 };
 
 // True for the DOS device names CON, LPT1..LPT3, COM1, COM2 (any case, with or without an
 // extension or a trailing colon) and for the empty name, which is the console.
 bool IsDeviceName(const std::string& name);
 
-// Opens `name`: "" and "CON" are the console; LPT1..3 and COM1..2 their mapped host device
-// (appended to when it is a regular file) or command; any other name a disk file, resolved on
-// the DOS drives. Create empties an existing file; Append first cuts the file at the first 1Ah
-// among its last 128 bytes. Returns 0 or a DOS code; on failure the channel stays Closed.
+// Opens `name`: "" and "CON" are the console; LPT1..3 and COM1..2 (also in any directory or
+// with an extension) their mapped host device (appended to when it is a regular file) or
+// command; any other name a disk file, resolved on the DOS drives. Create empties an existing
+// file; Append first cuts the file at the first 1Ah among its last 128 bytes. A read-only
+// file, a directory, or an entry that is no regular file (a link, pipe, socket or device on a
+// drive) is kAccessDenied. Devices cannot be read (kAccessDenied); a port whose device is
+// missing, refuses, or whose command cannot be started is kDeviceWriteFault. Returns 0 or a
+// DOS code; on failure the channel stays Closed. An open channel is closed first.
 int OpenText(Dos& dos, Console& con, TextChannel& ch, const std::string& name, OpenMode mode);
 
-// Reading: one character, 1Ah at the end of the input; the rest of a line up to (not
-// including) CR or 1Ah, cut to `maxLen`; skipping to after the next CR and one LF after it.
+// Reading: one character, 1Ah at the end of the input (a 1Ah in the file ends it too); the
+// rest of a line up to (not including) CR or 1Ah, at most `maxLen` characters (the rest stays
+// unread); skipping to after the next CR and one LF after it. kFileNotOpenForInput on a
+// channel opened for writing, kDiskReadError when the host read fails.
 int ReadChar(TextChannel& ch, char& c);
 int ReadToCR(TextChannel& ch, std::string& text, size_t maxLen);
 int SkipLineEnd(TextChannel& ch);
 
-// Writing: device and console text is passed on before the call returns.
+// Writing: device and console text is passed on before the call returns; disk text is held
+// until the buffer is large or the file is closed. kFileNotOpenForOutput on a channel opened
+// for reading; a failed device write is kDeviceWriteFault, a full disk kDiskWriteError.
 int WriteText(TextChannel& ch, std::string_view text);
 int WriteLineEnd(TextChannel& ch);
 
-// Flushes and closes; a failed flush or a command that failed is reported. Always leaves the
-// channel Closed.
+// Flushes and closes; a failed flush or a command that failed (non-zero exit) is reported,
+// kDeviceWriteFault for the command. Always leaves the channel Closed.
 int CloseText(TextChannel& ch);
 
 // Closes every channel still open (used on the way out after a stop-on-failure).

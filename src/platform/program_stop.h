@@ -13,18 +13,25 @@ struct ProgramStop {
   std::string Message;  // "Runtime error N at LOCATION." or "^C"
 };
 
-// Stop-on-failure: does nothing for 0, otherwise throws the run-time error report.
+// Stop-on-failure: does nothing for 0, otherwise throws the run-time error report (or the
+// pending break or termination, when one interrupted the failed operation).
 void CheckIo(int code, const char* location);
 [[noreturn]] void RunError(int code, const char* location);
 [[noreturn]] void StopOnBreak();
 
 // Ctrl-Break and termination signals only set flags (async-signal-safe); the program notices
 // them at its next console read or write or channel write through CheckInterrupts().
-void RequestBreak();                 // SIGINT: ends with "^C" and exit status 255
+void RequestBreak();                  // SIGINT: ends with "^C" and exit status 255
 void RequestTermination(int signal);  // SIGTERM, SIGHUP: ends with exit status 128 + signal
+// True while a break or a termination is pending (a wait should end and let it be noticed).
 bool BreakRequested();
 void ClearInterrupts();
-// Throws the pending ProgramStop, if a break or termination was requested.
+// Throws the pending ProgramStop, if a break or termination was requested, and clears it, so
+// the way out can use the console again. A termination wins over a break.
 void CheckInterrupts();
+
+// Installs handlers for SIGINT (break), SIGTERM and SIGHUP (termination) that only set the
+// flags. They do not restart interrupted calls, so a blocked wait returns and notices them.
+void InstallInterruptHandlers();
 
 }  // namespace dos

@@ -1,5 +1,6 @@
 #include "test_platform.h"
 
+#include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,7 +40,9 @@ TempDir::~TempDir() {
   nftw(path_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-void TempDir::MakeDir(const std::string& rel) const { MakeDirs(*this / rel); }
+void TempDir::MakeDir(const std::string& rel) const {
+  MakeDirs(*this / rel);
+}
 
 void TempDir::WriteFile(const std::string& rel, const std::string& content) const {
   std::string full = *this / rel;
@@ -57,8 +60,8 @@ std::string TempDir::ReadFile(const std::string& rel) const {
   return s.str();
 }
 
-void TempDir::SetTime(const std::string& rel, int year, int month, int day, int hour,
-                      int minute, int second) const {
+void TempDir::SetTime(const std::string& rel, int year, int month, int day, int hour, int minute,
+                      int second) const {
   struct tm t = {};
   t.tm_year = year - 1900;
   t.tm_mon = month - 1;

@@ -1,0 +1,215 @@
+#include "platform/dos_config.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "platform/dos_drives.h"
+#include "platform/short_names.h"
+
+namespace dos {
+
+namespace {
+
+constexpr size_t kLabelMax = 11;
+const char kFileName[] = "DOSMAP.INI";
+
+struct DefaultPort {
+  const char* Name;
+  const char* Target;
+};
+const DefaultPort kDefaultPorts[] = {
+    {"LPT1", "/dev/lp0"},   {"LPT2", "/dev/lp1"},   {"LPT3", "/dev/lp2"},
+    {"COM1", "/dev/ttyS0"}, {"COM2", "/dev/ttyS1"},
+};
+
+bool Fail(std::string& why, std::string text) {
+  why = std::move(text);
+  return false;
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+// A comment starts at ';' or '#' at the start of a line or after a blank, so that a host
+// path may still hold those characters.
+std::string_view StripComment(std::string_view line) {
+  for (size_t i = 0; i < line.size(); ++i) {
+    bool mark = line[i] == ';' || line[i] == '#';
+    if (mark && (i == 0 || IsBlank(line[i - 1]))) return line.substr(0, i);
+  }
+  return line;
+}
+
+bool IsPortName(const std::string& name) {
+  for (const DefaultPort& p : kDefaultPorts) {
+    if (name == p.Name) return true;
+  }
+  return false;
+}
+
+// 0 for "A:" .. 25 for "Z:", -1 for anything else.
+int DriveIndex(const std::string& name) {
+  if (name.size() != 2 || name[1] != ':' || name[0] < 'A' || name[0] > 'Z') return -1;
+  return name[0] - 'A';
+}
+
+std::string HostPathFrom(const std::string& fileDir, std::string_view value) {
+  std::string path = value[0] == '/' ? std::string(value) : fileDir + "/" + std::string(value);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+size_t CharacterCount(std::string_view utf8) {
+  size_t n = 0;
+  for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+// Splits "path   label=NAME" at the last blank-led "label=".
+void SplitLabel(std::string_view value, std::string_view& path, std::string_view& label,
+                bool& hasLabel) {
+  std::string upper = Upper(value);
+  size_t at = upper.rfind("LABEL=");
+  hasLabel = at != std::string::npos && (at == 0 || IsBlank(upper[at - 1]));
+  path = hasLabel ? Trim(value.substr(0, at)) : value;
+  label = hasLabel ? Trim(value.substr(at + 6)) : std::string_view();
+}
+
+bool ApplyDrive(Dos& dos, int drive, std::string_view value, const std::string& fileDir,
+                std::string& why) {
+  std::string_view path, label;
+  bool hasLabel = false;
+  SplitLabel(value, path, label, hasLabel);
+  if (path.empty()) return Fail(why, "a drive needs a host directory");
+  if (hasLabel && label.empty()) return Fail(why, "label= needs a name");
+  if (CharacterCount(label) > kLabelMax) {
+    return Fail(why, "a volume label has at most 11 characters");
+  }
+  std::string host = HostPathFrom(fileDir, path);
+  struct stat st;
+  // A directory that is not there yet is a drive without a disk (an unmounted medium).
+  if (stat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+    return Fail(why, host + " is not a directory");
+  }
+  dos.Drives[drive] = Drive{true, true, host, std::string(label), ""};
+  return true;
+}
+
+bool ApplyPort(Dos& dos, const std::string& name, std::string_view value,
+               const std::string& fileDir, std::string& why) {
+  std::string target;
+  if (value[0] == '|') {
+    std::string_view command = Trim(value.substr(1));
+    if (command.empty()) return Fail(why, "'|' needs a command");
+    target = "|" + std::string(command);
+  } else {
+    target = HostPathFrom(fileDir, value);
+  }
+  for (PortMap& p : dos.Ports) {
+    if (p.Name == name) {
+      p.Target = target;
+      return true;
+    }
+  }
+  dos.Ports.push_back(PortMap{name, target});
+  return true;
+}
+
+bool ApplyLine(Dos& dos, std::string_view line, const std::string& fileDir, std::string& why) {
+  size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return Fail(why, "expected NAME = value");
+  std::string name = Upper(Trim(line.substr(0, eq)));
+  std::string_view value = Trim(line.substr(eq + 1));
+  int drive = DriveIndex(name);
+  if (drive < 0 && !IsPortName(name)) {
+    return Fail(why, "\"" + name +
+                         "\" is neither a drive (A: to Z:) nor a port (LPT1 to LPT3, COM1, COM2)");
+  }
+  if (value.empty()) return Fail(why, name + " needs a value");
+  if (drive >= 0) return ApplyDrive(dos, drive, value, fileDir, why);
+  return ApplyPort(dos, name, value, fileDir, why);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  int err = errno;
+  close(fd);
+  errno = err;
+  return n == 0;
+}
+
+}  // namespace
+
+bool ApplyDosMap(Dos& dos, const std::string& text, const std::string& fileDir,
+                 std::string& error) {
+  std::string_view rest = text;
+  if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
+  for (int number = 1; !rest.empty(); ++number) {
+    size_t end = rest.find('\n');
+    std::string_view line = Trim(StripComment(rest.substr(0, end)));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    std::string why;
+    if (line.empty() || ApplyLine(dos, line, fileDir, why)) continue;
+    error = "line " + std::to_string(number) + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+std::string PortTarget(const Dos& dos, const std::string& device) {
+  std::string name = Upper(device);
+  if (!name.empty() && name.back() == ':') name.pop_back();
+  for (const PortMap& p : dos.Ports) {
+    if (p.Name == name) return p.Target;
+  }
+  for (const DefaultPort& p : kDefaultPorts) {
+    if (name == p.Name) return p.Target;
+  }
+  return "";
+}
+
+bool LoadDosMap(Dos& dos, const std::string& programDir, std::string& error) {
+  std::shared_ptr<DirTable> table;
+  if (BuildDirTable(programDir, true, table) != 0) return true;
+  const DirItem* item = FindShortName(*table, kFileName);
+  if (!item) return true;
+  std::string path = programDir + "/" + item->HostName;
+  std::string text;
+  if (!ReadWholeFile(path, text)) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (ApplyDosMap(dos, text, programDir, error)) return true;
+  error = path + ", " + error;
+  return false;
+}
+
+}  // namespace dos

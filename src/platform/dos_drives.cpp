@@ -1,0 +1,367 @@
+#include "platform/dos_drives.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/dos_errors.h"
+#include "platform/dos_files.h"
+#include "platform/dos_paths.h"
+#include "platform/short_names.h"
+
+namespace dos {
+
+namespace {
+
+using TablePtr = std::shared_ptr<const DirTable>;
+
+constexpr int kDriveCount = 26;
+constexpr int kDriveA = 0;
+constexpr int kDriveB = 1;
+constexpr int kDriveC = 2;
+constexpr int kDriveZ = 25;
+
+// Where a walk over the name tables of one drive stands.
+struct Walk {
+  int Drive = 0;
+  std::string HostPath;
+  std::vector<std::string> Names;   // 8.3 names below the root
+  std::vector<size_t> HostLengths;  // HostPath's length before each name, to go back up
+  const DirItem* Last = nullptr;    // the entry the walk stands on; null for a directory reached
+                                    // as the root, "." or ".."
+  std::vector<TablePtr> Tables;     // every table used, held while `Last` points into one
+};
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+std::vector<std::string_view> SplitComponents(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && !IsSeparator(path[i])) continue;
+    if (i > start) parts.push_back(path.substr(start, i - start));
+    start = i + 1;
+  }
+  return parts;
+}
+
+std::string HostJoin(const std::string& dir, const std::string& name) {
+  return !dir.empty() && dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+std::string CleanHostDir(std::string dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+NameCache& Cache(Dos& dos) {
+  if (!dos.Names) dos.Names = std::make_shared<NameCache>();
+  return *dos.Names;
+}
+
+// The item called `canon` in the directory the walk stands in. A miss lists the directory
+// once more, unless it was listed just now, so an entry made since the last listing is found.
+const DirItem* Lookup(Dos& dos, Walk& w, const std::string& canon, int& err) {
+  NameCache& cache = Cache(dos);
+  bool root = w.Names.empty();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    long listings = cache.Listings;
+    TablePtr t = GetDirTable(cache, w.HostPath, attempt > 0, root, err);
+    if (!t) return nullptr;
+    w.Tables.push_back(t);
+    if (const DirItem* item = FindShortName(*t, canon)) return item;
+    if (cache.Listings != listings) break;
+  }
+  return nullptr;
+}
+
+void Down(Walk& w, const DirItem& item) {
+  w.HostLengths.push_back(w.HostPath.size());
+  w.HostPath = HostJoin(w.HostPath, item.HostName);
+  w.Names.push_back(item.Entry.Name);
+  w.Last = &item;
+}
+
+// ".." at the root stays at the root, so no path leaves its drive.
+void Up(Walk& w) {
+  w.Last = nullptr;
+  if (w.Names.empty()) return;
+  w.HostPath.resize(w.HostLengths.back());
+  w.HostLengths.pop_back();
+  w.Names.pop_back();
+}
+
+// Moves onto the named component: 0, or kFileNotFound for a missing last component and
+// kPathNotFound for a missing or non-directory one on the way.
+int Step(Dos& dos, Walk& w, std::string_view comp, bool last) {
+  int missing = last ? kFileNotFound : kPathNotFound;
+  std::string canon = CanonicalDosName(comp);
+  if (canon.empty()) return missing;
+  int err = kOk;
+  const DirItem* item = Lookup(dos, w, canon, err);
+  if (err != kOk) return kPathNotFound;
+  if (!item) return missing;
+  if (!last && (item->Entry.Attr & kAttrDirectory) == 0) return kPathNotFound;
+  Down(w, *item);
+  return kOk;
+}
+
+int Follow(Dos& dos, Walk& w, const std::vector<std::string_view>& comps, bool lastIsName) {
+  for (size_t i = 0; i < comps.size(); ++i) {
+    if (comps[i] == ".") {
+      w.Last = nullptr;
+    } else if (comps[i] == "..") {
+      Up(w);
+    } else if (int err = Step(dos, w, comps[i], lastIsName && i + 1 == comps.size())) {
+      return err;
+    }
+  }
+  return kOk;
+}
+
+// Sets the walk on the drive of `path`, at its root or (for a relative path) at the drive's
+// current directory; `rest` is what is left to follow.
+int StartWalk(Dos& dos, std::string_view path, Walk& w, std::string_view& rest) {
+  bool named = false;
+  int err = SplitDrive(dos, path, w.Drive, rest, named);
+  if (err == kOk) err = CheckDrive(dos, w.Drive);
+  if (err != kOk) return err;
+  w.HostPath = dos.Drives[w.Drive].HostRoot;
+  if (!rest.empty() && IsSeparator(rest[0])) return kOk;
+  // The current directory may have gone from the host since it was entered.
+  err = Follow(dos, w, SplitComponents(dos.Drives[w.Drive].CurrentDir), false);
+  return err == kOk ? kOk : kPathNotFound;
+}
+
+std::string JoinDos(const std::vector<std::string>& names) {
+  std::string path;
+  for (const std::string& n : names) path += (path.empty() ? "" : "\\") + n;
+  return path;
+}
+
+void Finish(const Walk& w, Resolved& out) {
+  out.Drive = w.Drive;
+  out.HostPath = w.HostPath;
+  out.Exists = true;
+  out.Attr = w.Last ? w.Last->Entry.Attr : static_cast<uint8_t>(kAttrDirectory);
+  out.IsDirectory = (out.Attr & kAttrDirectory) != 0;
+  out.DosPath = JoinDos(w.Names);
+}
+
+int WalkPath(Dos& dos, std::string_view path, bool mustExist, Walk& w, Resolved& out) {
+  std::string_view rest;
+  int err = StartWalk(dos, path, w, rest);
+  if (err != kOk) return err;
+  std::vector<std::string_view> comps = SplitComponents(rest);
+  err = Follow(dos, w, comps, true);
+  if (err == kFileNotFound && !mustExist) {
+    std::string host = HostNameForNew(comps.back());
+    if (host.empty()) return kPathNotFound;
+    out = Resolved{};
+    out.Drive = w.Drive;
+    out.HostPath = HostJoin(w.HostPath, host);
+    out.DosPath = JoinDos(w.Names);
+    return kOk;
+  }
+  if (err == kOk) Finish(w, out);
+  return err;
+}
+
+bool SameDevice(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev;
+}
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// udev writes unsafe characters of a label as \xHH.
+std::string DecodeLabelName(const std::string& name) {
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    bool escape = name.compare(i, 2, "\\x") == 0 && i + 3 < name.size() &&
+                  IsHexDigit(name[i + 2]) && IsHexDigit(name[i + 3]);
+    if (!escape) {
+      out += name[i];
+      continue;
+    }
+    out += static_cast<char>(std::strtol(name.substr(i + 2, 2).c_str(), nullptr, 16));
+    i += 3;
+  }
+  return out;
+}
+
+// The label of the filesystem whose mount point is `root`, from /dev/disk/by-label.
+std::string HostFilesystemLabel(const std::string& root) {
+  struct stat rootSt, parentSt;
+  if (stat(root.c_str(), &rootSt) != 0 || stat((root + "/..").c_str(), &parentSt) != 0) return "";
+  bool mountPoint = !SameDevice(rootSt, parentSt) || rootSt.st_ino == parentSt.st_ino;
+  if (!mountPoint) return "";
+  static const char kByLabel[] = "/dev/disk/by-label";
+  DIR* dir = opendir(kByLabel);
+  if (!dir) return "";
+  std::string label;
+  while (struct dirent* d = readdir(dir)) {
+    struct stat dev;
+    std::string path = std::string(kByLabel) + "/" + d->d_name;
+    if (d->d_name[0] == '.' || stat(path.c_str(), &dev) != 0 || !S_ISBLK(dev.st_mode)) continue;
+    if (dev.st_rdev != rootSt.st_dev) continue;
+    label = DecodeLabelName(d->d_name);
+    break;
+  }
+  closedir(dir);
+  return label;
+}
+
+int64_t Bytes(uint64_t blocks, uint64_t blockSize) {
+  uint64_t bytes = 0;
+  if (__builtin_mul_overflow(blocks, blockSize, &bytes) || bytes > INT64_MAX) return INT64_MAX;
+  return static_cast<int64_t>(bytes);
+}
+
+}  // namespace
+
+int SplitDrive(const Dos& dos, std::string_view path, int& drive, std::string_view& rest,
+               bool& named) {
+  named = path.size() >= 2 && path[1] == ':';
+  rest = named ? path.substr(2) : path;
+  drive = dos.CurrentDrive;
+  if (!named) return kOk;
+  char letter = path[0];
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  if (letter < 'A' || letter > 'Z') return kInvalidDrive;
+  drive = letter - 'A';
+  return kOk;
+}
+
+int CheckDrive(const Dos& dos, int drive) {
+  if (drive < 0 || drive >= kDriveCount || !dos.Drives[drive].Exists) return kInvalidDrive;
+  const Drive& d = dos.Drives[drive];
+  if (!d.Ready || d.HostRoot.empty()) return kDriveNotReady;
+  // A mapped drive whose directory is gone (an unmounted medium) has no disk in it.
+  struct stat st;
+  if (stat(d.HostRoot.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kDriveNotReady;
+  return kOk;
+}
+
+int SearchTable(Dos& dos, std::string_view dirPath, bool list,
+                std::shared_ptr<const DirTable>& table, bool& atRoot, int& drive) {
+  Walk w;
+  Resolved r;
+  int err = WalkPath(dos, dirPath, true, w, r);
+  if (err == kFileNotFound || (err == kOk && !r.IsDirectory)) err = kPathNotFound;
+  if (err == kOk && list) table = GetDirTable(Cache(dos), r.HostPath, true, w.Names.empty(), err);
+  Cache(dos).Pinned = std::move(w.Tables);
+  atRoot = w.Names.empty();
+  drive = w.Drive;
+  return err;
+}
+
+std::string_view LastComponent(std::string_view path) {
+  size_t cut = path.find_last_of("\\/:");
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+void NoteHostChange(Dos& dos, const std::string& hostPath) {
+  size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return;
+  DropDirTable(Cache(dos), slash == 0 ? "/" : hostPath.substr(0, slash));
+}
+
+void InitDefaultDrives(Dos& dos, const std::string& startDir, const std::string& programDir,
+                       const std::string& programFile) {
+  for (Drive& d : dos.Drives) d = Drive{};
+  dos.Drives[kDriveA].Exists = dos.Drives[kDriveB].Exists = true;
+  dos.Drives[kDriveC] = Drive{true, true, CleanHostDir(startDir), "", ""};
+  dos.Drives[kDriveZ] = Drive{true, true, CleanHostDir(programDir), "", ""};
+  dos.CurrentDrive = kDriveC;
+  dos.Ports.clear();
+  dos.Names = std::make_shared<NameCache>();
+  dos.ProgramPath = "Z:\\" + ShortNameOf(dos.Drives[kDriveZ].HostRoot, programFile);
+}
+
+std::string GetCurrentDir(const Dos& dos) {
+  std::string dir = std::string(1, static_cast<char>('A' + dos.CurrentDrive)) + ":\\";
+  if (dos.CurrentDrive >= 0 && dos.CurrentDrive < kDriveCount) {
+    dir += dos.Drives[dos.CurrentDrive].CurrentDir;
+  }
+  return dir;
+}
+
+int ChangeDir(Dos& dos, const std::string& path) {
+  if (path.empty()) return kOk;
+  int drive = 0;
+  std::string_view rest;
+  bool named = false;
+  int err = SplitDrive(dos, path, drive, rest, named);
+  if (err == kOk) err = CheckDrive(dos, drive);
+  if (err != kOk) return err;
+  if (rest.empty()) {
+    dos.CurrentDrive = drive;
+    return kOk;
+  }
+  Resolved r;
+  err = ResolvePath(dos, path, true, r);
+  if (err == kInvalidDrive || err == kDriveNotReady) return err;
+  if (err != kOk || !r.IsDirectory) return kPathNotFound;
+  dos.Drives[drive].CurrentDir = r.DosPath;
+  dos.CurrentDrive = drive;
+  return kOk;
+}
+
+int ResolvePath(Dos& dos, const std::string& path, bool mustExist, Resolved& out) {
+  Walk w;
+  int err = WalkPath(dos, path, mustExist, w, out);
+  Cache(dos).Pinned = std::move(w.Tables);
+  return err;
+}
+
+int GetFileAttr(Dos& dos, const std::string& path, uint8_t& attr) {
+  attr = 0;
+  if (path.empty()) return kFileNotFound;
+  // A device is present in every directory, as DOS has it.
+  if (IsDeviceName(std::string(LastComponent(path)))) return kOk;
+  Resolved r;
+  int err = ResolvePath(dos, path, true, r);
+  if (err != kOk) return err;
+  if (r.DosPath.empty()) {
+    attr = kAttrDirectory;
+    return kOk;
+  }
+  // The table may be older than the entry's present state: ask the host again.
+  struct stat st;
+  if (lstat(r.HostPath.c_str(), &st) != 0) return ErrorFromErrno(errno, false);
+  attr = HostEntry(st, LastComponent(r.HostPath)).Attr;
+  return kOk;
+}
+
+int DiskFree(Dos& dos, int drive, int64_t& freeBytes, int64_t& totalBytes) {
+  freeBytes = totalBytes = 0;
+  int index = drive == 0 ? dos.CurrentDrive : drive - 1;
+  int err = CheckDrive(dos, index);
+  if (err != kOk) return err;
+  struct statvfs fs;
+  if (statvfs(dos.Drives[index].HostRoot.c_str(), &fs) != 0) return kDriveNotReady;
+  uint64_t unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
+  freeBytes = Bytes(fs.f_bavail, unit);
+  totalBytes = Bytes(fs.f_blocks, unit);
+  return kOk;
+}
+
+std::string VolumeLabelOf(Dos& dos, int drive) {
+  if (CheckDrive(dos, drive) != kOk) return "";
+  const Drive& d = dos.Drives[drive];
+  return DosLabel(d.Label.empty() ? HostFilesystemLabel(d.HostRoot) : d.Label);
+}
+
+void ForgetNames(Dos& dos) {
+  ClearNameCache(Cache(dos));
+}
+
+}  // namespace dos

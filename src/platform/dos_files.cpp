@@ -1,0 +1,445 @@
+#include "platform/dos_files.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/dos_config.h"
+#include "platform/dos_drives.h"
+#include "platform/dos_errors.h"
+#include "platform/dos_paths.h"
+#include "platform/program_stop.h"
+
+namespace dos {
+
+namespace {
+
+constexpr char kEndMark = 0x1A;
+constexpr size_t kEndMarkWindow = 128;
+constexpr size_t kWriteBufferMax = 64 * 1024;
+constexpr size_t kReadChunk = 64 * 1024;
+
+// Never destroyed, so a channel that outlives main() can still leave it.
+std::vector<TextChannel*>& OpenChannels() {
+  static auto* channels = new std::vector<TextChannel*>();
+  return *channels;
+}
+
+void Track(TextChannel* ch) {
+  OpenChannels().push_back(ch);
+}
+
+void Untrack(TextChannel* ch) {
+  std::vector<TextChannel*>& list = OpenChannels();
+  list.erase(std::remove(list.begin(), list.end(), ch), list.end());
+}
+
+// A printer command that has gone away must give a write error, not end the program.
+void IgnoreBrokenPipes() {
+  static const bool done = [] {
+    signal(SIGPIPE, SIG_IGN);
+    return true;
+  }();
+  (void)done;
+}
+
+std::string UpperAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+// The device a name stands for ("CON", "LPT1", ...), or "" for a disk file.
+std::string DeviceOf(const std::string& name) {
+  if (name.empty()) return "CON";
+  std::string_view n = name;
+  if (n.back() == ':') n.remove_suffix(1);
+  std::string_view last = LastComponent(n);
+  if (last.empty() || !IsDeviceName(std::string(last))) return "";
+  return UpperAscii(last.substr(0, last.find('.')));
+}
+
+void ClearNonBlocking(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+// Writes all of `data`; a signal that asks the program to stop ends a blocked write early.
+int WriteAll(int fd, std::string_view data, size_t& written, bool device) {
+  written = 0;
+  while (written < data.size()) {
+    ssize_t n = write(fd, data.data() + written, data.size() - written);
+    if (n > 0) {
+      written += static_cast<size_t>(n);
+      continue;
+    }
+    int err = n < 0 ? errno : EIO;
+    if (err == EINTR && !BreakRequested()) continue;
+    return device && err == ENOSPC ? kDeviceWriteFault : ErrorFromErrno(err, true);
+  }
+  return kOk;
+}
+
+int FlushBuffer(TextChannel& ch) {
+  size_t written = 0;
+  int err = WriteAll(ch.Fd, ch.WriteBuffer, written, false);
+  ch.WriteBuffer.erase(0, written);
+  return err;
+}
+
+int PortOpenError(int err) {
+  if (err == EACCES || err == EPERM || err == EROFS || err == EMFILE || err == ENFILE) {
+    return ErrorFromErrno(err, true);
+  }
+  return kDeviceWriteFault;
+}
+
+int OpenDevicePath(TextChannel& ch, const std::string& path) {
+  // Non-blocking only while opening: a serial line must not wait for its carrier here.
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return PortOpenError(errno);
+  ClearNonBlocking(fd);
+  ch.Kind = ChannelKind::Device;
+  ch.Fd = fd;
+  return kOk;
+}
+
+std::vector<std::string> SplitBlanks(std::string_view s) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    size_t start = i;
+    while (i < s.size() && s[i] != ' ' && s[i] != '\t') ++i;
+    if (i > start) words.emplace_back(s.substr(start, i - start));
+  }
+  return words;
+}
+
+// In the child: the pipe is its input, its output goes nowhere (the screen belongs to the
+// program), and a failed exec reports its errno through `status`.
+[[noreturn]] void RunChild(int input, int nul, int status, char* const* argv) {
+  dup2(input, 0);
+  fcntl(0, F_SETFD, 0);
+  if (nul >= 0) {
+    dup2(nul, 1);
+    dup2(nul, 2);
+  }
+  signal(SIGPIPE, SIG_DFL);
+  execvp(argv[0], argv);
+  int err = errno;
+  ssize_t ignored = write(status, &err, sizeof err);
+  (void)ignored;
+  _exit(127);
+}
+
+int WaitChild(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// True when the child reported that its exec failed.
+bool ExecFailed(int status) {
+  int err = 0;
+  ssize_t n;
+  do {
+    n = read(status, &err, sizeof err);
+  } while (n < 0 && errno == EINTR);
+  return n > 0;
+}
+
+void CloseAll(std::initializer_list<int> fds) {
+  for (int fd : fds) {
+    if (fd >= 0) close(fd);
+  }
+}
+
+// "|command args": the command runs without a shell, its input the channel.
+int StartCommand(TextChannel& ch, std::string_view commandLine) {
+  std::vector<std::string> words = SplitBlanks(commandLine);
+  if (words.empty()) return kDeviceWriteFault;
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  int data[2], status[2];
+  if (pipe2(data, O_CLOEXEC) != 0) return PortOpenError(errno);
+  if (pipe2(status, O_CLOEXEC) != 0) {
+    CloseAll({data[0], data[1]});
+    return PortOpenError(errno);
+  }
+  int nul = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  pid_t pid = fork();
+  if (pid == 0) RunChild(data[0], nul, status[1], argv.data());
+  CloseAll({data[0], status[1], nul});
+  bool failed = pid < 0 || ExecFailed(status[0]);
+  close(status[0]);
+  if (failed) {
+    close(data[1]);
+    if (pid > 0) WaitChild(pid);
+    return kDeviceWriteFault;
+  }
+  ch.Kind = ChannelKind::Pipe;
+  ch.Fd = data[1];
+  ch.Child = pid;
+  return kOk;
+}
+
+int OpenPort(const Dos& dos, TextChannel& ch, const std::string& device) {
+  if (ch.Mode == OpenMode::Read) return kAccessDenied;
+  IgnoreBrokenPipes();
+  std::string target = PortTarget(dos, device);
+  if (target.empty()) return kDeviceWriteFault;
+  if (target[0] == '|') return StartCommand(ch, std::string_view(target).substr(1));
+  return OpenDevicePath(ch, target);
+}
+
+int OpenConsole(TextChannel& ch, Console& con) {
+  if (ch.Mode == OpenMode::Read) return kAccessDenied;
+  ch.Kind = ChannelKind::Console;
+  ch.Con = &con;
+  return kOk;
+}
+
+int OpenFileError(int err, bool writing) {
+  // A symbolic link is never followed: it is no file that can be opened.
+  return err == ELOOP ? kAccessDenied : ErrorFromErrno(err, writing);
+}
+
+// Only a regular file is opened, and one that is read-only is not written, as on DOS.
+int CheckOpened(int fd, bool existed, bool writing) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return ErrorFromErrno(errno, writing);
+  if (!S_ISREG(st.st_mode)) return kAccessDenied;
+  if (writing && existed && (st.st_mode & S_IWUSR) == 0) return kAccessDenied;
+  return kOk;
+}
+
+// Cuts the file at the first end mark among its last 128 bytes, so appended text follows the
+// old text directly.
+int CutAtEndMark(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return ErrorFromErrno(errno, false);
+  off_t size = st.st_size;
+  off_t from = size > static_cast<off_t>(kEndMarkWindow) ? size - kEndMarkWindow : 0;
+  char tail[kEndMarkWindow];
+  ssize_t n = pread(fd, tail, static_cast<size_t>(size - from), from);
+  if (n < 0) return ErrorFromErrno(errno, false);
+  const char* mark = std::find(tail, tail + n, kEndMark);
+  if (mark == tail + n) return kOk;
+  if (ftruncate(fd, from + (mark - tail)) != 0) return ErrorFromErrno(errno, true);
+  return kOk;
+}
+
+int OpenFlags(OpenMode mode) {
+  int common = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  if (mode == OpenMode::Read) return O_RDONLY | common;
+  if (mode == OpenMode::Create) return O_WRONLY | O_CREAT | common;
+  return O_RDWR | common;
+}
+
+// After the checks: Create empties the file, Append cuts it and goes to its end.
+int PrepareFile(int fd, OpenMode mode) {
+  if (mode == OpenMode::Create && ftruncate(fd, 0) != 0) return ErrorFromErrno(errno, true);
+  if (mode != OpenMode::Append) return kOk;
+  int err = CutAtEndMark(fd);
+  if (err == kOk && lseek(fd, 0, SEEK_END) < 0) err = ErrorFromErrno(errno, true);
+  return err;
+}
+
+int OpenDiskFile(Dos& dos, TextChannel& ch, const std::string& name) {
+  Resolved r;
+  int err = ResolvePath(dos, name, ch.Mode != OpenMode::Create, r);
+  if (err != kOk) return err;
+  if (r.Exists && r.IsDirectory) return kAccessDenied;
+  bool writing = ch.Mode != OpenMode::Read;
+  bool existed = r.Exists;
+  // The name table may not know the file yet; an existing one must pass the checks.
+  int fd = open(r.HostPath.c_str(), OpenFlags(ch.Mode) | (existed ? 0 : O_EXCL), 0666);
+  if (fd < 0 && errno == EEXIST) {
+    existed = true;
+    fd = open(r.HostPath.c_str(), OpenFlags(ch.Mode), 0666);
+  }
+  if (fd < 0) return OpenFileError(errno, writing);
+  err = CheckOpened(fd, existed, writing);
+  if (err == kOk) err = PrepareFile(fd, ch.Mode);
+  if (err != kOk) {
+    close(fd);
+    return err;
+  }
+  ClearNonBlocking(fd);
+  if (writing) NoteHostChange(dos, r.HostPath);
+  ch.Kind = ChannelKind::DiskFile;
+  ch.Fd = fd;
+  return kOk;
+}
+
+int CheckReadable(const TextChannel& ch) {
+  if (ch.Kind == ChannelKind::Closed) return kFileNotOpen;
+  return ch.Mode == OpenMode::Read ? kOk : kFileNotOpenForInput;
+}
+
+int CheckWritable(const TextChannel& ch) {
+  if (ch.Kind == ChannelKind::Closed) return kFileNotOpen;
+  return ch.Mode == OpenMode::Read ? kFileNotOpenForOutput : kOk;
+}
+
+int Refill(TextChannel& ch) {
+  ch.ReadBuffer.resize(kReadChunk);
+  ssize_t n;
+  do {
+    n = read(ch.Fd, ch.ReadBuffer.data(), kReadChunk);
+  } while (n < 0 && errno == EINTR);
+  ch.ReadPos = 0;
+  if (n < 0) {
+    ch.ReadBuffer.clear();
+    return ErrorFromErrno(errno, false);
+  }
+  ch.ReadBuffer.resize(static_cast<size_t>(n));
+  if (n == 0) ch.AtEnd = true;
+  return kOk;
+}
+
+// The next character without taking it: 1Ah at the end of the file or at a 1Ah in it.
+int Peek(TextChannel& ch, char& c) {
+  c = kEndMark;
+  if (!ch.AtEnd && ch.ReadPos >= ch.ReadBuffer.size()) {
+    if (int err = Refill(ch)) return err;
+  }
+  if (ch.AtEnd) return kOk;
+  c = ch.ReadBuffer[ch.ReadPos];
+  if (c == kEndMark) ch.AtEnd = true;
+  return kOk;
+}
+
+void Reset(TextChannel& ch) {
+  Untrack(&ch);
+  ch.Kind = ChannelKind::Closed;
+  ch.Fd = -1;
+  ch.Child = -1;
+  ch.Con = nullptr;
+  ch.WriteBuffer.clear();
+  ch.ReadBuffer.clear();
+  ch.ReadPos = 0;
+  ch.AtEnd = false;
+}
+
+}  // namespace
+
+TextChannel::~TextChannel() {
+  Untrack(this);
+}
+
+bool IsDeviceName(const std::string& name) {
+  if (name.empty()) return true;
+  std::string_view n = name;
+  if (n.back() == ':') n.remove_suffix(1);
+  std::string base = UpperAscii(n.substr(0, n.find('.')));
+  static const char* const kDevices[] = {"CON", "LPT1", "LPT2", "LPT3", "COM1", "COM2"};
+  for (const char* d : kDevices) {
+    if (base == d) return true;
+  }
+  return false;
+}
+
+int OpenText(Dos& dos, Console& con, TextChannel& ch, const std::string& name, OpenMode mode) {
+  if (ch.Kind != ChannelKind::Closed) CloseText(ch);
+  Reset(ch);
+  ch.Mode = mode;
+  std::string device = DeviceOf(name);
+  int err = device.empty()    ? OpenDiskFile(dos, ch, name)
+            : device == "CON" ? OpenConsole(ch, con)
+                              : OpenPort(dos, ch, device);
+  if (err != kOk) {
+    Reset(ch);
+    return err;
+  }
+  Track(&ch);
+  return kOk;
+}
+
+int ReadChar(TextChannel& ch, char& c) {
+  c = kEndMark;
+  int err = CheckReadable(ch);
+  if (err == kOk) err = Peek(ch, c);
+  if (err == kOk && !ch.AtEnd) ++ch.ReadPos;
+  return err;
+}
+
+int ReadToCR(TextChannel& ch, std::string& text, size_t maxLen) {
+  text.clear();
+  int err = CheckReadable(ch);
+  char c;
+  while (err == kOk && text.size() < maxLen) {
+    err = Peek(ch, c);
+    if (err != kOk || ch.AtEnd || c == '\r') break;
+    text += c;
+    ++ch.ReadPos;
+  }
+  return err;
+}
+
+int SkipLineEnd(TextChannel& ch) {
+  int err = CheckReadable(ch);
+  char c = 0;
+  while (err == kOk && c != '\r') {
+    err = Peek(ch, c);
+    if (err != kOk || ch.AtEnd) return err;
+    ++ch.ReadPos;
+  }
+  if (err == kOk) err = Peek(ch, c);
+  if (err == kOk && !ch.AtEnd && c == '\n') ++ch.ReadPos;
+  return err;
+}
+
+int WriteText(TextChannel& ch, std::string_view text) {
+  int err = CheckWritable(ch);
+  if (err != kOk) return err;
+  size_t written = 0;
+  switch (ch.Kind) {
+    case ChannelKind::Console:
+      WriteText(*ch.Con, text);
+      return kOk;
+    case ChannelKind::DiskFile:
+      ch.WriteBuffer.append(text);
+      return ch.WriteBuffer.size() >= kWriteBufferMax ? FlushBuffer(ch) : kOk;
+    default:
+      return WriteAll(ch.Fd, text, written, true);
+  }
+}
+
+int WriteLineEnd(TextChannel& ch) {
+  return WriteText(ch, "\r\n");
+}
+
+int CloseText(TextChannel& ch) {
+  int err = kOk;
+  if (ch.Kind == ChannelKind::DiskFile && !ch.WriteBuffer.empty()) err = FlushBuffer(ch);
+  if (ch.Fd >= 0 && close(ch.Fd) != 0 && err == kOk && errno != EINTR) {
+    err = ErrorFromErrno(errno, ch.Mode != OpenMode::Read);
+  }
+  ch.Fd = -1;
+  if (ch.Kind == ChannelKind::Pipe && WaitChild(ch.Child) != 0 && err == kOk) {
+    err = kDeviceWriteFault;
+  }
+  Reset(ch);
+  return err;
+}
+
+void CloseAllOpenChannels() {
+  std::vector<TextChannel*> open = OpenChannels();
+  for (TextChannel* ch : open) CloseText(*ch);
+}
+
+}  // namespace dos

@@ -1,0 +1,35 @@
+// Path walking over the name tables, shared by the drive, search and file services.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_drives.h"
+
+namespace dos {
+
+struct DirTable;
+
+// Splits a leading "X:" off `path`: `drive` is 0 for A: (the current drive when none is named)
+// and `rest` what follows. kInvalidDrive for a character before ":" that is no letter.
+int SplitDrive(const Dos& dos, std::string_view path, int& drive, std::string_view& rest,
+               bool& named);
+
+// 0 when the drive can be used; kInvalidDrive when it does not exist, kDriveNotReady when it
+// holds no disk (or its host directory is gone).
+int CheckDrive(const Dos& dos, int drive);
+
+// The name table of a DOS directory, listed afresh (only when `list` is set), so a search
+// sees the directory as it is. `atRoot` tells whether it is its drive's root. Returns 0,
+// kPathNotFound, kInvalidDrive or kDriveNotReady.
+int SearchTable(Dos& dos, std::string_view dirPath, bool list,
+                std::shared_ptr<const DirTable>& table, bool& atRoot, int& drive);
+
+// The last component of a DOS path (after the last "\", "/" or drive colon).
+std::string_view LastComponent(std::string_view path);
+
+// Tells the name tables that the program created or changed the host entry `hostPath`.
+void NoteHostChange(Dos& dos, const std::string& hostPath);
+
+}  // namespace dos

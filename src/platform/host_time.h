@@ -1,0 +1,18 @@
+// Host clock times in the local zone, as DOS date-times.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+#include "platform/file_entry.h"
+
+namespace dos {
+
+// Breaks a host time into local date and time. The zone is read once per process; false when
+// the time cannot be represented (far outside any calendar DOS knows).
+bool LocalDateTime(time_t t, DosDateTime& out);
+
+// A host time as a packed DOS date-time, held between 1980-01-01 and 2107-12-31 23:59:58.
+uint32_t PackHostTime(time_t t);
+
+}  // namespace dos

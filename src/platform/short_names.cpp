@@ -1,0 +1,475 @@
+#include "platform/short_names.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <numeric>
+
+#include "platform/cp437.h"
+#include "platform/dos_errors.h"
+#include "platform/host_time.h"
+
+namespace dos {
+
+namespace {
+
+constexpr size_t kBaseMax = 8;
+constexpr size_t kExtMax = 3;
+constexpr int kTailDigitsMax = 6;
+constexpr size_t kLabelMax = 11;
+
+bool IsForbiddenAscii(unsigned char c) {
+  static const char kForbidden[] = "\"*+,/:;<=>?[\\]|";
+  return c < 0x20 || c == 0x7F || (c != 0 && std::strchr(kForbidden, c) != nullptr);
+}
+
+// One UTF-8 character at s[i]; a byte that starts no valid sequence is U+FFFD on its own.
+char32_t NextChar(std::string_view s, size_t& i) {
+  unsigned char lead = static_cast<unsigned char>(s[i]);
+  size_t len = lead < 0x80 ? 1 : lead < 0xC0 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  if (lead >= 0xF8 || len == 0 || i + len > s.size()) {
+    ++i;
+    return 0xFFFD;
+  }
+  char32_t cp = len == 1 ? lead : lead & (0x7F >> len);
+  for (size_t k = 1; k < len; ++k) {
+    unsigned char c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  static const char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kShortest[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++i;
+    return 0xFFFD;
+  }
+  i += len;
+  return cp;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Upper case of the letters that code page 437 holds in some case.
+char32_t UpperLetter(char32_t u) {
+  if (u >= 'a' && u <= 'z') return u - 32;
+  if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return u - 32;
+  if (u == 0xFF) return 0x178;
+  if (u >= 0x3B1 && u <= 0x3C9 && u != 0x3C2) return u - 32;
+  return u;
+}
+
+// The name byte of a host character; '_' (and `lossy` set) when DOS has no such name byte.
+char DosByte(char32_t cp, bool& lossy) {
+  char32_t up = UpperLetter(cp);
+  int b = up < 0x80 ? static_cast<int>(up) : UnicodeToCp437(up);
+  bool ok = up < 0x80 ? !IsForbiddenAscii(static_cast<unsigned char>(b)) : b >= 0x80;
+  if (ok) return static_cast<char>(b);
+  lossy = true;
+  return '_';
+}
+
+// Converts host text into `out` up to `max` bytes, dropping blanks and dots; `changed` is set
+// when anything was dropped, replaced or cut.
+void ConvertPart(std::string_view part, size_t max, std::string& out, bool& changed) {
+  for (size_t i = 0; i < part.size();) {
+    if (part[i] == ' ' || part[i] == '.') {
+      changed = true;
+      ++i;
+      continue;
+    }
+    char c = DosByte(NextChar(part, i), changed);
+    if (out.size() < max) {
+      out += c;
+    } else {
+      changed = true;
+    }
+  }
+}
+
+bool IsDeviceBase(const std::string& base) {
+  static const char* const kDevices[] = {"CON", "LPT1", "LPT2", "LPT3", "COM1", "COM2"};
+  for (const char* d : kDevices) {
+    if (base == d) return true;
+  }
+  return false;
+}
+
+std::string Join(const std::string& base, const std::string& ext) {
+  return ext.empty() ? base : base + "." + ext;
+}
+
+size_t HashName(std::string_view s) {
+  return std::hash<std::string_view>{}(s);
+}
+
+size_t SlotCountFor(size_t n) {
+  size_t slots = 16;
+  while (slots < 2 * n) slots <<= 1;
+  return slots;
+}
+
+// The slot that holds `name`, or the free slot where it belongs (the index is at most half
+// full, so a free slot always ends the probe).
+size_t ProbeItems(const DirTable& t, std::string_view name) {
+  size_t mask = t.Slots.size() - 1;
+  for (size_t i = HashName(name) & mask;; i = (i + 1) & mask) {
+    int32_t v = t.Slots[i];
+    if (v < 0 || t.Items[static_cast<size_t>(v)].Entry.Name == name) return i;
+  }
+}
+
+bool TryClaim(DirTable& t, size_t item, const std::string& name) {
+  size_t slot = ProbeItems(t, name);
+  if (t.Slots[slot] >= 0) return false;
+  t.Items[item].Entry.Name = name;
+  t.Slots[slot] = static_cast<int32_t>(item);
+  return true;
+}
+
+// Where the search for a free ~N goes on, for every family of tailed names (same cut base,
+// extension and number of digits). Names are only ever claimed, so a number found taken stays
+// taken: each family is scanned once in all, which keeps thousands of clashes linear.
+struct TailFamily {
+  std::string Key;
+  int Next;
+};
+struct TailHints {
+  std::vector<TailFamily> Families;
+  std::vector<int32_t> Slots = std::vector<int32_t>(16, -1);
+};
+
+size_t ProbeHints(const TailHints& h, std::string_view key) {
+  size_t mask = h.Slots.size() - 1;
+  for (size_t i = HashName(key) & mask;; i = (i + 1) & mask) {
+    int32_t v = h.Slots[i];
+    if (v < 0 || h.Families[static_cast<size_t>(v)].Key == key) return i;
+  }
+}
+
+void GrowHints(TailHints& h) {
+  h.Slots.assign(h.Slots.size() * 2, -1);
+  for (size_t f = 0; f < h.Families.size(); ++f) {
+    h.Slots[ProbeHints(h, h.Families[f].Key)] = static_cast<int32_t>(f);
+  }
+}
+
+int& NextNumber(TailHints& h, const std::string& key, int first) {
+  size_t slot = ProbeHints(h, key);
+  if (h.Slots[slot] < 0) {
+    h.Families.push_back(TailFamily{key, first});
+    h.Slots[slot] = static_cast<int32_t>(h.Families.size() - 1);
+    if (2 * h.Families.size() > h.Slots.size()) GrowHints(h);
+    return h.Families.back().Next;
+  }
+  return h.Families[static_cast<size_t>(h.Slots[slot])].Next;
+}
+
+bool ClaimTail(DirTable& t, TailHints& hints, size_t item, const ShortBasis& b) {
+  int first = 1;
+  for (int digits = 1; digits <= kTailDigitsMax; ++digits, first *= 10) {
+    std::string cut = b.Base.substr(0, kBaseMax - 1 - static_cast<size_t>(digits));
+    std::string key = cut + "." + b.Ext + static_cast<char>('0' + digits);
+    int& next = NextNumber(hints, key, first);
+    for (; next < first * 10; ++next) {
+      if (TryClaim(t, item, Join(cut + "~" + std::to_string(next), b.Ext))) {
+        ++next;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+std::vector<size_t> BytewiseOrder(const DirTable& t) {
+  std::vector<size_t> order(t.Items.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(),
+            [&t](size_t a, size_t b) { return t.Items[a].HostName < t.Items[b].HostName; });
+  return order;
+}
+
+void RebuildIndex(DirTable& t) {
+  t.Slots.assign(SlotCountFor(t.Items.size()), -1);
+  for (size_t i = 0; i < t.Items.size(); ++i) {
+    t.Slots[ProbeItems(t, t.Items[i].Entry.Name)] = static_cast<int32_t>(i);
+  }
+}
+
+FileEntry EntryFromType(unsigned char type, const char* name) {
+  FileEntry e;
+  if (type == DT_DIR) e.Attr = kAttrDirectory;
+  if (type == DT_REG) e.Attr = kAttrArchive;
+  if (name[0] == '.') e.Attr |= kAttrHidden;
+  e.Time = PackDateTime(DosDateTime{});
+  return e;
+}
+
+bool IsDotEntry(const char* name) {
+  return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+// The one pass over the directory: readdir and one fstatat per entry. An entry that vanished
+// meanwhile is left out; one that cannot be examined is listed with what readdir told.
+void ReadEntries(DIR* dir, DirTable& t) {
+  int fd = dirfd(dir);
+  while (struct dirent* d = readdir(dir)) {
+    if (IsDotEntry(d->d_name)) continue;
+    struct stat st;
+    DirItem item;
+    if (fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      item.Entry = HostEntry(st, d->d_name);
+    } else if (errno == ENOENT) {
+      continue;
+    } else {
+      item.Entry = EntryFromType(d->d_type, d->d_name);
+    }
+    item.HostName = d->d_name;
+    t.Items.push_back(std::move(item));
+  }
+}
+
+// A directory that exists but may not be read is an empty one that cannot be searched.
+int UnreadableTable(const std::string& hostDir, DirTable& t) {
+  struct stat st;
+  if (stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kPathNotFound;
+  t.Self = HostEntry(st, "");
+  t.Readable = false;
+  return kOk;
+}
+
+bool IsNameByte(unsigned char c) {
+  return c >= 0x80 || (c != ' ' && !IsForbiddenAscii(c));
+}
+
+// Splits a DOS name at its first "." into a base cut to 8 and an extension cut to 3.
+bool SplitDosName(std::string_view name, std::string_view& base, std::string_view& ext) {
+  size_t dot = name.find('.');
+  base = name.substr(0, dot);
+  ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || ext.find('.') != std::string_view::npos) return false;
+  for (char c : name) {
+    if (c != '.' && !IsNameByte(static_cast<unsigned char>(c))) return false;
+  }
+  base = base.substr(0, kBaseMax);
+  ext = ext.substr(0, kExtMax);
+  return true;
+}
+
+void ForgetEntry(
+    NameCache& cache,
+    std::unordered_map<std::string, std::list<NameCache::TablePtr>::iterator>::iterator it) {
+  cache.Entries -= (*it->second)->Items.size() + 1;
+  cache.Recent.erase(it->second);
+  cache.ByDir.erase(it);
+}
+
+// Drops the least recently used tables until the entries fit, never the newest one and never
+// one that is still held elsewhere.
+void Evict(NameCache& cache) {
+  auto it = cache.Recent.end();
+  while (cache.Entries > cache.EntryLimit && it != cache.Recent.begin()) {
+    --it;
+    if (it == cache.Recent.begin() || it->use_count() > 1) continue;
+    auto next = std::next(it);
+    ForgetEntry(cache, cache.ByDir.find((*it)->HostDir));
+    it = next;
+  }
+}
+
+}  // namespace
+
+ShortBasis MakeBasis(std::string_view hostName) {
+  ShortBasis b;
+  bool changed = false;
+  size_t lead = 0;
+  while (lead < hostName.size() && (hostName[lead] == '.' || hostName[lead] == ' ')) ++lead;
+  changed = lead > 0;
+  size_t dot = hostName.rfind('.');
+  if (dot == std::string_view::npos || dot < lead) dot = hostName.size();
+  ConvertPart(hostName.substr(lead, dot - lead), kBaseMax, b.Base, changed);
+  if (dot < hostName.size()) {
+    if (dot + 1 == hostName.size()) changed = true;
+    ConvertPart(hostName.substr(dot + 1), kExtMax, b.Ext, changed);
+  }
+  if (b.Base.empty()) {
+    b.Base = "_";
+    changed = true;
+  }
+  b.NeedsTail = changed || IsDeviceBase(b.Base);
+  return b;
+}
+
+FileEntry HostEntry(const struct stat& st, std::string_view hostName) {
+  FileEntry e;
+  if (S_ISDIR(st.st_mode)) e.Attr |= kAttrDirectory;
+  if (S_ISREG(st.st_mode)) e.Attr |= kAttrArchive;
+  if ((st.st_mode & S_IWUSR) == 0) e.Attr |= kAttrReadOnly;
+  if (!hostName.empty() && hostName[0] == '.') e.Attr |= kAttrHidden;
+  e.Time = PackHostTime(st.st_mtim.tv_sec);
+  e.Size = S_ISDIR(st.st_mode) ? 0 : static_cast<int64_t>(st.st_size);
+  return e;
+}
+
+void AssignShortNames(DirTable& t) {
+  t.Slots.assign(SlotCountFor(t.Items.size()), -1);
+  std::vector<size_t> order = BytewiseOrder(t);
+  std::vector<size_t> tailed;
+  for (size_t i : order) {
+    ShortBasis b = MakeBasis(t.Items[i].HostName);
+    if (b.NeedsTail || !TryClaim(t, i, Join(b.Base, b.Ext))) tailed.push_back(i);
+  }
+  TailHints hints;
+  bool dropped = false;
+  for (size_t i : tailed) {
+    if (ClaimTail(t, hints, i, MakeBasis(t.Items[i].HostName))) continue;
+    t.Items[i].Entry.Name.clear();
+    dropped = true;
+  }
+  if (!dropped) return;
+  t.Items.erase(std::remove_if(t.Items.begin(), t.Items.end(),
+                               [](const DirItem& d) { return d.Entry.Name.empty(); }),
+                t.Items.end());
+  RebuildIndex(t);
+}
+
+int BuildDirTable(const std::string& hostDir, bool followRoot, std::shared_ptr<DirTable>& out) {
+  auto t = std::make_shared<DirTable>();
+  t->HostDir = hostDir;
+  int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followRoot ? 0 : O_NOFOLLOW);
+  int fd = open(hostDir.c_str(), flags);
+  DIR* dir = nullptr;
+  struct stat st;
+  if (fd >= 0 && fstat(fd, &st) == 0) dir = fdopendir(fd);
+  if (!dir) {
+    int err = errno;
+    if (fd >= 0) close(fd);
+    if (err != EACCES || UnreadableTable(hostDir, *t) != kOk) return kPathNotFound;
+    AssignShortNames(*t);
+    out = t;
+    return kOk;
+  }
+  t->Self = HostEntry(st, "");
+  ReadEntries(dir, *t);
+  closedir(dir);
+  AssignShortNames(*t);
+  out = t;
+  return kOk;
+}
+
+const DirItem* FindShortName(const DirTable& table, std::string_view upperName) {
+  if (table.Slots.empty()) return nullptr;
+  int32_t v = table.Slots[ProbeItems(table, upperName)];
+  return v < 0 ? nullptr : &table.Items[static_cast<size_t>(v)];
+}
+
+std::string ShortNameOf(const std::string& hostDir, const std::string& hostName) {
+  std::shared_ptr<DirTable> t;
+  if (BuildDirTable(hostDir, true, t) == kOk) {
+    for (const DirItem& item : t->Items) {
+      if (item.HostName == hostName) return item.Entry.Name;
+    }
+  }
+  ShortBasis b = MakeBasis(hostName);
+  if (!b.NeedsTail) return Join(b.Base, b.Ext);
+  return Join(b.Base.substr(0, kBaseMax - 2) + "~1", b.Ext);
+}
+
+std::string DosLabel(std::string_view hostText) {
+  std::string label;
+  bool lossy = false;
+  for (size_t i = 0; i < hostText.size() && label.size() < kLabelMax;) {
+    char c = DosByte(NextChar(hostText, i), lossy);
+    label += c == '.' ? '_' : c;
+  }
+  while (!label.empty() && label.back() == ' ') label.pop_back();
+  return label;
+}
+
+uint8_t UpperCp437(uint8_t c) {
+  static const std::vector<uint8_t> kUpper = [] {
+    std::vector<uint8_t> up(256);
+    for (int b = 0; b < 256; ++b) {
+      char32_t u = UpperLetter(b < 0x80 ? static_cast<char32_t>(b) : Cp437ToUnicode(b));
+      int mapped = u < 0x80 ? static_cast<int>(u) : UnicodeToCp437(u);
+      bool sameKind = (b < 0x80) == (mapped >= 0 && mapped < 0x80);
+      up[b] = static_cast<uint8_t>(sameKind && mapped >= 0 ? mapped : b);
+    }
+    return up;
+  }();
+  return kUpper[c];
+}
+
+std::string CanonicalDosName(std::string_view name) {
+  std::string_view base, ext;
+  if (!SplitDosName(name, base, ext)) return "";
+  std::string out;
+  for (char c : base) out += static_cast<char>(UpperCp437(static_cast<uint8_t>(c)));
+  if (ext.empty()) return out;
+  out += '.';
+  for (char c : ext) out += static_cast<char>(UpperCp437(static_cast<uint8_t>(c)));
+  return out;
+}
+
+std::string HostNameForNew(std::string_view dosName) {
+  std::string_view base, ext;
+  if (!SplitDosName(dosName, base, ext)) return "";
+  std::string host;
+  for (char c : base) AppendUtf8(host, Cp437ToUnicode(static_cast<uint8_t>(c)));
+  if (!ext.empty()) host += '.';
+  for (char c : ext) AppendUtf8(host, Cp437ToUnicode(static_cast<uint8_t>(c)));
+  ShortBasis b = MakeBasis(host);
+  if (b.NeedsTail || Join(b.Base, b.Ext) != CanonicalDosName(dosName)) return "";
+  return host;
+}
+
+std::shared_ptr<const DirTable> GetDirTable(NameCache& cache, const std::string& hostDir,
+                                            bool fresh, bool followRoot, int& err) {
+  err = kOk;
+  auto found = cache.ByDir.find(hostDir);
+  if (found != cache.ByDir.end() && !fresh) {
+    cache.Recent.splice(cache.Recent.begin(), cache.Recent, found->second);
+    return *found->second;
+  }
+  if (found != cache.ByDir.end()) ForgetEntry(cache, found);
+  std::shared_ptr<DirTable> table;
+  ++cache.Listings;
+  err = BuildDirTable(hostDir, followRoot, table);
+  if (err != kOk) return nullptr;
+  cache.Recent.push_front(table);
+  cache.ByDir[hostDir] = cache.Recent.begin();
+  cache.Entries += table->Items.size() + 1;
+  Evict(cache);
+  return table;
+}
+
+void DropDirTable(NameCache& cache, const std::string& hostDir) {
+  auto found = cache.ByDir.find(hostDir);
+  if (found != cache.ByDir.end()) ForgetEntry(cache, found);
+}
+
+void ClearNameCache(NameCache& cache) {
+  cache.Pinned.clear();
+  cache.Recent.clear();
+  cache.ByDir.clear();
+  cache.Entries = 0;
+}
+
+}  // namespace dos

@@ -1,0 +1,105 @@
+// 8.3 names for host directory entries, made as VFAT short names are, and the per-directory
+// name tables that find, open and path resolution share, so what a search shows is what an
+// open reaches.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/file_entry.h"
+
+namespace dos {
+
+// One host entry of a directory in its DOS form.
+struct DirItem {
+  std::string HostName;
+  FileEntry Entry;  // Entry.Name is the entry's 8.3 name
+};
+
+// The entries of one host directory, listed once.
+struct DirTable {
+  std::string HostDir;
+  bool Readable = true;        // false: the directory exists but could not be listed
+  FileEntry Self;              // the directory's own attributes and time, for "." and ".."
+  std::vector<DirItem> Items;  // in the order the host returned them
+  std::vector<int32_t> Slots;  // open-addressing index of Items by 8.3 name; -1 is free
+};
+
+// The basis of a host name's 8.3 name: code page 437, upper case, base 1..8 characters and
+// extension 0..3. NeedsTail when the name was changed to fit or is a device name.
+struct ShortBasis {
+  std::string Base;
+  std::string Ext;
+  bool NeedsTail = false;
+};
+ShortBasis MakeBasis(std::string_view hostName);
+
+// The DOS form of a host entry from its lstat: directory 10h, archive 20h for regular files,
+// read-only 01h when the owner may not write, hidden 02h for a name that begins with "."; the
+// modification time in local time; size 0 for directories.
+FileEntry HostEntry(const struct stat& st, std::string_view hostName);
+
+// Gives every item of the table a unique 8.3 name (Entry.Name) and builds the index. Names
+// that need no tail claim their basis first, in bytewise order of the host names; the others
+// then take the lowest free ~N. An item left without any free name is removed.
+void AssignShortNames(DirTable& table);
+
+// Lists a host directory: one read of the directory and one fstatat per entry, symbolic links
+// never followed (`followRoot` lets the directory itself be a link, as a drive root may).
+// Returns 0, or kPathNotFound when it is missing or no directory; an unreadable directory
+// gives 0 and a table with Readable false and no items.
+int BuildDirTable(const std::string& hostDir, bool followRoot, std::shared_ptr<DirTable>& out);
+
+// The item whose 8.3 name is `upperName` (canonical, see CanonicalDosName), or nullptr.
+const DirItem* FindShortName(const DirTable& table, std::string_view upperName);
+
+// The 8.3 name of host entry `hostName` in host directory `hostDir` (listed afresh), or its
+// basis with ~1 when the directory does not hold it.
+std::string ShortNameOf(const std::string& hostDir, const std::string& hostName);
+
+// A DOS name component (code page 437) in the form the tables hold: upper case, the base cut
+// to 8 characters and the extension to 3, as DOS cuts over-long names. "" when it holds a
+// character no DOS name may hold, wildcards and blanks included, or is "." or "..".
+std::string CanonicalDosName(std::string_view name);
+
+// The host name (UTF-8) for a new entry called `dosName`: its canonical 8.3 form in the case
+// given. "" when no host entry of that name would carry exactly that 8.3 name.
+std::string HostNameForNew(std::string_view dosName);
+
+// The volume-label form of a host text (UTF-8): upper case, code page 437, trailing blanks
+// dropped, at most 11 characters; a character no label may hold (those no name may hold, and
+// ".") becomes '_'.
+std::string DosLabel(std::string_view hostText);
+
+// A code page 437 byte upper-cased as names are.
+uint8_t UpperCp437(uint8_t c);
+
+// Name tables of recently used directories, bounded by their total number of entries. A table
+// that someone still holds (a search, the path last resolved) is never dropped.
+struct NameCache {
+  using TablePtr = std::shared_ptr<const DirTable>;
+  size_t EntryLimit = 65536;
+  size_t Entries = 0;
+  std::list<TablePtr> Recent;  // most recently used first
+  std::unordered_map<std::string, std::list<TablePtr>::iterator> ByDir;
+  std::vector<TablePtr> Pinned;  // the tables of the path resolved last
+  long Listings = 0;             // host directories listed so far
+};
+
+// The table of a host directory: the cached one, or (when there is none or `fresh` is set)
+// a new listing that replaces it. Null with `err` set when the directory cannot be listed.
+std::shared_ptr<const DirTable> GetDirTable(NameCache& cache, const std::string& hostDir,
+                                            bool fresh, bool followRoot, int& err);
+
+// Forgets the table of one directory (after the program created an entry in it), or all.
+void DropDirTable(NameCache& cache, const std::string& hostDir);
+void ClearNameCache(NameCache& cache);
+
+}  // namespace dos
