@@ -127,8 +127,9 @@ TEST(OpenOutChannel, FileInMissingDirectoryIsRefused) {
 }
 
 TEST(OpenOutChannel, UnavailablePortIsRefusedAndLeftClosed) {
-  // A port that cannot be opened, and one that takes the open but refuses the Epson CAN.
-  for (const std::string target : {"/nonexistent/lp0", "/dev/full"}) {
+  // A port that cannot be opened, a command that cannot be started, and a port that takes the
+  // open but refuses the Epson CAN.
+  for (const std::string target : {"/nonexistent/lp0", "|/nonexistent/print", "/dev/full"}) {
     SCOPED_TRACE(target);
     ReportFixture f;
     f.Choose('A', 'A');
@@ -174,8 +175,8 @@ TEST(OutWrite, PrinterThatFailsMidRunStopsWithWriteFault) {
     OutWrite(f.Rep, "x");
     FAIL() << "the write to a full device succeeded";
   } catch (const dos::ProgramStop& stop) {
-    EXPECT_EQ(stop.ExitCode, dos::kDiskWriteError);
-    EXPECT_EQ(stop.Message, "Runtime error 101 at OutChannel.Write.");
+    EXPECT_EQ(stop.ExitCode, dos::kDeviceWriteFault);
+    EXPECT_EQ(stop.Message, "Runtime error 160 at OutChannel.Write.");
   }
   dos::CloseText(f.Rep.OutChannel);
 }
@@ -195,6 +196,20 @@ TEST(OutWrite, CommandThatStopsReadingEndsTheRun) {
   }
   EXPECT_EQ(stopCode, dos::kDeviceWriteFault);
   dos::CloseText(f.Rep.OutChannel);
+}
+
+TEST(CloseOutChannel, CommandThatFailsEndsTheRun) {
+  ReportFixture f;
+  f.Choose('C', 'A');
+  f.MapLpt1("|false");
+  ASSERT_TRUE(OpenOutChannel(f.Rep));
+  try {
+    CloseOutChannel(f.Rep);
+    FAIL() << "a failed command was taken for a good run";
+  } catch (const dos::ProgramStop& stop) {
+    EXPECT_EQ(stop.Message, "Runtime error 160 at OutChannel.Close.");
+  }
+  EXPECT_EQ(f.Rep.OutChannel.Kind, dos::ChannelKind::Closed);
 }
 
 TEST(OutWrite, BreakStopsTheRunAndKeepsWhatWasWritten) {
