@@ -1,0 +1,26 @@
+// The order of the entries inside one directory's section.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/file_entry.h"
+
+struct FileTable;
+
+// The rebuilt name of the extension-first order: the text after the first "." followed by the
+// text before it (README.TXT gives TXTREADME), or three blanks and the first 8 characters for
+// a name without "."; at most 12 characters.
+std::string RebuiltName(const std::string& name);
+
+// True when `x` sorts strictly before `y` under sort option `option`:
+// B name (files before directories), C extension then name (files before directories),
+// D date-time ascending, E descending, F size ascending, G descending. Date-times compare as
+// unsigned numbers, so the years from 2044 on come after the earlier ones. False for any
+// other letter.
+bool EntryLess(const dos::FileEntry& x, const dos::FileEntry& y, char option);
+
+// Sorts rows lo..hi (inclusive, 0-based) of the table in place: a quicksort with the middle
+// row's copy as pivot and Hoare's partition, so rows with equal keys leave in the same order
+// every time for the same input. Stack depth stays logarithmic whatever the input.
+void SortEntries(FileTable& table, std::ptrdiff_t lo, std::ptrdiff_t hi, char option);

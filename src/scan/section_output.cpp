@@ -1,0 +1,197 @@
+#include "scan/section_output.h"
+
+#include <algorithm>
+
+#include "report/output_channel.h"
+#include "report/report.h"
+#include "report/text_format.h"
+#include "scan/file_table.h"
+#include "scan/traversal.h"
+
+namespace {
+
+const char kUnreadable[] = "(cannot be read)";
+constexpr int kTreeIndent = 4;
+constexpr int kBaseColumns = 9;
+constexpr int kExtColumns = 3;
+constexpr int kNameColumns = 12;
+constexpr int kSizeColumns = 9;
+
+bool IsTextFile(const Report& report) {
+  return report.Set->Destination == 'E';
+}
+
+bool IsIndexLayout(char layout) {
+  return layout == 'C' || layout == 'D';
+}
+
+int IndexColumns(const Report& report) {
+  return std::max(1, report.Profile.IndexColumns);
+}
+
+void AppendBlanks(std::string& line, int count) {
+  if (count > 0) line.append(static_cast<size_t>(count), ' ');
+}
+
+// The channel sees no empty writes, which would reach a printer as nothing at all anyway.
+void Emit(Report& report, const std::string& text) {
+  if (!text.empty()) OutWrite(report, text);
+}
+
+void EndCountedLine(Report& report, const std::string& text) {
+  Emit(report, text);
+  OutLineEnd(report);
+  ++report.LineCount;
+}
+
+// Inside a section a printer's continuation heading names the start path.
+void TestPageInSection(Report& report) {
+  if (report.LineCount >= report.Profile.PageLines) PageBreak(report, report.Set->StartPath);
+}
+
+// What every row begins with: the pitch and compression resets, then the margin and the
+// layout's own pitch; the index layouts set the margin only before a line's first name.
+void AppendRowPrefix(const Report& report, int cellCount, std::string& line) {
+  const PrinterProfile& profile = report.Profile;
+  char layout = report.Set->ListingType;
+  line += profile.Pitch12;
+  line += profile.CompressOff;
+  if (layout == 'A' || layout == 'B') line += profile.LeftMargin;
+  if (IsIndexLayout(layout) && cellCount % IndexColumns(report) == 0) line += profile.LeftMargin;
+  if (layout == 'C') line += profile.PitchCondensed;
+  if (layout == 'D') line += profile.CompressOn;
+}
+
+void AppendDate(std::string& line, const dos::DosDateTime& t) {
+  line += TwoDigits(static_cast<unsigned>(t.Month));
+  line += '-';
+  line += TwoDigits(static_cast<unsigned>(t.Day));
+  line += '-';
+  line += std::to_string(t.Year);
+  line += "   ";
+}
+
+// The 12-hour clock shows both midnight and noon as 0.
+void AppendTime(std::string& line, const dos::DosDateTime& t) {
+  line += RightAligned(t.Hour % 12, 2);
+  line += ':';
+  line += TwoDigits(static_cast<unsigned>(t.Minute));
+  line += static_cast<char>('A' + 15 * (t.Hour / 12));
+  line += "m  ";
+}
+
+void AppendAttributes(std::string& line, uint8_t attr) {
+  line += (attr & dos::kAttrArchive) ? 'A' : '.';
+  line += (attr & dos::kAttrSystem) ? 'S' : '.';
+  line += (attr & dos::kAttrHidden) ? 'H' : '.';
+  line += (attr & dos::kAttrReadOnly) ? 'R' : '.';
+}
+
+// Ends an index or label cell: the line after the last name that fits, else the separator.
+void EndCell(Report& report, int cellCount, std::string& line) {
+  if (cellCount % IndexColumns(report) == 0) {
+    EndCountedLine(report, line);
+    return;
+  }
+  line += IsTextFile(report) ? "\t" : "      ";
+  Emit(report, line);
+}
+
+void WriteRow(Report& report, const dos::FileEntry& entry, int& cellCount, std::string& line) {
+  char layout = report.Set->ListingType;
+  TestPageInSection(report);
+  line.clear();
+  AppendRowPrefix(report, cellCount, line);
+  report.Values.ListedBytes += entry.Size;
+  if (layout == 'E') {
+    Emit(report, line);
+    return;
+  }
+  AppendNameColumn(line, entry.Name);
+  if (layout == 'A' || layout == 'B') {
+    AppendEntryDetails(line, entry, IsTextFile(report));
+    EndCountedLine(report, line);
+  } else if (IsIndexLayout(layout)) {
+    EndCell(report, ++cellCount, line);
+  } else {
+    Emit(report, line);
+  }
+}
+
+// The tree line names the start path whole and every directory below it by "\" and its name.
+std::string TreeName(const std::string& dir, int depth, int startDepth) {
+  if (depth == startDepth) return dir;
+  size_t from = dir.find_last_of("\\:");
+  return from == std::string::npos ? dir : dir.substr(from);
+}
+
+}  // namespace
+
+void WriteDirHeader(Report& report, int startDepth, const std::string& dir) {
+  const PrinterProfile& profile = report.Profile;
+  if (report.Set->ListingType == 'E') {
+    int depth = CountBackslashes(dir);
+    std::string line = profile.LeftMargin;
+    AppendBlanks(line, kTreeIndent * (depth - startDepth));
+    line += TreeName(dir, depth, startDepth);
+    EndCountedLine(report, line);
+    return;
+  }
+  OutLineEnd(report);
+  OutWrite(report, profile.Pitch12 + profile.LeftMargin + profile.BoldOn + dir + profile.BoldOff);
+  OutLineEnd(report);
+  report.LineCount += 2;
+}
+
+void WriteSection(Report& report, const FileTable& table) {
+  int cellCount = 0;
+  std::string line;
+  for (size_t r = 0; r < table.EntryCount; ++r) WriteRow(report, table.Rows[r], cellCount, line);
+  char layout = report.Set->ListingType;
+  // A partial last line keeps the separator written after its last name.
+  if (IsIndexLayout(layout) && cellCount % IndexColumns(report) > 0) {
+    OutLineEnd(report);
+    ++report.LineCount;
+  }
+  if (layout == 'D') Emit(report, report.Profile.CompressOff);
+}
+
+void WriteUnreadableNote(Report& report, int startDepth, const std::string& dir) {
+  char layout = report.Set->ListingType;
+  TestPageInSection(report);
+  std::string line;
+  AppendRowPrefix(report, 0, line);
+  if (layout == 'E') {
+    line += report.Profile.LeftMargin;
+    AppendBlanks(line, kTreeIndent * (CountBackslashes(dir) - startDepth + 1));
+  }
+  line += kUnreadable;
+  EndCountedLine(report, line);
+  if (layout == 'D') Emit(report, report.Profile.CompressOff);
+}
+
+void AppendNameColumn(std::string& line, const std::string& name) {
+  size_t dot = name.find('.');
+  if (dot == std::string::npos) {
+    line += name;
+    AppendBlanks(line, kNameColumns - static_cast<int>(name.size()));
+    return;
+  }
+  line.append(name, 0, dot);
+  AppendBlanks(line, kBaseColumns - static_cast<int>(dot));
+  line.append(name, dot + 1, std::string::npos);
+  AppendBlanks(line, kExtColumns - static_cast<int>(name.size() - dot - 1));
+}
+
+void AppendEntryDetails(std::string& line, const dos::FileEntry& entry, bool tabs) {
+  if (entry.Attr & dos::kAttrDirectory) {
+    line += tabs ? "\t<DIR>\t" : "  <DIR>   ";
+  } else {
+    line += RightAligned(entry.Size, kSizeColumns);
+    line += tabs ? '\t' : ' ';
+  }
+  dos::DosDateTime t = dos::UnpackDateTime(entry.Time);
+  AppendDate(line, t);
+  AppendTime(line, t);
+  AppendAttributes(line, entry.Attr);
+}
