@@ -4,9 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "platform/console_backend.h"
@@ -40,14 +38,9 @@ bool HostExecutable(std::string& dir, std::string& file) {
 
 // DOSMAP.INI is optional; a bad line ends the program before the screen is taken over.
 bool ApplyDosMapFile(dos::Dos& dos, const std::string& programDir) {
-  std::string path = programDir + "/DOSMAP.INI";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return true;
-  std::ostringstream text;
-  text << in.rdbuf();
   std::string error;
-  if (dos::ApplyDosMap(dos, text.str(), programDir, error)) return true;
-  std::fprintf(stderr, "torviks: %s: %s\n", path.c_str(), error.c_str());
+  if (dos::LoadDosMap(dos, programDir, error)) return true;
+  std::fprintf(stderr, "torviks: %s\n", error.c_str());
   return false;
 }
 
