@@ -1,0 +1,67 @@
+# Shared steps of the end-to-end tests: the program runs in its own tmux server, 80 x 25, from
+# a private copy of its folder, so tests can run side by side and leave nothing behind.
+# Usage: source this file from a test script whose first argument is the built executable.
+set -euo pipefail
+
+E2E_EXE="$(readlink -f "$1")"
+E2E_DIR="$(mktemp -d "${TMPDIR:-/tmp}/torviks-e2e-XXXXXX")"
+E2E_SOCK="torviks-$(basename "$0" .sh)-$$"
+E2E_PROG="$E2E_DIR/prog"   # the program's folder: drive Z:, TORVIKS.INI, DOSMAP.INI
+E2E_WORK="$E2E_DIR/work"   # the folder the program is started in: drive C:
+mkdir -p "$E2E_PROG" "$E2E_WORK"
+cp "$E2E_EXE" "$E2E_PROG/torviks"
+
+e2e_cleanup() {
+  tmux -L "$E2E_SOCK" kill-server 2>/dev/null || true
+  rm -rf "$E2E_DIR"
+}
+trap e2e_cleanup EXIT
+
+screen() { tmux -L "$E2E_SOCK" capture-pane -p -t 0; }
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- screen ---" >&2
+  screen >&2 2>/dev/null || true
+  exit 1
+}
+
+# Starts the program; a previous session of this test is ended first. The pane stays open
+# after the program ends, so what it leaves on the terminal can be read.
+start_program() {
+  tmux -L "$E2E_SOCK" kill-server 2>/dev/null || true
+  rm -f "$E2E_DIR/status"
+  tmux -L "$E2E_SOCK" -f /dev/null new-session -d -x 80 -y 25 -c "$E2E_WORK" \
+    "env LANG=C.UTF-8 '$E2E_PROG/torviks'; echo \$? > '$E2E_DIR/status.tmp'; \
+     mv '$E2E_DIR/status.tmp' '$E2E_DIR/status'; exec sleep 600"
+}
+
+# Waits until the screen holds `present` and, when given, no longer holds `absent`.
+wait_for() {
+  local present="$1" absent="${2:-}" shot
+  for _ in $(seq 1 400); do
+    shot="$(screen 2>/dev/null || true)"
+    if grep -qF -- "$present" <<<"$shot"; then
+      if [ -z "$absent" ] || ! grep -qF -- "$absent" <<<"$shot"; then return 0; fi
+    fi
+    sleep 0.025
+  done
+  fail "the screen never showed '$present'${absent:+ without '$absent'}"
+}
+
+# Keys by tmux name (Enter, Escape, C-c) and literal text.
+keys() { tmux -L "$E2E_SOCK" send-keys -t 0 "$@"; }
+type_text() { tmux -L "$E2E_SOCK" send-keys -t 0 -l -- "$1"; }
+
+# Waits for the program to end and prints its exit status.
+wait_exit() {
+  for _ in $(seq 1 400); do
+    if [ -f "$E2E_DIR/status" ]; then cat "$E2E_DIR/status"; return 0; fi
+    sleep 0.025
+  done
+  fail "the program did not end"
+}
+
+expect_eq() {
+  [ "$1" = "$2" ] || fail "$3: expected '$2', got '$1'"
+}

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# A catalogue on the screen: header, the entries, the summary, and a wait for Enter.
+source "$(dirname "$0")/e2e_lib.sh"
+
+printf 'hello' >"$E2E_WORK/hello.txt"
+touch -d "1991-04-09 05:00:00" "$E2E_WORK/hello.txt"
+
+start_program
+wait_for "TORVIKS V2.0"
+keys Enter
+wait_for "Press <ENTER> to continue"
+shot="$(screen)"
+for text in "No label -- " "C:" "HELLO    TXT        5 04-09-1991    5:00Am  A..." \
+  "This listing:     1  files       0K bytes" "Entire disk:"; do
+  grep -qF -- "$text" <<<"$shot" || fail "the screen run lacks '$text'"
+done
+
+keys Enter
+wait_for "TORVIKS V2.0" "This listing:"
+keys Escape
+expect_eq "$(wait_exit)" 0 "exit status"
+echo PASS

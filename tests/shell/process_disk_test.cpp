@@ -1,0 +1,102 @@
+#include "shell/process_disk.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/dos_config.h"
+#include "platform/dos_drives.h"
+#include "shell/program.h"
+#include "support/test_platform.h"
+
+namespace {
+
+using testing_support::TestPlatform;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+void UseTextFile(Program& prog, char listingType, const std::string& path) {
+  prog.Set.ListingType = listingType;
+  prog.Set.Destination = 'E';
+  prog.Set.PortName = path;
+  prog.Set.ToTextFile = true;
+}
+
+TEST(ProcessDisk, UnavailablePortEndsTheRunBeforeAnythingIsRead) {
+  TestPlatform tp;
+  tp.Root.MakeDir("SUB");
+  std::string error;
+  ASSERT_TRUE(dos::ApplyDosMap(tp.Plat.dos, "LPT1 = " + tp.Root / "none/lp0\n", "/", error))
+      << error;
+  ASSERT_EQ(dos::ChangeDir(tp.Plat.dos, "C:\\SUB"), 0);
+  Program prog(tp.Plat);
+  prog.Set.Destination = 'A';
+  prog.Set.PortName = "LPT1";
+  prog.Set.StartPath = "C:\\SUB";
+  prog.Scan.StartDepth = 7;
+  EXPECT_THROW(ProcessDisk(prog), dos::KeysExhausted);  // waiting on the message box
+  EXPECT_NE(dos::ScreenRow(tp.Plat.con, 21).find("That printer/port is NOT currently available"),
+            std::string::npos);
+  tp.Keys.Type("\r");
+  ProcessDisk(prog);
+  EXPECT_EQ(prog.Scan.StartDepth, 7);
+  EXPECT_EQ(dos::GetCurrentDir(tp.Plat.dos), "C:\\SUB");
+}
+
+TEST(ProcessDisk, TextFileRunWritesHeaderSectionsAndSummary) {
+  TestPlatform tp;
+  tp.Root.WriteFile("W/A.TXT", "hello");
+  tp.Root.SetTime("W/A.TXT", 1991, 4, 9, 5, 0);
+  tp.Root.MakeDir("OUT");
+  Program prog(tp.Plat);
+  UseTextFile(prog, 'B', "C:\\OUT\\CAT.TXT");
+  prog.Set.StartPath = "C:\\W";
+  dos::SetBackground(tp.Plat.con, 1);  // as the menu leaves it
+  ProcessDisk(prog);
+  EXPECT_EQ(prog.Scan.StartDepth, 1);
+  std::vector<std::string> lines = Lines(tp.Root.ReadFile("OUT/CAT.TXT"));
+  ASSERT_EQ(lines.size(), 9u);
+  lines[7] = lines[7].substr(0, 12);
+  std::vector<std::string> want = {
+      "",
+      "No label -- Sun Jan 05, 1992  03:07Pm",
+      "",
+      "C:\\W",
+      "A        TXT        5\t04-09-1991    5:00Am  A...",
+      "",
+      "This listing:     1  files       0K bytes",
+      "Entire disk:",
+      "",
+  };
+  EXPECT_EQ(lines, want);
+  EXPECT_EQ(dos::ScreenRow(tp.Plat.con, 12).substr(34, 10), "Working...");
+  EXPECT_EQ(dos::CellAttr(tp.Plat.con, 1, 1), 0x17);
+}
+
+TEST(ProcessDisk, DiskTagAsksForCommentsAndWalksNoDirectory) {
+  TestPlatform tp;
+  tp.Root.WriteFile("A.TXT", "hello");
+  tp.Root.MakeDir("OUT");
+  Program prog(tp.Plat);
+  UseTextFile(prog, 'F', "C:\\OUT\\TAG.TXT");
+  prog.Set.StartPath = "C:";
+  tp.Keys.Type("first\rsecond\r");
+  ProcessDisk(prog);
+  std::vector<std::string> lines = Lines(tp.Root.ReadFile("OUT/TAG.TXT"));
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[1], "No label");
+  EXPECT_EQ(lines[3], "first");
+  EXPECT_EQ(lines[4], "second");
+  EXPECT_NE(lines[5].find("K free"), std::string::npos);
+  EXPECT_EQ(tp.Keys.KeysLeft(), 0u);
+}
+
+}  // namespace
