@@ -9,7 +9,6 @@
 #include <cstdlib>
 
 #include "platform/dos_errors.h"
-#include "platform/dos_files.h"
 #include "platform/dos_paths.h"
 #include "platform/short_names.h"
 
@@ -326,7 +325,7 @@ int GetFileAttr(Dos& dos, const std::string& path, uint8_t& attr) {
   attr = 0;
   if (path.empty()) return kFileNotFound;
   // A device is present in every directory, as DOS has it.
-  if (IsDeviceName(std::string(LastComponent(path)))) return kOk;
+  if (!DeviceOf(path).empty()) return kOk;
   Resolved r;
   int err = ResolvePath(dos, path, true, r);
   if (err != kOk) return err;

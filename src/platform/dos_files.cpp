@@ -58,16 +58,6 @@ std::string UpperAscii(std::string_view s) {
   return out;
 }
 
-// The device a name stands for ("CON", "LPT1", ...), or "" for a disk file.
-std::string DeviceOf(const std::string& name) {
-  if (name.empty()) return "CON";
-  std::string_view n = name;
-  if (n.back() == ':') n.remove_suffix(1);
-  std::string_view last = LastComponent(n);
-  if (last.empty() || !IsDeviceName(std::string(last))) return "";
-  return UpperAscii(last.substr(0, last.find('.')));
-}
-
 void ClearNonBlocking(int fd) {
   int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -213,8 +203,9 @@ int OpenConsole(TextChannel& ch, Console& con) {
 }
 
 int OpenFileError(int err, bool writing) {
-  // A symbolic link is never followed: it is no file that can be opened.
-  return err == ELOOP ? kAccessDenied : ErrorFromErrno(err, writing);
+  // A symbolic link is never followed, and a pipe without a reader is no file either.
+  if (err == ELOOP || err == ENXIO) return kAccessDenied;
+  return ErrorFromErrno(err, writing);
 }
 
 // Only a regular file is opened, and one that is read-only is not written, as on DOS.
@@ -339,6 +330,15 @@ void Reset(TextChannel& ch) {
 
 TextChannel::~TextChannel() {
   Untrack(this);
+}
+
+std::string DeviceOf(const std::string& name) {
+  if (name.empty()) return "CON";
+  std::string_view n = name;
+  if (n.back() == ':') n.remove_suffix(1);
+  std::string_view last = LastComponent(n);
+  if (last.empty() || !IsDeviceName(std::string(last))) return "";
+  return UpperAscii(last.substr(0, last.find('.')));
 }
 
 bool IsDeviceName(const std::string& name) {

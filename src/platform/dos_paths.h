@@ -29,6 +29,10 @@ int SearchTable(Dos& dos, std::string_view dirPath, bool list,
 // The last component of a DOS path (after the last "\", "/" or drive colon).
 std::string_view LastComponent(std::string_view path);
 
+// The device a name stands for ("CON" for "" and "con:", "LPT1" for "C:\\X\\lpt1.txt"), or ""
+// when it names a disk file or directory.
+std::string DeviceOf(const std::string& name);
+
 // Tells the name tables that the program created or changed the host entry `hostPath`.
 void NoteHostChange(Dos& dos, const std::string& hostPath);
 

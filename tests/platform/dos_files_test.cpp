@@ -1,0 +1,281 @@
+#include "platform/dos_files.h"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/dos_drives.h"
+#include "platform/dos_errors.h"
+#include "platform/dos_find.h"
+#include "support/test_platform.h"
+
+namespace {
+
+using testing_support::TestPlatform;
+
+class DosFiles : public ::testing::Test {
+ protected:
+  int Open(dos::TextChannel& ch, const std::string& name, dos::OpenMode mode) {
+    return dos::OpenText(t.Plat.dos, t.Plat.con, ch, name, mode);
+  }
+  // Writes `text` to a new or appended channel and closes it; the first failing code.
+  int WriteFile(const std::string& name, dos::OpenMode mode, const std::string& text) {
+    dos::TextChannel ch;
+    int rc = Open(ch, name, mode);
+    if (rc == dos::kOk) rc = dos::WriteText(ch, text);
+    int closeRc = dos::CloseText(ch);
+    return rc != dos::kOk ? rc : closeRc;
+  }
+  void MapPort(const std::string& port, const std::string& target) {
+    t.Plat.dos.Ports.push_back(dos::PortMap{port, target});
+  }
+  TestPlatform t;
+};
+
+TEST_F(DosFiles, CreatedFilesHoldCrLfLinesAndAreFoundByTheirName) {
+  dos::TextChannel ch;
+  ASSERT_EQ(Open(ch, "out.txt", dos::OpenMode::Create), dos::kOk);
+  EXPECT_EQ(dos::WriteText(ch, "AB"), dos::kOk);
+  EXPECT_EQ(dos::WriteLineEnd(ch), dos::kOk);
+  const std::string big(200 * 1024, 'x');
+  EXPECT_EQ(dos::WriteText(ch, big), dos::kOk);
+  EXPECT_EQ(dos::CloseText(ch), dos::kOk);
+  EXPECT_EQ(ch.Kind, dos::ChannelKind::Closed);
+  EXPECT_EQ(t.Root.ReadFile("out.txt"), "AB\r\n" + big);
+  dos::DirSearch s;
+  dos::FileEntry e;
+  ASSERT_EQ(dos::FindFirst(t.Plat.dos, "C:\\*.*", 0, s, e), dos::kOk);
+  EXPECT_EQ(e.Name, "OUT.TXT");
+  EXPECT_EQ(e.Size, static_cast<int64_t>(big.size() + 4));
+  EXPECT_EQ(WriteFile("OUT.TXT", dos::OpenMode::Create, ""), dos::kOk);
+  EXPECT_EQ(t.Root.ReadFile("out.txt"), "");
+}
+
+TEST_F(DosFiles, AppendCutsAtTheFirstEndMarkAmongTheLast128Bytes) {
+  const std::string a72(72, 'a'), a71(71, 'a'), b127(127, 'b'), b128(128, 'b');
+  const std::pair<std::string, std::string> cases[] = {
+      {"abc\x1A", "abc+"},
+      {"abc", "abc+"},
+      {"x\x1Ay\x1Az", "x+"},
+      {"", "+"},
+      {a72 + "\x1A" + b127, a72 + "+"},                  // the mark opens the last 128 bytes
+      {a71 + "\x1A" + b128, a71 + "\x1A" + b128 + "+"},  // one byte too early to count
+  };
+  for (const auto& c : cases) {
+    t.Root.WriteFile("LOG.TXT", c.first);
+    EXPECT_EQ(WriteFile("LOG.TXT", dos::OpenMode::Append, "+"), dos::kOk);
+    EXPECT_EQ(t.Root.ReadFile("LOG.TXT"), c.second) << c.first.size();
+  }
+}
+
+TEST_F(DosFiles, ReadOnlyMissingAndSpecialEntriesAreNotWritten) {
+  t.Root.WriteFile("ro.txt", "keep");
+  chmod((t.Root / "ro.txt").c_str(), 0444);
+  t.Root.MakeDir("dir");
+  ASSERT_EQ(mkfifo((t.Root / "fifo").c_str(), 0644), 0);
+  t.Root.WriteFile("target.txt", "t");
+  ASSERT_EQ(symlink("target.txt", (t.Root / "link.txt").c_str()), 0);
+  struct Case {
+    const char* Name;
+    dos::OpenMode Mode;
+    int Result;
+  };
+  const Case cases[] = {
+      {"RO.TXT", dos::OpenMode::Append, dos::kAccessDenied},
+      {"RO.TXT", dos::OpenMode::Create, dos::kAccessDenied},
+      {"NONE.TXT", dos::OpenMode::Append, dos::kFileNotFound},
+      {"NONE.TXT", dos::OpenMode::Read, dos::kFileNotFound},
+      {"NODIR\\NEW.TXT", dos::OpenMode::Create, dos::kPathNotFound},
+      {"DIR", dos::OpenMode::Create, dos::kAccessDenied},
+      {"FIFO", dos::OpenMode::Read, dos::kAccessDenied},
+      {"FIFO", dos::OpenMode::Create, dos::kAccessDenied},
+      {"LINK.TXT", dos::OpenMode::Read, dos::kAccessDenied},
+      {"LINK.TXT", dos::OpenMode::Create, dos::kAccessDenied},
+      {"A:\\X.TXT", dos::OpenMode::Create, dos::kDriveNotReady},
+  };
+  for (const Case& c : cases) {
+    dos::TextChannel ch;
+    EXPECT_EQ(Open(ch, c.Name, c.Mode), c.Result) << c.Name;
+    EXPECT_EQ(ch.Kind, dos::ChannelKind::Closed);
+  }
+  EXPECT_EQ(t.Root.ReadFile("ro.txt"), "keep");
+  EXPECT_EQ(t.Root.ReadFile("target.txt"), "t");
+}
+
+TEST_F(DosFiles, ReadingFollowsTextFileRules) {
+  t.Root.WriteFile("IN.TXT", "A\r\nBCDEF\r\n\n\rG\x1AH");
+  dos::TextChannel ch;
+  ASSERT_EQ(Open(ch, "IN.TXT", dos::OpenMode::Read), dos::kOk);
+  char c = 0;
+  std::string text;
+  EXPECT_EQ(dos::ReadChar(ch, c), dos::kOk);
+  EXPECT_EQ(c, 'A');
+  EXPECT_EQ(dos::SkipLineEnd(ch), dos::kOk);
+  EXPECT_EQ(dos::ReadToCR(ch, text, 3), dos::kOk);
+  EXPECT_EQ(text, "BCD");
+  EXPECT_EQ(dos::SkipLineEnd(ch), dos::kOk);  // the rest of the line and CR LF
+  EXPECT_EQ(dos::ReadChar(ch, c), dos::kOk);
+  EXPECT_EQ(c, '\n');                         // LF alone ends no line
+  EXPECT_EQ(dos::SkipLineEnd(ch), dos::kOk);  // CR, and no LF follows it
+  EXPECT_EQ(dos::ReadToCR(ch, text, 255), dos::kOk);
+  EXPECT_EQ(text, "G");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(dos::ReadChar(ch, c), dos::kOk);
+    EXPECT_EQ(c, '\x1A');  // the end mark ends the text for good
+  }
+  EXPECT_EQ(dos::SkipLineEnd(ch), dos::kOk);
+  EXPECT_EQ(dos::CloseText(ch), dos::kOk);
+}
+
+TEST_F(DosFiles, LinesEndedByLfAloneReadAsOneLine) {
+  t.Root.WriteFile("LF.TXT", "C\nA\nLPT2\n");
+  dos::TextChannel ch;
+  ASSERT_EQ(Open(ch, "LF.TXT", dos::OpenMode::Read), dos::kOk);
+  char c = 0;
+  EXPECT_EQ(dos::ReadChar(ch, c), dos::kOk);
+  EXPECT_EQ(dos::SkipLineEnd(ch), dos::kOk);
+  EXPECT_EQ(dos::ReadChar(ch, c), dos::kOk);
+  EXPECT_EQ(c, '\x1A');
+  dos::CloseText(ch);
+}
+
+TEST_F(DosFiles, ChannelsRefuseTheWrongDirection) {
+  t.Root.WriteFile("IN.TXT", "x");
+  dos::TextChannel reader, writer, closed;
+  ASSERT_EQ(Open(reader, "IN.TXT", dos::OpenMode::Read), dos::kOk);
+  ASSERT_EQ(Open(writer, "OUT.TXT", dos::OpenMode::Create), dos::kOk);
+  char c;
+  std::string text;
+  EXPECT_EQ(dos::WriteText(reader, "y"), dos::kFileNotOpenForOutput);
+  EXPECT_EQ(dos::ReadChar(writer, c), dos::kFileNotOpenForInput);
+  EXPECT_EQ(dos::ReadToCR(writer, text, 9), dos::kFileNotOpenForInput);
+  EXPECT_EQ(dos::WriteText(closed, "y"), dos::kFileNotOpen);
+  EXPECT_EQ(dos::ReadChar(closed, c), dos::kFileNotOpen);
+  dos::CloseText(reader);
+  dos::CloseText(writer);
+  EXPECT_EQ(t.Root.ReadFile("IN.TXT"), "x");
+}
+
+TEST_F(DosFiles, TheConsoleDeviceWritesToTheScreen) {
+  for (const char* name : {"", "CON", "con:", "C:\\ANY\\CON.TXT"}) {
+    dos::TextChannel ch;
+    ASSERT_EQ(Open(ch, name, dos::OpenMode::Create), dos::kOk) << name;
+    EXPECT_EQ(ch.Kind, dos::ChannelKind::Console);
+    dos::CloseText(ch);
+  }
+  dos::TextChannel ch;
+  ASSERT_EQ(Open(ch, "CON", dos::OpenMode::Append), dos::kOk);
+  EXPECT_EQ(dos::WriteText(ch, "Hello"), dos::kOk);
+  EXPECT_EQ(dos::WriteLineEnd(ch), dos::kOk);
+  EXPECT_EQ(dos::WriteText(ch, "there"), dos::kOk);
+  EXPECT_EQ(dos::ScreenRow(t.Plat.con, 1).substr(0, 6), "Hello ");
+  EXPECT_EQ(dos::ScreenRow(t.Plat.con, 2).substr(0, 6), "there ");
+  dos::CloseText(ch);
+  EXPECT_EQ(Open(ch, "CON", dos::OpenMode::Read), dos::kAccessDenied);
+}
+
+TEST_F(DosFiles, PortsPassEveryWriteOnAtOnce) {
+  t.Root.WriteFile("printer.out", "old");
+  MapPort("LPT1", t.Root / "printer.out");
+  dos::TextChannel ch;
+  ASSERT_EQ(Open(ch, "lpt1:", dos::OpenMode::Create), dos::kOk);
+  EXPECT_EQ(ch.Kind, dos::ChannelKind::Device);
+  EXPECT_EQ(dos::WriteText(ch, "\x18new"), dos::kOk);
+  EXPECT_EQ(t.Root.ReadFile("printer.out"), "old\x18new");
+  EXPECT_EQ(dos::CloseText(ch), dos::kOk);
+}
+
+TEST_F(DosFiles, PortsThatAreNotAvailable) {
+  MapPort("LPT2", t.Root / "unplugged/lp0");
+  MapPort("COM2", "/dev/full");
+  dos::TextChannel ch;
+  EXPECT_EQ(Open(ch, "LPT2", dos::OpenMode::Create), dos::kDeviceWriteFault);
+  EXPECT_EQ(ch.Kind, dos::ChannelKind::Closed);
+  EXPECT_EQ(Open(ch, "LPT2", dos::OpenMode::Read), dos::kAccessDenied);
+  ASSERT_EQ(Open(ch, "COM2", dos::OpenMode::Create), dos::kOk);
+  EXPECT_EQ(dos::WriteText(ch, "x"), dos::kDeviceWriteFault);
+  dos::CloseText(ch);
+}
+
+TEST_F(DosFiles, CommandPortsPipeTheBytesToAProgram) {
+  MapPort("LPT3", "|tee " + (t.Root / "piped.out"));
+  EXPECT_EQ(WriteFile("LPT3", dos::OpenMode::Create, "x\r\n"), dos::kOk);
+  EXPECT_EQ(t.Root.ReadFile("piped.out"), "x\r\n");
+  MapPort("COM1", "|/nonexistent/program --raw");
+  dos::TextChannel ch;
+  EXPECT_EQ(Open(ch, "COM1", dos::OpenMode::Create), dos::kDeviceWriteFault);
+  EXPECT_EQ(ch.Kind, dos::ChannelKind::Closed);
+}
+
+TEST_F(DosFiles, ACommandThatGivesUpIsAWriteFaultNotTheEnd) {
+  MapPort("LPT1", "|false");
+  dos::TextChannel ch;
+  ASSERT_EQ(Open(ch, "LPT1", dos::OpenMode::Create), dos::kOk);
+  // More than a pipe holds, so the write meets the closed pipe whatever the timing.
+  EXPECT_EQ(dos::WriteText(ch, std::string(1 << 20, 'x')), dos::kDeviceWriteFault);
+  EXPECT_EQ(dos::CloseText(ch), dos::kDeviceWriteFault);
+}
+
+TEST_F(DosFiles, CloseAllOpenChannelsFlushesWhatWasWritten) {
+  t.Root.WriteFile("IN.TXT", "x");
+  dos::TextChannel out, in;
+  ASSERT_EQ(Open(out, "REPORT.TXT", dos::OpenMode::Create), dos::kOk);
+  ASSERT_EQ(Open(in, "IN.TXT", dos::OpenMode::Read), dos::kOk);
+  {
+    // A channel dropped without a close must not be reached afterwards.
+    dos::TextChannel dropped;
+    ASSERT_EQ(Open(dropped, "DROPPED.TXT", dos::OpenMode::Create), dos::kOk);
+    close(dropped.Fd);
+  }
+  EXPECT_EQ(dos::WriteText(out, "line one"), dos::kOk);
+  EXPECT_EQ(dos::WriteLineEnd(out), dos::kOk);
+  dos::CloseAllOpenChannels();
+  EXPECT_EQ(out.Kind, dos::ChannelKind::Closed);
+  EXPECT_EQ(in.Kind, dos::ChannelKind::Closed);
+  EXPECT_EQ(t.Root.ReadFile("REPORT.TXT"), "line one\r\n");
+}
+
+// Permission bits do not stop root: the probe runs in a child that gives up its privileges.
+// It exits with the code of reading the closed file times 10, plus the entries a search of
+// the closed directory found.
+[[noreturn]] void ProbeUnreadable(TestPlatform& t) {
+  if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+    _exit(99);
+  }
+  dos::TextChannel good;
+  dos::TextChannel bad;
+  if (dos::OpenText(t.Plat.dos, t.Plat.con, good, "OPEN.TXT", dos::OpenMode::Read) != dos::kOk) {
+    _exit(98);
+  }
+  int rc = dos::OpenText(t.Plat.dos, t.Plat.con, bad, "CLOSED.TXT", dos::OpenMode::Read);
+  dos::DirSearch s;
+  dos::FileEntry e;
+  int found = 0;
+  for (int r = dos::FindFirst(t.Plat.dos, "C:\\SHUT\\*.*", 63, s, e); r == dos::kOk;
+       r = dos::FindNext(t.Plat.dos, s, e)) {
+    ++found;
+  }
+  _exit(rc * 10 + found);
+}
+
+TEST_F(DosFiles, UnreadableEntriesGiveCodesNotStops) {
+  chmod(t.Root.Path().c_str(), 0755);
+  t.Root.WriteFile("open.txt", "o");
+  t.Root.WriteFile("closed.txt", "c");
+  chmod((t.Root / "open.txt").c_str(), 0644);
+  chmod((t.Root / "closed.txt").c_str(), 0);
+  t.Root.WriteFile("shut/inside.txt", "");
+  chmod((t.Root / "shut").c_str(), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ProbeUnreadable(t);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) >= 98) GTEST_SKIP() << "no unprivileged user can reach the test files";
+  EXPECT_EQ(WEXITSTATUS(status), dos::kAccessDenied * 10 + 2);
+}
+
+}  // namespace

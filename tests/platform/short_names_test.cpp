@@ -1,0 +1,237 @@
+#include "platform/short_names.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "platform/dos_errors.h"
+#include "support/test_platform.h"
+
+namespace {
+
+using testing_support::TempDir;
+
+// The 8.3 name of every host file, for a folder made of `hostNames`.
+std::map<std::string, std::string> ShortNamesIn(const std::vector<std::string>& hostNames) {
+  TempDir dir;
+  for (const std::string& n : hostNames) dir.WriteFile(n, "");
+  std::shared_ptr<dos::DirTable> table;
+  EXPECT_EQ(dos::BuildDirTable(dir.Path(), true, table), dos::kOk);
+  std::map<std::string, std::string> names;
+  for (const dos::DirItem& item : table->Items) names[item.HostName] = item.Entry.Name;
+  return names;
+}
+
+dos::DirTable TableOf(const std::vector<std::string>& hostNames) {
+  dos::DirTable t;
+  for (const std::string& n : hostNames) t.Items.push_back(dos::DirItem{n, dos::FileEntry{}});
+  dos::AssignShortNames(t);
+  return t;
+}
+
+TEST(ShortNames, FoldersGiveTheirEightDotThreeNames) {
+  struct Case {
+    std::vector<std::string> Folder;
+    std::map<std::string, std::string> Expected;
+  };
+  const std::string longName = std::string(251, 'a') + ".txt";
+  const Case cases[] = {
+      {{"README.TXT", "ReadMe.Txt", "readme.txt"},
+       {{"README.TXT", "README.TXT"},
+        {"ReadMe.Txt", "README~1.TXT"},
+        {"readme.txt", "README~2.TXT"}}},
+      {{"ver +1.2.text", "data.tar.gz", ".config"},
+       {{"ver +1.2.text", "VER_12~1.TEX"},
+        {"data.tar.gz", "DATATA~1.GZ"},
+        {".config", "CONFIG~1"}}},
+      {{"..hidden", "my file.txt", "foo.",
+        "a\x01"
+        "b"},
+       {{"..hidden", "HIDDEN~1"},
+        {"my file.txt", "MYFILE~1.TXT"},
+        {"foo.", "FOO~1"},
+        {"a\x01"
+         "b",
+         "A_B~1"}}},
+      {{"[draft].doc", "a[1]", "A_B", "a+b"},
+       {{"[draft].doc", "_DRAFT~1.DOC"}, {"a[1]", "A_1_~1"}, {"A_B", "A_B"}, {"a+b", "A_B~1"}}},
+      {{"caf\xC3\xA9.txt", "na\xC3\xAFve", "\xE6\x97\xA5\xE6\x9C\xAC.txt", "\xFF.dat"},
+       {{"caf\xC3\xA9.txt", "CAF\x90.TXT"},
+        {"na\xC3\xAFve", "NA_VE~1"},
+        {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "__~1.TXT"},
+        {"\xFF.dat", "_~1.DAT"}}},
+      {{"con", "lpt1.txt", "COM2", "con1", "lpt4"},
+       {{"con", "CON~1"},
+        {"lpt1.txt", "LPT1~1.TXT"},
+        {"COM2", "COM2~1"},
+        {"con1", "CON1"},
+        {"lpt4", "LPT4"}}},
+      {{longName, "DATATA~1.GZ", "data.tar.gz"},
+       {{longName, "AAAAAA~1.TXT"},
+        {"DATATA~1.GZ", "DATATA~1.GZ"},
+        {"data.tar.gz", "DATATA~2.GZ"}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShortNamesIn(c.Folder), c.Expected);
+}
+
+TEST(ShortNames, MoreThanNineClashesShortenTheBase) {
+  std::vector<std::string> hosts;
+  for (int i = 1; i <= 11; ++i) hosts.push_back("longfilename" + std::to_string(100 + i) + ".txt");
+  std::map<std::string, std::string> names = ShortNamesIn(hosts);
+  EXPECT_EQ(names["longfilename101.txt"], "LONGFI~1.TXT");
+  EXPECT_EQ(names["longfilename109.txt"], "LONGFI~9.TXT");
+  EXPECT_EQ(names["longfilename110.txt"], "LONGF~10.TXT");
+  EXPECT_EQ(names["longfilename111.txt"], "LONGF~11.TXT");
+}
+
+TEST(ShortNames, ThousandsOfClashesTakeTheLowestFreeNumbersInOrder) {
+  std::vector<std::string> hosts;
+  for (int i = 0; i < 3000; ++i)
+    hosts.push_back("clash name " + std::to_string(10000 + i) + ".txt");
+  // A plain name that already holds one of the numbers the others would take.
+  hosts.push_back("CLA~1500.TXT");
+  dos::DirTable t = TableOf(hosts);
+  std::map<std::string, std::string> names;
+  for (const dos::DirItem& item : t.Items) names[item.HostName] = item.Entry.Name;
+  EXPECT_EQ(names["clash name 10000.txt"], "CLASHN~1.TXT");
+  EXPECT_EQ(names["clash name 10009.txt"], "CLASH~10.TXT");
+  EXPECT_EQ(names["clash name 10099.txt"], "CLAS~100.TXT");
+  EXPECT_EQ(names["clash name 10999.txt"], "CLA~1000.TXT");
+  EXPECT_EQ(names["clash name 11499.txt"], "CLA~1501.TXT");
+  EXPECT_EQ(names["clash name 12999.txt"], "CLA~3001.TXT");
+  std::set<std::string> distinct;
+  for (const auto& n : names) distinct.insert(n.second);
+  EXPECT_EQ(distinct.size(), hosts.size());
+}
+
+TEST(ShortNames, SameContentsGiveSameNamesInAnyHostOrder) {
+  std::vector<std::string> hosts = {"b file.txt", "A FILE.TXT", "a file.txt",
+                                    "c.txt",      "a_file.txt", "A file.txt"};
+  dos::DirTable first = TableOf(hosts);
+  std::reverse(hosts.begin(), hosts.end());
+  dos::DirTable second = TableOf(hosts);
+  std::map<std::string, std::string> a, b;
+  for (const dos::DirItem& item : first.Items) a[item.HostName] = item.Entry.Name;
+  for (const dos::DirItem& item : second.Items) b[item.HostName] = item.Entry.Name;
+  EXPECT_EQ(a, b);
+  // The host order is kept in the table.
+  EXPECT_EQ(second.Items.front().HostName, "A file.txt");
+}
+
+TEST(ShortNames, EveryNameIsFoundAgainByItsShortName) {
+  dos::DirTable t = TableOf({"x.txt", "X.TXT", "long name.txt", "con", ".profile"});
+  for (const dos::DirItem& item : t.Items) {
+    const dos::DirItem* found = dos::FindShortName(t, item.Entry.Name);
+    ASSERT_NE(found, nullptr) << item.Entry.Name;
+    EXPECT_EQ(found->HostName, item.HostName);
+  }
+  EXPECT_EQ(dos::FindShortName(t, "NOSUCH.TXT"), nullptr);
+}
+
+TEST(ShortNames, DosNamesAreCanonicalisedAsDosCutsThem) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"readme.txt", "README.TXT"},
+      {"LongFileName.Text", "LONGFILE.TEX"},
+      {"FOO.", "FOO"},
+      {"\x82t\x82", "\x90T\x90"},
+      {"A*B", ""},
+      {"a b.txt", ""},
+      {"A.B.C", ""},
+      {".", ""},
+      {"..", ""},
+      {"", ""},
+      {"x?.txt", ""},
+      {"a|b", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dos::CanonicalDosName(c.first), c.second) << c.first;
+}
+
+TEST(ShortNames, NewFilesKeepTheirCaseWhenTheyRoundTrip) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"out.txt", "out.txt"},
+      {"Catalogue.text", "Catalogu.tex"},
+      {"\x82t\x82.txt", "\xC3\xA9t\xC3\xA9.txt"},  // e acute in code page 437 and UTF-8
+      {"\x85.txt", ""},                            // a grave has no upper case in 437
+      {"a*b.txt", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dos::HostNameForNew(c.first), c.second) << c.first;
+}
+
+TEST(ShortNames, EntriesCarryAttributesSizesAndTimes) {
+  TempDir dir;
+  dir.WriteFile("plain.txt", "12345");
+  dir.WriteFile("locked.txt", "");
+  chmod((dir / "locked.txt").c_str(), 0444);
+  dir.WriteFile(".hidden", "");
+  dir.MakeDir("sub");
+  ASSERT_EQ(symlink("sub", (dir / "link").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+  ASSERT_EQ(truncate((dir / "plain.txt").c_str(), 5LL << 30), 0);  // sparse, past 32 bits
+  dir.SetTime("plain.txt", 1992, 1, 5, 15, 7, 30);
+  std::shared_ptr<dos::DirTable> t;
+  ASSERT_EQ(dos::BuildDirTable(dir.Path(), true, t), dos::kOk);
+  std::map<std::string, dos::FileEntry> e;
+  for (const dos::DirItem& item : t->Items) e[item.HostName] = item.Entry;
+  EXPECT_EQ(e["plain.txt"].Attr, dos::kAttrArchive);
+  EXPECT_EQ(e["plain.txt"].Size, 5LL << 30);
+  EXPECT_EQ(e["plain.txt"].Time, dos::PackDateTime({1992, 1, 5, 15, 7, 30}));
+  EXPECT_EQ(e["locked.txt"].Attr, dos::kAttrArchive | dos::kAttrReadOnly);
+  EXPECT_EQ(e[".hidden"].Attr, dos::kAttrArchive | dos::kAttrHidden);
+  EXPECT_EQ(e["sub"].Attr, dos::kAttrDirectory);
+  EXPECT_EQ(e["sub"].Size, 0);
+  EXPECT_EQ(e["link"].Attr, 0);  // listed as itself, never as the directory it names
+  EXPECT_EQ(e["link"].Size, 3);
+  EXPECT_EQ(e["fifo"].Attr, 0);
+}
+
+TEST(ShortNames, MissingDirectoryOrLinkIsNoTable) {
+  TempDir dir;
+  dir.MakeDir("real");
+  ASSERT_EQ(symlink("real", (dir / "link").c_str()), 0);
+  std::shared_ptr<dos::DirTable> t;
+  EXPECT_EQ(dos::BuildDirTable(dir / "missing", false, t), dos::kPathNotFound);
+  EXPECT_EQ(dos::BuildDirTable(dir / "link", false, t), dos::kPathNotFound);
+  EXPECT_EQ(dos::BuildDirTable(dir / "link", true, t), dos::kOk);  // a drive root may be a link
+}
+
+TEST(NameCache, ListsADirectoryOnceUntilAskedAfresh) {
+  TempDir dir;
+  dir.WriteFile("a.txt", "");
+  dos::NameCache cache;
+  int err = 0;
+  auto first = dos::GetDirTable(cache, dir.Path(), false, true, err);
+  dir.WriteFile("b.txt", "");
+  auto again = dos::GetDirTable(cache, dir.Path(), false, true, err);
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(cache.Listings, 1);
+  auto fresh = dos::GetDirTable(cache, dir.Path(), true, true, err);
+  EXPECT_EQ(fresh->Items.size(), 2u);
+  EXPECT_EQ(cache.Listings, 2);
+  EXPECT_EQ(dos::GetDirTable(cache, dir / "gone", false, true, err), nullptr);
+  EXPECT_EQ(err, dos::kPathNotFound);
+}
+
+TEST(NameCache, StaysWithinItsBoundButKeepsTablesInUse) {
+  TempDir dir;
+  for (int d = 0; d < 6; ++d) {
+    for (int f = 0; f < 10; ++f)
+      dir.WriteFile("d" + std::to_string(d) + "/f" + std::to_string(f), "");
+  }
+  dos::NameCache cache;
+  cache.EntryLimit = 25;
+  int err = 0;
+  auto held = dos::GetDirTable(cache, dir / "d0", false, false, err);
+  for (int d = 1; d < 6; ++d)
+    dos::GetDirTable(cache, dir / ("d" + std::to_string(d)), false, false, err);
+  // d0 is held by the caller and d5 is the newest: both stay, everything else must go.
+  EXPECT_EQ(cache.Recent.size(), 2u);
+  EXPECT_EQ(cache.Entries, 22u);
+  EXPECT_EQ(dos::GetDirTable(cache, dir / "d0", false, false, err), held);
+  EXPECT_EQ(cache.Listings, 6);
+}
+
+}  // namespace
