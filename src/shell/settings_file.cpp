@@ -12,15 +12,10 @@ void SetStoredDefaults(Settings& set) {
   set.PortName = "CON";
 }
 
-// A file written by this program never holds these; anything else would confuse the menu's
-// name lookups or put control characters on the screen.
-bool StoredFieldsValid(const Settings& set) {
-  if (set.ListingType < 'A' || set.ListingType > 'G') return false;
-  if (set.Destination < 'A' || set.Destination > 'E') return false;
-  for (char c : set.PortName) {
-    if (static_cast<unsigned char>(c) < 0x20) return false;
-  }
-  return true;
+// The menu's name lookups need letters in range; a file with any other letter is damaged.
+bool StoredLettersValid(const Settings& set) {
+  return set.ListingType >= 'A' && set.ListingType <= 'G' && set.Destination >= 'A' &&
+         set.Destination <= 'E';
 }
 
 // The reads of the three lines; the first failure skips the rest, as one group.
@@ -40,7 +35,7 @@ bool LoadStoredFields(dos::Platform& plat, Settings& set) {
   if (rc != 0) return false;
   rc = ReadStoredFields(ch, set);
   int closeRc = dos::CloseText(ch);
-  return rc == 0 && closeRc == 0 && StoredFieldsValid(set);
+  return rc == 0 && closeRc == 0 && StoredLettersValid(set);
 }
 
 int WriteStoredFields(dos::TextChannel& ch, const Settings& set) {

@@ -11,8 +11,8 @@
 std::string SettingsFilePath(const dos::Dos& dos);
 
 // Fills all seven fields. The stored three come from the file, or are 'A', 'D' and "CON" when
-// it is missing, unreadable or damaged (a letter out of range, a control character in the
-// port line); the other four take their start values, StartPath the drive of `startDir`.
+// it is missing, unreadable or damaged (a letter out of range); the other four take their
+// start values, StartPath the drive of `startDir`.
 // Never shows anything.
 void LoadSettings(dos::Platform& plat, const std::string& startDir, Settings& set);
 

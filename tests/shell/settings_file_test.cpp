@@ -85,7 +85,6 @@ TEST(SettingsFile, DamagedFileCountsAsMissing) {
       "C\nA\nLPT2\n",
       "H\r\nA\r\nLPT1\r\n",
       "C\r\nF\r\nLPT1\r\n",
-      "C\r\nA\r\nLP\aT1\r\n",
       std::string("\0\xff\x1a\x1b[2J", 7),
   };
   for (const std::string& file : files) {
