@@ -8,6 +8,7 @@
 
 struct Program;
 
+// Process disk, then one item for each of the six options.
 constexpr int kMenuItems = 7;
 
 // The item texts of one pass, built from the current settings, each cut to 255 characters.

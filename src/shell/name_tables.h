@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+// Each table has 19 slots; the pick-lists show the first 5 or 7, which can be passed on as
+// consecutive item texts.
 constexpr int kNameSlots = 19;
 using NameTable = std::array<std::string, kNameSlots>;
 

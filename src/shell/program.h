@@ -18,9 +18,9 @@ struct Program {
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
-  dos::Platform& Plat;
-  Settings Set;
+  dos::Platform& Plat;   // the DOS services and the console the program runs on
+  Settings Set;          // the run options, as the menu shows them
   std::string StartDir;  // the current directory at start-up, "C:" for a drive's root
-  Report Rep;
-  ScanState Scan;
+  Report Rep;            // the output side of a run: profile, channel, line count, values
+  ScanState Scan;        // the directory walk's table, queue and start depth
 };
