@@ -63,7 +63,8 @@ bool BuildDrives(dos::Dos& dos) {
 int EndAfterStop(dos::ConsoleBackend& backend, const dos::ProgramStop& stop) {
   backend.Shutdown();
   dos::CloseAllOpenChannels();
-  std::printf("%s\n", stop.Message.c_str());
+  // A termination signal ends the program without a word.
+  if (!stop.Message.empty()) std::printf("%s\n", stop.Message.c_str());
   std::fflush(stdout);
   return stop.ExitCode;
 }
