@@ -249,31 +249,71 @@ int PrepareFile(int fd, OpenMode mode) {
   return err;
 }
 
+// Pipes, sockets, devices and links on a drive are listed but never opened.
+int CheckHostEntry(const std::string& path, bool& exists) {
+  struct stat st;
+  exists = lstat(path.c_str(), &st) == 0;
+  if (!exists) return errno == ENOENT ? kOk : ErrorFromErrno(errno, false);
+  return S_ISREG(st.st_mode) ? kOk : kAccessDenied;
+}
+
+// Opens the host file; one that appeared since the name table was made is opened as existing.
+int OpenHostFile(const std::string& path, OpenMode mode, bool& existed, int& fd) {
+  fd = open(path.c_str(), OpenFlags(mode) | (existed ? 0 : O_EXCL), 0666);
+  if (fd < 0 && errno == EEXIST) {
+    existed = true;
+    fd = open(path.c_str(), OpenFlags(mode), 0666);
+  }
+  if (fd < 0) return OpenFileError(errno, mode != OpenMode::Read);
+  int err = CheckOpened(fd, existed, mode != OpenMode::Read);
+  if (err == kOk) err = PrepareFile(fd, mode);
+  if (err == kOk) return kOk;
+  close(fd);
+  fd = -1;
+  return err;
+}
+
 int OpenDiskFile(Dos& dos, TextChannel& ch, const std::string& name) {
   Resolved r;
   int err = ResolvePath(dos, name, ch.Mode != OpenMode::Create, r);
   if (err != kOk) return err;
   if (r.Exists && r.IsDirectory) return kAccessDenied;
-  bool writing = ch.Mode != OpenMode::Read;
-  bool existed = r.Exists;
-  // The name table may not know the file yet; an existing one must pass the checks.
-  int fd = open(r.HostPath.c_str(), OpenFlags(ch.Mode) | (existed ? 0 : O_EXCL), 0666);
-  if (fd < 0 && errno == EEXIST) {
-    existed = true;
-    fd = open(r.HostPath.c_str(), OpenFlags(ch.Mode), 0666);
-  }
-  if (fd < 0) return OpenFileError(errno, writing);
-  err = CheckOpened(fd, existed, writing);
-  if (err == kOk) err = PrepareFile(fd, ch.Mode);
-  if (err != kOk) {
-    close(fd);
-    return err;
-  }
+  bool existed = false;
+  err = CheckHostEntry(r.HostPath, existed);
+  if (err == kOk && !existed && ch.Mode != OpenMode::Create) err = kFileNotFound;
+  int fd = -1;
+  if (err == kOk) err = OpenHostFile(r.HostPath, ch.Mode, existed, fd);
+  if (err != kOk) return err;
   ClearNonBlocking(fd);
-  if (writing) NoteHostChange(dos, r.HostPath);
+  if (ch.Mode != OpenMode::Read) NoteHostChange(dos, r.HostPath);
   ch.Kind = ChannelKind::DiskFile;
   ch.Fd = fd;
   return kOk;
+}
+
+// DOS teletype output knows no text window: it writes at the cursor and scrolls the whole
+// screen. The window is set back afterwards, even when a break ends the write.
+struct WholeScreen {
+  explicit WholeScreen(ScreenModel& s)
+      : Screen(s), Left(s.WinLeft), Top(s.WinTop), Right(s.WinRight), Bottom(s.WinBottom) {
+    s.WinLeft = 1;
+    s.WinTop = 1;
+    s.WinRight = kScreenCols;
+    s.WinBottom = kScreenRows;
+  }
+  ~WholeScreen() {
+    Screen.WinLeft = Left;
+    Screen.WinTop = Top;
+    Screen.WinRight = Right;
+    Screen.WinBottom = Bottom;
+  }
+  ScreenModel& Screen;
+  int Left, Top, Right, Bottom;
+};
+
+void WriteTeletype(Console& con, std::string_view text) {
+  WholeScreen whole(con.Screen);
+  WriteText(con, text);
 }
 
 int CheckReadable(const TextChannel& ch) {
@@ -409,7 +449,7 @@ int WriteText(TextChannel& ch, std::string_view text) {
   size_t written = 0;
   switch (ch.Kind) {
     case ChannelKind::Console:
-      WriteText(*ch.Con, text);
+      WriteTeletype(*ch.Con, text);
       return kOk;
     case ChannelKind::DiskFile:
       ch.WriteBuffer.append(text);

@@ -176,6 +176,24 @@ TEST_F(DosFiles, TheConsoleDeviceWritesToTheScreen) {
   EXPECT_EQ(Open(ch, "CON", dos::OpenMode::Read), dos::kAccessDenied);
 }
 
+TEST_F(DosFiles, TheConsoleDeviceScrollsTheWholeScreen) {
+  dos::Console& con = t.Plat.con;
+  dos::MoveCursor(con, 1, 1);
+  dos::WriteText(con, "top row");
+  dos::SetWindow(con, 10, 5, 40, 8);
+  con.Screen.CursorCol = 1;
+  con.Screen.CursorRow = dos::kScreenRows;
+  dos::TextChannel ch;
+  ASSERT_EQ(Open(ch, "CON", dos::OpenMode::Create), dos::kOk);
+  EXPECT_EQ(dos::WriteText(ch, "last line"), dos::kOk);
+  EXPECT_EQ(dos::WriteLineEnd(ch), dos::kOk);
+  dos::CloseText(ch);
+  EXPECT_EQ(dos::ScreenRow(con, dos::kScreenRows - 1).substr(0, 10), "last line ");
+  EXPECT_EQ(dos::ScreenRow(con, 1).substr(0, 8), std::string(8, ' '));  // scrolled away
+  EXPECT_EQ(con.Screen.WinLeft, 10);
+  EXPECT_EQ(con.Screen.WinBottom, 8);
+}
+
 TEST_F(DosFiles, PortsPassEveryWriteOnAtOnce) {
   t.Root.WriteFile("printer.out", "old");
   MapPort("LPT1", t.Root / "printer.out");
