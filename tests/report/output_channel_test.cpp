@@ -1,7 +1,9 @@
 #include "report/output_channel.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,14 +51,29 @@ void UseTextFile(ReportFixture& f, const std::string& dosPath) {
   f.Set.ToTextFile = true;
 }
 
-// Runs `body` as an unprivileged user when the test runs as root, for whom permission bits do
-// not stop a write. Returns body's result, or -1 when the user cannot be changed.
-int AsUnprivileged(const std::function<int()>& body) {
+// Drops the capability that lets root write whatever the permission bits say, and nothing
+// else: an unprivileged user could not reach the test's directories when "/" is closed to others.
+bool DropWriteOverride() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2];
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  data[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
+// Runs `body` where permission bits stop a write: in a child without the write override when
+// the test runs as root. Returns body's result, or -1 when the override cannot be dropped.
+int WithPermissionBits(const std::function<int()>& body) {
   if (geteuid() != 0) return body();
   pid_t child = fork();
   if (child == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(255);
-    _exit(body());
+    if (!DropWriteOverride()) _exit(255);
+    int result = 1;
+    try {
+      result = body();
+    } catch (...) {
+    }
+    _exit(result);
   }
   int status = 0;
   waitpid(child, &status, 0);
@@ -102,15 +119,17 @@ TEST(OpenOutChannel, ExistingFileGetsThreeEmptyLinesAfterItsText) {
 TEST(OpenOutChannel, ReadOnlyFileIsRefusedAndKeptAsItWas) {
   ReportFixture f;
   f.tp.Root.WriteFile("CAT.TXT", "old\r\n");
-  chmod(f.tp.Root.Path().c_str(), 0755);
   chmod((f.tp.Root / "CAT.TXT").c_str(), 0444);
   UseTextFile(f, "C:\\CAT.TXT");
   f.Screen.Type("\r");
-  int result = AsUnprivileged([&f] {
+  int result = WithPermissionBits([&f] {
+    uint8_t attr = 0;
+    bool seenReadOnly = dos::GetFileAttr(f.tp.Plat.dos, "C:\\CAT.TXT", attr) == 0 &&
+                        (attr & dos::kAttrReadOnly) != 0;
     bool opened = OpenOutChannel(f.Rep);
-    return !opened && ShowedMessage(f, kFileMessage) ? 0 : 1;
+    return seenReadOnly && !opened && ShowedMessage(f, kFileMessage) ? 0 : 1;
   });
-  if (result < 0) GTEST_SKIP() << "cannot drop to an unprivileged user";
+  if (result < 0) GTEST_SKIP() << "cannot give up the write override";
   EXPECT_EQ(result, 0);
   EXPECT_EQ(f.tp.Root.ReadFile("CAT.TXT"), "old\r\n");
 }
