@@ -1,0 +1,70 @@
+#include "scan/file_table.h"
+
+#include <gtest/gtest.h>
+
+#include "report/report.h"
+
+namespace {
+
+TEST(IncludeFilter, IsAPlainSubstringTestOfTheExtension) {
+  const struct {
+    const char* List;
+    const char* Name;
+    bool Passes;
+  } cases[] = {
+      {"", "README", true},            // no list: everything, names without "." too
+      {"", "A.", true},                //
+      {"BAT EXE COM", "A.BAT", true},  //
+      {"BAT EXE COM", "A.COM", true},  //
+      {"BAT EXE COM", "A.EX", true},   // inside EXE
+      {"BAT EXE COM", "A.M", true},    // inside COM
+      {"BAT EXE COM", "A.T E", true},  // across the blank: the list is not split
+      {"BAT EXE COM", "A.TXT", false},
+      {"BAT EXE COM", "README", false},   // no "."
+      {"BAT EXE COM", "A.", false},       // an empty extension never occurs
+      {"BAT EXE COM", "A.bat", false},    // characters compare exactly
+      {"BAT EXE COM", "A.B.EXE", false},  // everything after the first "."
+      {"X B.EXE", "A.B.EXE", true},
+      {"BAT", "BAT", false},  // the base name is not looked at
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PassesIncludeFilter(c.List, c.Name), c.Passes) << c.List << " / " << c.Name;
+  }
+}
+
+dos::FileEntry Entry(const std::string& name, int64_t size) {
+  dos::FileEntry e;
+  e.Attr = dos::kAttrArchive;
+  e.Size = size;
+  e.Name = name;
+  return e;
+}
+
+struct TableFixture {
+  TableFixture() { Rep.Set = &Set; }
+  Settings Set;
+  Report Rep;
+  FileTable Table;
+};
+
+TEST(AddEntry, CountsTheRunAndStoresEveryEntryOfTheDirectory) {
+  TableFixture f;
+  f.Set.IncludeList = "TXT";
+  for (int i = 0; i < 1005; ++i)
+    AddEntry(f.Rep, f.Table, Entry("F" + std::to_string(i) + ".TXT", i));
+  AddEntry(f.Rep, f.Table, Entry("SKIP.DAT", 1));
+  ASSERT_EQ(f.Table.EntryCount, 1005u);
+  EXPECT_EQ(f.Table.Rows[0].Name, "F0.TXT");
+  EXPECT_EQ(f.Table.Rows[1004].Name, "F1004.TXT");
+  EXPECT_EQ(f.Table.Rows[1004].Size, 1004);
+  EXPECT_EQ(f.Rep.Values.ListedFiles, 1005);
+
+  // The next directory starts an empty table; the run's count goes on.
+  ClearFileTable(f.Table);
+  AddEntry(f.Rep, f.Table, Entry("NEXT.TXT", 7));
+  ASSERT_EQ(f.Table.EntryCount, 1u);
+  EXPECT_EQ(f.Table.Rows[0].Name, "NEXT.TXT");
+  EXPECT_EQ(f.Rep.Values.ListedFiles, 1006);
+}
+
+}  // namespace
