@@ -12,22 +12,6 @@ namespace {
 volatile sig_atomic_t gBreak = 0;
 volatile sig_atomic_t gTermSignal = 0;
 
-extern "C" void OnBreakSignal(int) {
-  RequestBreak();
-}
-extern "C" void OnTerminationSignal(int sig) {
-  RequestTermination(sig);
-}
-
-void Handle(int sig, void (*handler)(int)) {
-  struct sigaction sa = {};
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  // No SA_RESTART: a blocked wait or write returns early, so the stop is noticed promptly.
-  sa.sa_flags = 0;
-  sigaction(sig, &sa, nullptr);
-}
-
 }  // namespace
 
 void CheckIo(int code, const char* location) {
@@ -70,12 +54,6 @@ void CheckInterrupts() {
   ClearInterrupts();
   if (term != 0) throw ProgramStop{128 + term, ""};
   if (brk) StopOnBreak();
-}
-
-void InstallInterruptHandlers() {
-  Handle(SIGINT, OnBreakSignal);
-  Handle(SIGTERM, OnTerminationSignal);
-  Handle(SIGHUP, OnTerminationSignal);
 }
 
 }  // namespace dos

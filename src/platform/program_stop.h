@@ -30,8 +30,4 @@ void ClearInterrupts();
 // the way out can use the console again. A termination wins over a break.
 void CheckInterrupts();
 
-// Installs handlers for SIGINT (break), SIGTERM and SIGHUP (termination) that only set the
-// flags. They do not restart interrupted calls, so a blocked wait returns and notices them.
-void InstallInterruptHandlers();
-
 }  // namespace dos

@@ -56,13 +56,4 @@ TEST_F(ProgramStops, AFailureCausedByABreakEndsAsTheBreak) {
   EXPECT_EQ(StopOf([] { dos::CheckIo(160, "OutWrite"); }).Message, "^C");
 }
 
-TEST_F(ProgramStops, SignalsOnlySetTheFlags) {
-  dos::InstallInterruptHandlers();
-  raise(SIGINT);
-  EXPECT_TRUE(dos::BreakRequested());
-  EXPECT_EQ(StopOf([] { dos::CheckInterrupts(); }).ExitCode, 255);
-  raise(SIGHUP);
-  EXPECT_EQ(StopOf([] { dos::CheckInterrupts(); }).ExitCode, 128 + SIGHUP);
-}
-
 }  // namespace
