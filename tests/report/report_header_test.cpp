@@ -189,6 +189,22 @@ TEST(FinishReport, PrinterListingEndsWithPageEjectAndNoWait) {
   EXPECT_TRUE(f.Screen.ShownAtWaits.empty());
 }
 
+TEST(FinishReport, DriveThatCannotTellItsSpaceStopsTheRun) {
+  // Unknown space is not printed as an empty disk.
+  ReportFixture f;
+  f.Choose('A', 'A');
+  ASSERT_TRUE(OpenOutChannel(f.Rep));
+  f.tp.Plat.dos.CurrentDrive = 0;  // A:, no disk in it
+  try {
+    FinishReport(f.Rep);
+    ADD_FAILURE() << "the summary was written";
+  } catch (const dos::ProgramStop& stop) {
+    EXPECT_EQ(stop.Message, "Runtime error 152 at Summary.DiskFree.");
+  }
+  CloseOutChannel(f.Rep);
+  EXPECT_EQ(f.Printed(), Hex("18"));
+}
+
 TEST(FinishReport, ScreenPausesBeforeTheSummaryOnlyAfterTwentyLines) {
   const struct {
     char ListingType;
