@@ -1,9 +1,13 @@
 #include "shell/settings_file.h"
 
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -110,20 +114,47 @@ TEST(SettingsFile, TextFileDestinationIsStoredAsTheScreen) {
   EXPECT_EQ(set.PortName, "CON");
 }
 
+// Root writes whatever the permission bits say; a child without that override is stopped by
+// them like any user. Returns the child's result, or -1 when the override cannot be dropped.
+int WithPermissionBits(const std::function<bool()>& body) {
+  if (geteuid() != 0) return body() ? 0 : 1;
+  pid_t child = fork();
+  if (child == 0) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2];
+    if (syscall(SYS_capget, &header, data) != 0) _exit(255);
+    data[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+    if (syscall(SYS_capset, &header, data) != 0) _exit(255);
+    _exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  int result = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  return result == 255 ? -1 : result;
+}
+
 TEST(SettingsFile, ReadOnlyFolderIsSilentlyLeftAlone) {
+  TestPlatform tp;
+  chmod(tp.ProgramDir.Path().c_str(), 0555);
+  dos::ClearWindow(tp.Plat.con);
+  int result = WithPermissionBits([&tp] {
+    dos::ScreenModel before = tp.Plat.con.Screen;
+    Settings set;
+    SaveSettings(tp.Plat, set);
+    return memcmp(before.Chars, tp.Plat.con.Screen.Chars, sizeof before.Chars) == 0;
+  });
+  if (result < 0) GTEST_SKIP() << "cannot give up the write override";
+  EXPECT_EQ(result, 0);
+  EXPECT_NE(access((tp.ProgramDir / kIni).c_str(), F_OK), 0);
+}
+
+TEST(SettingsFile, ReadOnlyFileIsKeptAsItWas) {
   TestPlatform tp;
   tp.ProgramDir.WriteFile(kIni, "C\r\nA\r\nLPT2\r\n");
   chmod((tp.ProgramDir / kIni).c_str(), 0444);
-  chmod(tp.ProgramDir.Path().c_str(), 0555);
-  if (access((tp.ProgramDir / kIni).c_str(), W_OK) == 0) {
-    GTEST_SKIP() << "permission bits do not stop this user";
-  }
-  dos::ClearWindow(tp.Plat.con);
-  dos::ScreenModel before = tp.Plat.con.Screen;
   Settings set;
   SaveSettings(tp.Plat, set);
   EXPECT_EQ(tp.ProgramDir.ReadFile(kIni), "C\r\nA\r\nLPT2\r\n");
-  EXPECT_EQ(memcmp(before.Chars, tp.Plat.con.Screen.Chars, sizeof before.Chars), 0);
 }
 
 TEST(SettingsFile, PathFollowsTheProgramDirectory) {
