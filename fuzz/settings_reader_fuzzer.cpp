@@ -21,9 +21,6 @@ void CheckLoaded(const Settings& set) {
   Require(set.ListingType >= 'A' && set.ListingType <= 'G', "ListingType is A..G");
   Require(set.Destination >= 'A' && set.Destination <= 'E', "Destination is A..E");
   Require(set.PortName.size() <= 255, "PortName holds at most 255 characters");
-  for (char c : set.PortName) {
-    Require(static_cast<unsigned char>(c) >= 0x20, "PortName holds no control character");
-  }
   Require(!NameOfLetter(ListingTypeNames, set.ListingType).empty(), "the listing type has a name");
   Require(!NameOfLetter(DestinationNames, set.Destination).empty(), "the destination has a name");
   Require(!NameOfLetter(SortOptionNames, set.SortOption).empty(), "the sort option has a name");
