@@ -1,0 +1,35 @@
+// Deterministic directory trees for the benchmarks, generated once into a scratch directory.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The shape of one generated tree.
+struct TreeShape {
+  std::string Name;        // folder name below the scratch directory, e.g. "deep"
+  size_t Dirs = 0;         // directories below the tree's root
+  size_t FilesPerDir = 0;  // files in every directory below the root
+  size_t RootFiles = 0;    // files in the root itself
+  size_t Fanout = 0;       // sub-directories a directory gets; 0 puts them all in the root
+};
+
+// The trees the catalogue is measured on, whole or (`half`) of half the size:
+// deep: 200,000 files in 20,000 directories, 4 sub-directories a level;
+// wide: one directory with 20,000 sub-directories of 5 files each;
+// flat: 100,000 files in one directory.
+TreeShape DeepTree(bool half);
+TreeShape WideTree(bool half);
+TreeShape FlatTree(bool half);
+
+// The scratch directory: $TORVIKS_BENCH_DIR, else $TMPDIR/torviks-bench, else
+// /tmp/torviks-bench.
+std::string BenchScratchDir();
+
+// The host path of the tree, generated first when it is not there yet (a finished tree is
+// marked beside it, so an interrupted generation starts again). Sizes are sparse, times are
+// spread from 1985 to 2040; the same shape always gives the same names, sizes and times.
+// Returns "" when the tree cannot be made.
+std::string EnsureTree(const TreeShape& shape);
+
+// Number of files of a tree.
+size_t TreeFiles(const TreeShape& shape);
