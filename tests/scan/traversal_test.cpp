@@ -81,6 +81,13 @@ TEST(TraverseTree, ListsEveryDirectoryOnceInTheOrderOfThePlainListWalk) {
          r.WriteFile("w/.config/f.txt", "x");
        }},
       {"random", [](const testing_support::TempDir& r) { MakeRandomTree(r, "w", 7); }},
+      {"paths over 255 characters",
+       [](const testing_support::TempDir& r) {
+         std::string path = "w";
+         for (int level = 0; level < 32; ++level) path += "/abcdefgh";
+         r.MakeDir(path);
+         r.MakeDir("w/abcdefgh/side");
+       }},
   };
   for (const auto& tree : trees) {
     SCOPED_TRACE(tree.Name);
@@ -190,13 +197,37 @@ TEST(TraverseTree, SymbolicLinksAreEntriesNeverFollowed) {
       << text;
 }
 
-TEST(ListDirectory, DirectoryGoneSinceItWasFoundGetsANoteAndTheWalkGoesOn) {
-  ScanFixture f;
-  ASSERT_TRUE(f.Open('A', 'E', "C:"));
-  AppendDirNode(f.Scan.Queue, "", "C:\\GONE");
-  ListDirectory(f.Rep, f.Scan, "C:\\GONE");
-  EXPECT_TRUE(DirQueueEmpty(f.Scan.Queue));
-  EXPECT_EQ(f.Close(), "\r\n\r\nC:\\GONE\r\n(cannot be read)\r\n");
+TEST(ListDirectory, DirectoryGoneSinceItWasFoundGetsANoteInPlaceOfItsEntries) {
+  using namespace scan_testing;
+  const std::string note = "(cannot be read)\r\n";
+  const struct {
+    char Layout;
+    char Destination;
+    std::string Expected;
+  } cases[] = {
+      {'A', 'E', "\r\n\r\nC:\\GONE\r\n" + note},
+      {'A', 'A',
+       kInit + "\r\n" + kPitch12 + Blanks(18) + kBoldOn + "C:\\GONE" + kBoldOff + "\r\n" +
+           kPitch12 + kCompressOff + Blanks(18) + note},
+      {'C', 'A',
+       kInit + "\r\n" + kPitch12 + Blanks(18) + kBoldOn + "C:\\GONE" + kBoldOff + "\r\n" +
+           kPitch12 + kCompressOff + Blanks(18) + kCondensed + note},
+      {'D', 'A',
+       kInit + "\r\n" + kPitch12 + kBoldOn + "C:\\GONE" + kBoldOff + "\r\n" + kPitch12 +
+           kCompressOff + kCompressOn + note + kCompressOff},
+      {'E', 'A',
+       kInit + Blanks(17) + "    \\GONE\r\n" + kPitch12 + kCompressOff + Blanks(17 + 8) + note},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("layout ") + c.Layout + " destination " + c.Destination);
+    ScanFixture f;
+    ASSERT_TRUE(f.Open(c.Layout, c.Destination, "C:"));
+    AppendDirNode(f.Scan.Queue, "", "C:\\GONE");
+    ListDirectory(f.Rep, f.Scan, "C:\\GONE");
+    EXPECT_TRUE(DirQueueEmpty(f.Scan.Queue));
+    EXPECT_EQ(f.Rep.LineCount, c.Layout == 'E' ? 3 : 4);
+    EXPECT_EQ(f.Close(), c.Expected);
+  }
 }
 
 // Lowers, while it lives, the capabilities that let root pass permission bits, so that a
