@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <numeric>
 
@@ -246,10 +247,42 @@ void ReadEntries(DIR* dir, DirTable& t) {
   }
 }
 
+void CloseKeepingErrno(int fd) {
+  int err = errno;
+  if (fd != AT_FDCWD) close(fd);
+  errno = err;
+}
+
+// Opens `path` even when it is longer than the host's PATH_MAX, as a deep tree's paths are:
+// such a path is opened a part at a time, each part relative to the directory before it.
+int OpenLongPath(const std::string& path, int flags) {
+  int at = AT_FDCWD;
+  size_t from = 0;
+  while (path.size() - from >= PATH_MAX) {
+    size_t cut = path.rfind('/', from + PATH_MAX - 1);
+    if (cut == std::string::npos || cut <= from) {
+      CloseKeepingErrno(at);
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    int next = openat(at, path.substr(from, cut - from).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    CloseKeepingErrno(at);
+    if (next < 0) return -1;
+    at = next;
+    from = cut + 1;
+  }
+  int fd = openat(at, path.c_str() + from, flags);
+  CloseKeepingErrno(at);
+  return fd;
+}
+
 // A directory that exists but may not be read is an empty one that cannot be searched.
 int UnreadableTable(const std::string& hostDir, DirTable& t) {
+  int fd = OpenLongPath(hostDir, O_PATH | O_CLOEXEC);
   struct stat st;
-  if (stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kPathNotFound;
+  bool isDir = fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  if (fd >= 0) close(fd);
+  if (!isDir) return kPathNotFound;
   t.Self = HostEntry(st, "");
   t.Readable = false;
   return kOk;
@@ -354,7 +387,7 @@ int BuildDirTable(const std::string& hostDir, bool followRoot, std::shared_ptr<D
   auto t = std::make_shared<DirTable>();
   t->HostDir = hostDir;
   int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followRoot ? 0 : O_NOFOLLOW);
-  int fd = open(hostDir.c_str(), flags);
+  int fd = OpenLongPath(hostDir, flags);
   DIR* dir = nullptr;
   struct stat st;
   if (fd >= 0 && fstat(fd, &st) == 0) dir = fdopendir(fd);
