@@ -117,6 +117,8 @@ int FindFirst(Dos& dos, const std::string& pattern, uint8_t mask, DirSearch& sea
   bool list = mask != kAttrVolume;
   int err = SearchTable(dos, dir, list, search.Table, search.AtRoot, drive);
   if (err != kOk) return err;
+  // A directory that exists but may not be listed is a failed search, not an empty one.
+  if (search.Table && !search.Table->Readable) return kAccessDenied;
   if ((mask & kAttrVolume) && search.AtRoot) PrepareLabel(dos, drive, search);
   return FindNext(dos, search, entry);
 }

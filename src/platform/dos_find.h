@@ -32,7 +32,8 @@ struct DirSearch {
 // only the volume label, which only a labelled drive's root has (a label of more than 8
 // characters comes back as 8, "." and the rest). '?' matches any character, '*' the rest of
 // the name or extension, as in DOS. Returns 0 with `entry` filled, kNoMoreFiles at the end,
-// or kPathNotFound, kInvalidDrive, kDriveNotReady for a directory that cannot be searched.
+// kPathNotFound, kInvalidDrive or kDriveNotReady for a directory that cannot be searched, or
+// kAccessDenied for one that exists but may not be listed.
 int FindFirst(Dos& dos, const std::string& pattern, uint8_t mask, DirSearch& search,
               FileEntry& entry);
 int FindNext(Dos& dos, DirSearch& search, FileEntry& entry);

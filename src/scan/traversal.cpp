@@ -5,7 +5,6 @@
 #include "platform/dos_errors.h"
 #include "platform/dos_find.h"
 #include "platform/program_stop.h"
-#include "platform/short_names.h"
 #include "report/output_channel.h"
 #include "report/report.h"
 #include "scan/entry_sort.h"
@@ -17,18 +16,12 @@ namespace {
 const char kAllNames[] = "*.*";
 constexpr uint8_t kAllAttributes = 63;
 
-// A directory that exists but may not be listed searches as an empty one; its table says so.
-bool SearchedUnreadable(const dos::DirSearch& search) {
-  return search.Table && !search.Table->Readable;
-}
-
 // Collects the entries of the current directory into the table and the queue. False when the
 // directory cannot be searched at all; a failure after the first entry only ends the loop.
 bool CollectEntries(Report& report, ScanState& scan, const std::string& dir) {
   dos::DirSearch search;
   dos::FileEntry entry;
   int code = dos::FindFirst(report.Plat->dos, kAllNames, kAllAttributes, search, entry);
-  if (SearchedUnreadable(search)) return false;
   if (code != dos::kOk) return code == dos::kNoMoreFiles;
   do {
     if (entry.Attr & dos::kAttrVolume) continue;
