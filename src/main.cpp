@@ -18,6 +18,12 @@
 
 namespace {
 
+// Errors before the screen is taken over stand on the user's terminal: any host text in them
+// (a path, a line of DOSMAP.INI, $TERM) is shown without its control characters.
+void ReportStartError(const std::string& error) {
+  std::fprintf(stderr, "torviks: %s\n", dos::PrintableText(error).c_str());
+}
+
 bool HostCurrentDir(std::string& dir) {
   char buf[PATH_MAX];
   if (!getcwd(buf, sizeof buf)) return false;
@@ -40,18 +46,18 @@ bool HostExecutable(std::string& dir, std::string& file) {
 bool ApplyDosMapFile(dos::Dos& dos, const std::string& programDir) {
   std::string error;
   if (dos::LoadDosMap(dos, programDir, error)) return true;
-  std::fprintf(stderr, "torviks: %s\n", error.c_str());
+  ReportStartError(error);
   return false;
 }
 
 bool BuildDrives(dos::Dos& dos) {
   std::string startDir, programDir, programFile;
   if (!HostCurrentDir(startDir)) {
-    std::fprintf(stderr, "torviks: the current directory cannot be read\n");
+    ReportStartError("the current directory cannot be read");
     return false;
   }
   if (!HostExecutable(programDir, programFile)) {
-    std::fprintf(stderr, "torviks: the program's own directory cannot be found\n");
+    ReportStartError("the program's own directory cannot be found");
     return false;
   }
   dos::InitDefaultDrives(dos, startDir, programDir, programFile);
@@ -90,7 +96,7 @@ int main() {
   std::string error;
   std::unique_ptr<dos::ConsoleBackend> backend = dos::StartTerminalBackend(error);
   if (!backend) {
-    std::fprintf(stderr, "torviks: %s\n", error.c_str());
+    ReportStartError(error);
     return 1;
   }
   dos::InitConsole(plat->con, backend.get());

@@ -150,9 +150,20 @@ bool ApplyLine(Dos& dos, std::string_view line, const std::string& fileDir, std:
   return ApplyPort(dos, name, value, fileDir, why);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+// Only a regular file is read: a pipe would block the start for ever, and a device such as
+// /dev/zero would never end. False with `why` set when the file cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& text, std::string& why) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    why = std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    return Fail(why, "not a regular file");
+  }
   char buf[4096];
   ssize_t n;
   while ((n = read(fd, buf, sizeof buf)) != 0) {
@@ -160,13 +171,43 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
     if (n < 0) break;
     text.append(buf, static_cast<size_t>(n));
   }
-  int err = errno;
+  if (n < 0) why = std::strerror(errno);
   close(fd);
-  errno = err;
   return n == 0;
 }
 
+// The length of the well-formed UTF-8 character at s[i], 0 when it is malformed, overlong, a
+// surrogate or a control character (C0, DEL or C1).
+size_t PrintableLength(std::string_view s, size_t i) {
+  auto byte = [&s](size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c = byte(i);
+  if (c < 0x80) return c >= 0x20 && c != 0x7F ? 1 : 0;
+  size_t len = c >= 0xC2 && c <= 0xDF   ? 2
+               : c >= 0xE0 && c <= 0xEF ? 3
+               : c >= 0xF0 && c <= 0xF4 ? 4
+                                        : 0;
+  if (len == 0 || i + len > s.size()) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+  }
+  unsigned char second = byte(i + 1);
+  bool bad = (c == 0xC2 && second < 0xA0) || (c == 0xE0 && second < 0xA0) ||
+             (c == 0xED && second >= 0xA0) || (c == 0xF0 && second < 0x90) ||
+             (c == 0xF4 && second >= 0x90);
+  return bad ? 0 : len;
+}
+
 }  // namespace
+
+std::string PrintableText(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    size_t len = PrintableLength(text, i);
+    out.append(len == 0 ? std::string_view("?") : text.substr(i, len));
+    i += len == 0 ? 1 : len;
+  }
+  return out;
+}
 
 bool ApplyDosMap(Dos& dos, const std::string& text, const std::string& fileDir,
                  std::string& error) {
@@ -203,12 +244,13 @@ bool LoadDosMap(Dos& dos, const std::string& programDir, std::string& error) {
   if (!item) return true;
   std::string path = programDir + "/" + item->HostName;
   std::string text;
-  if (!ReadWholeFile(path, text)) {
-    error = path + ": " + std::strerror(errno);
+  std::string why;
+  if (!ReadWholeFile(path, text, why)) {
+    error = PrintableText(path + ": " + why);
     return false;
   }
   if (ApplyDosMap(dos, text, programDir, error)) return true;
-  error = path + ", " + error;
+  error = PrintableText(path + ", " + error);
   return false;
 }
 

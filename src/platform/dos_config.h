@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace dos {
 
@@ -16,8 +17,13 @@ struct Dos;
 bool ApplyDosMap(Dos& dos, const std::string& text, const std::string& fileDir, std::string& error);
 
 // Reads DOSMAP.INI (any case) from the program's directory, if it is there, and applies it.
-// False with `error` naming the file and the line when a line is bad or the file unreadable.
+// False with `error` naming the file and the line when a line is bad or the file unreadable or
+// no regular file (never opened as a pipe or device). `error` is fit for a terminal: see below.
 bool LoadDosMap(Dos& dos, const std::string& programDir, std::string& error);
+
+// Host text made safe to show on a terminal: every control character (C0, DEL, C1) and every
+// byte that is not part of well-formed UTF-8 becomes '?', so no file name can act on it.
+std::string PrintableText(std::string_view text);
 
 // Host path or "|command" for a device name ("LPT1".."LPT3", "COM1", "COM2"); "" otherwise.
 std::string PortTarget(const Dos& dos, const std::string& device);
