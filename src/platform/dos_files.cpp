@@ -132,10 +132,12 @@ std::vector<std::string> SplitBlanks(std::string_view s) {
   _exit(127);
 }
 
+// The command's exit status; -1 when it died, or when Ctrl-Break or a termination signal ends
+// the wait for a command that does not finish.
 int WaitChild(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+    if (errno != EINTR || BreakRequested()) return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -366,6 +368,21 @@ void Reset(TextChannel& ch) {
   ch.AtEnd = false;
 }
 
+// Flushes and closes; a printer command is waited for only when `waitForCommand` is set.
+int CloseChannel(TextChannel& ch, bool waitForCommand) {
+  int err = kOk;
+  if (ch.Kind == ChannelKind::DiskFile && !ch.WriteBuffer.empty()) err = FlushBuffer(ch);
+  if (ch.Fd >= 0 && close(ch.Fd) != 0 && err == kOk && errno != EINTR) {
+    err = ErrorFromErrno(errno, ch.Mode != OpenMode::Read);
+  }
+  ch.Fd = -1;
+  if (ch.Kind == ChannelKind::Pipe && waitForCommand && WaitChild(ch.Child) != 0 && err == kOk) {
+    err = kDeviceWriteFault;
+  }
+  Reset(ch);
+  return err;
+}
+
 }  // namespace
 
 TextChannel::~TextChannel() {
@@ -464,22 +481,14 @@ int WriteLineEnd(TextChannel& ch) {
 }
 
 int CloseText(TextChannel& ch) {
-  int err = kOk;
-  if (ch.Kind == ChannelKind::DiskFile && !ch.WriteBuffer.empty()) err = FlushBuffer(ch);
-  if (ch.Fd >= 0 && close(ch.Fd) != 0 && err == kOk && errno != EINTR) {
-    err = ErrorFromErrno(errno, ch.Mode != OpenMode::Read);
-  }
-  ch.Fd = -1;
-  if (ch.Kind == ChannelKind::Pipe && WaitChild(ch.Child) != 0 && err == kOk) {
-    err = kDeviceWriteFault;
-  }
-  Reset(ch);
-  return err;
+  return CloseChannel(ch, true);
 }
 
+// On the way out a printer command is not waited for: one that never ends would keep the
+// program, and the terminal, for ever. It still gets all it was sent and the end of its input.
 void CloseAllOpenChannels() {
   std::vector<TextChannel*> open = OpenChannels();
-  for (TextChannel* ch : open) CloseText(*ch);
+  for (TextChannel* ch : open) CloseChannel(*ch, false);
 }
 
 }  // namespace dos

@@ -61,10 +61,12 @@ int WriteText(TextChannel& ch, std::string_view text);
 int WriteLineEnd(TextChannel& ch);
 
 // Flushes and closes; a failed flush or a command that failed (non-zero exit) is reported,
-// kDeviceWriteFault for the command. Always leaves the channel Closed.
+// kDeviceWriteFault for the command, also when a break or termination ends the wait for it.
+// Always leaves the channel Closed.
 int CloseText(TextChannel& ch);
 
-// Closes every channel still open (used on the way out after a stop-on-failure).
+// Closes every channel still open (used on the way out after a stop-on-failure); a printer
+// command gets the end of its input but is not waited for.
 void CloseAllOpenChannels();
 
 }  // namespace dos

@@ -103,4 +103,6 @@ void SelectLineSpacing(Report& report) {
   dos::MoveCursor(con, 35, 12);
   dos::WriteText(con, "Working...");
   dos::WriteLineEnd(con);
+  // Shown now: a printer that is slow to take the text may hold the run in its first write.
+  dos::Present(con);
 }
