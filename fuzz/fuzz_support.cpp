@@ -87,6 +87,8 @@ std::string TakeRest(ByteReader& in) {
 void Require(bool holds, const char* property) {
   if (holds) return;
   fprintf(stderr, "property violated: %s\n", property);
+  // abort() skips the atexit handlers; the fuzzer keeps the failing input on its own.
+  RemoveMadeDirs();
   abort();
 }
 

@@ -18,8 +18,11 @@ struct ByteReader {
   size_t Pos = 0;
 };
 
+// A reader at the start of the `size` bytes at `data`, which must outlive it.
 ByteReader ReadBytes(const uint8_t* data, size_t size);
+// True once every byte has been taken.
 bool AtEnd(const ByteReader& in);
+// The next byte, or 0 at the end.
 uint8_t TakeByte(ByteReader& in);
 // A number lo..hi (lo <= hi) from one byte.
 int TakeInt(ByteReader& in, int lo, int hi);
@@ -33,7 +36,8 @@ std::string TakeRest(ByteReader& in);
 void Require(bool holds, const char* property);
 
 // A new directory under $TMPDIR (or /tmp), removed with its contents when the process exits
-// normally. `tag` becomes part of its name.
+// or fails a Require (a sanitizer report or a hang leaves it behind). `tag` becomes part of its
+// name.
 std::string ProcessTempDir(const char* tag);
 // Removes everything inside `dir`, which stays.
 void EmptyDir(const std::string& dir);
