@@ -26,18 +26,21 @@ constexpr size_t kMostNames = 48;
 constexpr size_t kMostFiles = 16;
 constexpr size_t kHostNameMax = 255;
 
-// The host names of one directory: split at '/' and NUL, which no host name holds.
+// The host names of one directory in the order the host lists them: split at '/' and NUL,
+// which no host name holds, each name once.
 std::vector<std::string> HostNames(const std::string& text) {
-  std::set<std::string> names;
+  std::vector<std::string> names;
+  std::set<std::string> seen;
   size_t start = 0;
   while (start <= text.size() && names.size() < kMostNames) {
     size_t end = text.find_first_of(std::string("/\0", 2), start);
     if (end == std::string::npos) end = text.size();
     std::string name = text.substr(start, std::min(end - start, kHostNameMax));
-    if (!name.empty() && name != "." && name != "..") names.insert(name);
     start = end + 1;
+    if (name.empty() || name == "." || name == ".." || !seen.insert(name).second) continue;
+    names.push_back(name);
   }
-  return std::vector<std::string>(names.begin(), names.end());
+  return names;
 }
 
 bool IsNameByte(uint8_t c) {
