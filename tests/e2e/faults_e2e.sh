@@ -17,7 +17,7 @@ stty -a >"$E2E_DIR/stty.after"
 mv "$E2E_DIR/status.tmp" "$E2E_DIR/status"
 exec sleep 600
 EOF
-  tmux -L "$E2E_SOCK" -f /dev/null new-session -d -x 80 -y 25 -c "$E2E_WORK" "sh '$E2E_DIR/pane.sh'"
+  tmux -L "$E2E_SOCK" -f /dev/null new-session -d -x 80 -y 25 -c "$E2E_WORK" "bash '$E2E_DIR/pane.sh'"
 }
 
 expect_terminal_given_back() {
