@@ -1,5 +1,8 @@
 #include "platform/cp437.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace dos {
 
 namespace {
@@ -66,16 +69,36 @@ char32_t Cp437ToUnicode(uint8_t c) {
   return kGlyphs[c];
 }
 
+namespace {
+
+// Unicode to code page 437 for every character above 7Fh the table shows, sorted for a binary
+// search: names with many accented letters are converted character by character.
+struct Reverse {
+  char32_t Code;
+  uint8_t Byte;
+};
+
+std::vector<Reverse> BuildReverse() {
+  std::vector<Reverse> table;
+  for (int c = 0; c < 256; ++c) {
+    if ((c >= 0x20 && c < 0x7F) || kGlyphs[c] == 0x20) continue;
+    table.push_back({kGlyphs[c], static_cast<uint8_t>(c)});
+  }
+  for (const Alias& a : kAliases) table.push_back({a.Code, a.Byte});
+  // A stable sort keeps the first byte of a code point that appears twice.
+  std::stable_sort(table.begin(), table.end(),
+                   [](const Reverse& a, const Reverse& b) { return a.Code < b.Code; });
+  return table;
+}
+
+}  // namespace
+
 int UnicodeToCp437(char32_t u) {
   if (u < 0x80) return static_cast<int>(u);
-  for (int c = 0; c < 256; ++c) {
-    if (c >= 0x20 && c < 0x7F) continue;
-    if (kGlyphs[c] == u && u != 0x20) return c;
-  }
-  for (const Alias& a : kAliases) {
-    if (a.Code == u) return a.Byte;
-  }
-  return -1;
+  static const std::vector<Reverse> table = BuildReverse();
+  auto it = std::lower_bound(table.begin(), table.end(), u,
+                             [](const Reverse& r, char32_t code) { return r.Code < code; });
+  return it != table.end() && it->Code == u ? it->Byte : -1;
 }
 
 char Cp437ToAscii(uint8_t c) {

@@ -218,7 +218,12 @@ bool ApplyDosMap(Dos& dos, const std::string& text, const std::string& fileDir,
     std::string_view line = Trim(StripComment(rest.substr(0, end)));
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     std::string why;
-    if (line.empty() || ApplyLine(dos, line, fileDir, why)) continue;
+    if (line.find('\0') != std::string_view::npos) {
+      // The host would read a path or a command only up to the NUL: refuse rather than cut.
+      why = "a NUL byte is not allowed";
+    } else if (line.empty() || ApplyLine(dos, line, fileDir, why)) {
+      continue;
+    }
     error = "line " + std::to_string(number) + ": " + why;
     return false;
   }

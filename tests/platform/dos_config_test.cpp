@@ -59,6 +59,8 @@ TEST(DosMap, BadLinesAreReportedByNumber) {
       {"LPT3 = |\n", "line 1: '|' needs a command"},
       {"CON = /dev/tty\n", "line 1: \"CON\" is neither"},
       {"1: = /tmp\n", "line 1: \"1:\" is neither"},
+      {std::string("C: = /tmp\0/elsewhere\n", 21), "line 1: a NUL byte is not allowed"},
+      {std::string("LPT1 = |lp\0-d x\n", 16), "line 1: a NUL byte is not allowed"},
   };
   for (const auto& c : cases) {
     dos::Dos d;
