@@ -11,3 +11,5 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTORVIKS_SANITIZE=ON -DTORVIKS_BENCH=OFF
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan -L unit --output-on-failure -j"$jobs"
+# A short bounded fuzzing run of every fuzz target (clang and libFuzzer); see README.
+bash scripts/fuzz.sh 10
