@@ -211,7 +211,6 @@ void RemoveChain(const TempDir& root, const std::string& rel, const std::string&
 struct HostileTree {
   const char* Name;
   TreeMaker Make;
-  TreeMaker Remove;    // what the fixture's clean-up cannot remove; null for most
   size_t Files;        // entries that are no directory, in the whole tree
   size_t Directories;  // sections, C:\T included
 };
@@ -235,7 +234,7 @@ std::vector<HostileTree> HostileTrees() {
              "E.txt",
              "");
        },
-       nullptr, 11, 2},
+       11, 2},
       {"invalid UTF-8",
        [](const TempDir& r) {
          for (const char* name : {"\xff\xfe", "bad\xc3\x28.txt", "sur\xed\xa0\x80", "cut\xe2\x82",
@@ -243,7 +242,7 @@ std::vector<HostileTree> HostileTrees() {
            r.WriteFile(std::string("t/") + name, "");
          }
        },
-       nullptr, 6, 1},
+       6, 1},
       {"255-byte names",
        [](const TempDir& r) {
          r.WriteFile("t/" + std::string(255, 'x'), "");
@@ -254,7 +253,7 @@ std::vector<HostileTree> HostileTrees() {
          r.MakeDir("t/" + std::string(255, 'd'));
          r.WriteFile("t/" + std::string(255, 'd') + "/" + std::string(255, 'f'), "");
        },
-       nullptr, 4, 2},
+       4, 2},
       {"thousands of clashing names",
        [](const TempDir& r) {
          for (int i = 0; i < 3000; ++i) r.WriteFile("t/longname_" + std::to_string(i) + ".txt", "");
@@ -262,9 +261,7 @@ std::vector<HostileTree> HostileTrees() {
            r.WriteFile(std::string("t/") + name, "");
          }
        },
-       nullptr, 3004, 1},
-      {"a path 4000 characters deep", [](const TempDir& r) { MakeChain(r, "t", kDeepName, 445); },
-       [](const TempDir& r) { RemoveChain(r, "t", kDeepName, 445); }, 1, 446},
+       3004, 1},
       {"links that loop or leave the drive",
        [](const TempDir& r) {
          r.WriteFile("t/sub/f.txt", "");
@@ -280,7 +277,7 @@ std::vector<HostileTree> HostileTrees() {
            symlink(target.c_str(), (r / name).c_str());
          }
        },
-       nullptr, 9, 2},
+       9, 2},
       {"pipes and sockets",
        [](const TempDir& r) {
          r.MakeDir("t/sub");
@@ -289,7 +286,7 @@ std::vector<HostileTree> HostileTrees() {
          Socket(r, "t/sock");
          r.WriteFile("t/plain.txt", "abc");
        },
-       nullptr, 4, 2},
+       4, 2},
   };
 }
 
@@ -324,23 +321,30 @@ TEST(HostileTree, EveryEntryIsListedOnceAndNoControlBytesGetOut) {
     }
     ASSERT_TRUE(RunGuarded(tp, 'A', 'A', printer / "lpt1")) << "the printer run did not end";
     EXPECT_EQ(StrayControl(WithoutProfileStrings(printer.ReadFile("lpt1"), 'A')), "");
-    if (tree.Remove) tree.Remove(tp.Root);
   }
 }
 
+// Removes the deep chain however the test ends.
+struct DeepChain {
+  explicit DeepChain(const TempDir& root) : Root(root) { MakeChain(Root, "t", kDeepName, 445); }
+  ~DeepChain() { RemoveChain(Root, "t", kDeepName, 445); }
+  const TempDir& Root;
+};
+
 TEST(HostileTree, DeepPathIsListedWhole) {
   TestPlatform tp;
-  MakeChain(tp.Root, "t", kDeepName, 445);
+  DeepChain chain(tp.Root);
   ASSERT_TRUE(RunGuarded(tp, 'A', 'E'));
-  Catalogue c = Parse(tp.ProgramDir.ReadFile("CAT.TXT"));
-  ASSERT_FALSE(c.Headings.empty());
+  std::string text = tp.ProgramDir.ReadFile("CAT.TXT");
+  EXPECT_EQ(StrayControl(text), "");
+  Catalogue c = Parse(text);
+  ASSERT_EQ(c.Headings.size(), 446u);
   std::string deepest = "C:\\T";
   for (int i = 0; i < 445; ++i) deepest += "\\DDDDDD~1";
   EXPECT_EQ(deepest.size(), 4009u);
   EXPECT_EQ(c.Headings.back(), deepest);
   ASSERT_EQ(c.Sections.back().size(), 1u);
   EXPECT_EQ(EntryName(c.Sections.back()[0]), "BOTTOM.TXT");
-  RemoveChain(tp.Root, "t", kDeepName, 445);
 }
 
 TEST(HostileTree, LinksArePlainEntriesWithTheirOwnSize) {
