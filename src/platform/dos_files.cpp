@@ -74,7 +74,9 @@ int WriteAll(int fd, std::string_view data, size_t& written, bool device) {
     }
     int err = n < 0 ? errno : EIO;
     if (err == EINTR && !BreakRequested()) continue;
-    return device && err == ENOSPC ? kDeviceWriteFault : ErrorFromErrno(err, true);
+    // Whatever stops a port (a full device, a line that hung up, a printer unplugged) is a
+    // device fault, never a disk error.
+    return device ? kDeviceWriteFault : ErrorFromErrno(err, true);
   }
   return kOk;
 }

@@ -1,11 +1,14 @@
-// A printer that takes its text slowly or never: the screen must already say that the program
-// is working, and the way out after a stop must not wait for the printer.
+// A printer that takes its text slowly, never, or goes away: the screen must already say that
+// the program is working, a port that goes away is a device fault, and the way out after a
+// stop must not wait for the printer.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/dos_files.h"
+#include "platform/program_stop.h"
 #include "report/output_channel.h"
 #include "report/printer_profile.h"
 #include "report_fixture.h"
@@ -62,6 +65,26 @@ TEST(SlowPrinter, WayOutDoesNotWaitForACommandThatNeverEnds) {
   if (got == sizeof command && command > 0) kill(command, SIGKILL);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << "the way out waited for the printer command";
+}
+
+TEST(SlowPrinter, SerialLineThatHangsUpIsADeviceFault) {
+  ReportFixture f;
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  f.Choose('C', 'A');
+  f.MapLpt1(ptsname(master));
+  ASSERT_TRUE(OpenOutChannel(f.Rep));
+  OutWrite(f.Rep, "first line");
+  close(master);  // the far end of the line goes
+  try {
+    OutWrite(f.Rep, "second line");
+    ADD_FAILURE() << "a write to a line that hung up succeeded";
+  } catch (const dos::ProgramStop& stop) {
+    EXPECT_EQ(stop.Message, "Runtime error 160 at OutChannel.Write.");
+  }
+  dos::CloseText(f.Rep.OutChannel);
 }
 
 }  // namespace
