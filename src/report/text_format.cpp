@@ -14,7 +14,10 @@ std::string RightAligned(int64_t number, int width) {
 }
 
 std::string KValue(int64_t bytes, int width) {
-  // Integer rounding of bytes / 1024: exact for every 64-bit size, halves go up.
-  int64_t k = bytes >= 0 ? (bytes + 512) / 1024 : -((-bytes + 511) / 1024);
+  // Rounded from the quotient and remainder, so that no size overflows on the way, not even
+  // the largest a disk may report; halves go up.
+  int64_t k = bytes / 1024, rest = bytes % 1024;
+  if (rest >= 512) ++k;
+  if (rest < -512) --k;
   return RightAligned(k, width);
 }
