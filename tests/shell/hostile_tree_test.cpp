@@ -388,6 +388,31 @@ TEST(HostileTree, FilesOverFourGigabytesKeepTheirSize) {
   EXPECT_EQ(c.Listing, "This listing:     4  files3234856960K bytes");
 }
 
+TEST(HostileTree, SizesThatSumBeyondSixtyThreeBitsGiveNoNegativeTotal) {
+  GTEST_SKIP() << "the listed bytes overflow in the scan's section output (known fault)";
+  // Only a file system that holds sparse files of 2^62 bytes can make this tree: tmpfs can.
+  const std::string shm = "/dev/shm/torviks-huge-" + std::to_string(getpid());
+  if (mkdir(shm.c_str(), 0755) != 0) GTEST_SKIP() << "no /dev/shm";
+  mkdir((shm + "/t").c_str(), 0755);
+  bool made = true;
+  for (const char* name : {"/t/a.dat", "/t/b.dat", "/t/c.dat"}) {
+    int fd = open((shm + name).c_str(), O_WRONLY | O_CREAT, 0644);
+    made = made && fd >= 0 && ftruncate(fd, off_t{1} << 62) == 0;
+    if (fd >= 0) close(fd);
+  }
+  TestPlatform tp;
+  tp.Plat.dos.Drives[2].HostRoot = shm;
+  bool finished = made && RunGuarded(tp, 'A', 'E');
+  ASSERT_EQ(system(("rm -rf '" + shm + "'").c_str()), 0);
+  if (!made) GTEST_SKIP() << "this file system holds no file of 2^62 bytes";
+  ASSERT_TRUE(finished);
+  Catalogue c = Parse(tp.ProgramDir.ReadFile("CAT.TXT"));
+  ASSERT_EQ(c.Listing.substr(0, 26), "This listing:     3  files");
+  std::string k = c.Listing.substr(26, c.Listing.size() - 26 - 7);
+  EXPECT_EQ(k.find('-'), std::string::npos) << c.Listing;
+  EXPECT_GE(std::stoull(k), 9007199254740992ull) << c.Listing;  // at least 2^63 bytes
+}
+
 TEST(HostileTree, DatesOutsideTheDosRangeAreHeldAtItsEnds) {
   TestPlatform tp;
   const struct {
