@@ -26,37 +26,38 @@ using testing_support::PacedKeys;
 using testing_support::TempDir;
 using testing_support::TestPlatform;
 
-// The whole program in a child, from the menu: a text-file catalogue of C: to Z:\CAT.TXT,
-// with files limited to `maxBytes` (negative: no limit), as on a disk that fills. Returns the
-// message the program ended with, or "0" after a normal end.
+// In a child: the whole program from the menu, a text-file catalogue of C: to Z:\CAT.TXT, with
+// files limited to `maxBytes` (negative: no limit) as on a disk that fills. The message the
+// program ended with, or "0" after a normal end, goes to `out`.
+[[noreturn]] void RunCatalogueChild(TestPlatform& tp, long maxBytes, int out) {
+  alarm(20);
+  PacedKeys keys;
+  dos::InitConsole(tp.Plat.con, &keys);
+  for (const char* batch : {"C\r", "E\r", "Z:\\CAT.TXT\r", "A\r", "\x1b"})
+    keys.TypeWhenAsked(batch);
+  if (maxBytes >= 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {static_cast<rlim_t>(maxBytes), static_cast<rlim_t>(maxBytes)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  std::string said;
+  try {
+    said = std::to_string(RunProgram(tp.Plat));
+  } catch (const dos::ProgramStop& stop) {
+    said = stop.Message;
+  } catch (...) {
+    said = "(another exception)";
+  }
+  ssize_t ignored = write(out, said.data(), said.size());
+  (void)ignored;
+  _exit(0);
+}
+
 std::string CatalogueWithFileLimit(TestPlatform& tp, long maxBytes) {
   int out[2];
   if (pipe(out) != 0) return "(no pipe)";
   pid_t child = fork();
-  if (child == 0) {
-    alarm(20);
-    PacedKeys keys;
-    dos::InitConsole(tp.Plat.con, &keys);
-    for (const char* batch : {"C\r", "E\r", "Z:\\CAT.TXT\r", "A\r", "\x1b"}) {
-      keys.TypeWhenAsked(batch);
-    }
-    if (maxBytes >= 0) {
-      signal(SIGXFSZ, SIG_IGN);
-      struct rlimit limit = {static_cast<rlim_t>(maxBytes), static_cast<rlim_t>(maxBytes)};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    std::string said;
-    try {
-      said = std::to_string(RunProgram(tp.Plat));
-    } catch (const dos::ProgramStop& stop) {
-      said = stop.Message;
-    } catch (...) {
-      said = "(another exception)";
-    }
-    ssize_t ignored = write(out[1], said.data(), said.size());
-    (void)ignored;
-    _exit(0);
-  }
+  if (child == 0) RunCatalogueChild(tp, maxBytes, out[1]);
   close(out[1]);
   std::string said;
   char buf[256];
