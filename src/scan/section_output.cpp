@@ -1,6 +1,7 @@
 #include "scan/section_output.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "report/output_channel.h"
 #include "report/report.h"
@@ -97,12 +98,18 @@ void EndCell(Report& report, int cellCount, std::string& line) {
   Emit(report, line);
 }
 
+// Sparse files can claim sizes whose sum passes 63 bits; the total then stays at the largest
+// count it can hold instead of wrapping round to a negative one.
+void AddListedBytes(int64_t& total, int64_t size) {
+  if (__builtin_add_overflow(total, size, &total)) total = INT64_MAX;
+}
+
 void WriteRow(Report& report, const dos::FileEntry& entry, int& cellCount, std::string& line) {
   char layout = report.Set->ListingType;
   TestPageInSection(report);
   line.clear();
   AppendRowPrefix(report, cellCount, line);
-  report.Values.ListedBytes += entry.Size;
+  AddListedBytes(report.Values.ListedBytes, entry.Size);
   if (layout == 'E') {
     Emit(report, line);
     return;

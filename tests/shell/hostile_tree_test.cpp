@@ -389,7 +389,6 @@ TEST(HostileTree, FilesOverFourGigabytesKeepTheirSize) {
 }
 
 TEST(HostileTree, SizesThatSumBeyondSixtyThreeBitsGiveNoNegativeTotal) {
-  GTEST_SKIP() << "the listed bytes overflow in the scan's section output (known fault)";
   // Only a file system that holds sparse files of 2^62 bytes can make this tree: tmpfs can.
   const std::string shm = "/dev/shm/torviks-huge-" + std::to_string(getpid());
   if (mkdir(shm.c_str(), 0755) != 0) GTEST_SKIP() << "no /dev/shm";
