@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <vector>
 
 #include "platform/console.h"
@@ -488,6 +489,36 @@ int CloseText(TextChannel& ch) {
 
 // On the way out a printer command is not waited for: one that never ends would keep the
 // program, and the terminal, for ever. It still gets all it was sent and the end of its input.
+int RenameFile(Dos& dos, const std::string& from, const std::string& to) {
+  Resolved source, target;
+  int err = ResolvePath(dos, from, true, source);
+  if (err == kOk) err = ResolvePath(dos, to, false, target);
+  if (err != kOk) return err;
+  // Only regular files are renamed or replaced, as only they are ever opened.
+  bool exists = false;
+  if (CheckHostEntry(source.HostPath, exists) != kOk || !exists) return kAccessDenied;
+  if (source.Drive != target.Drive || CheckHostEntry(target.HostPath, exists) != kOk) {
+    return kAccessDenied;
+  }
+  if (target.Exists && (target.Attr & kAttrReadOnly) != 0) return kAccessDenied;
+  if (rename(source.HostPath.c_str(), target.HostPath.c_str()) != 0) {
+    return ErrorFromErrno(errno, true);
+  }
+  NoteHostChange(dos, source.HostPath);
+  NoteHostChange(dos, target.HostPath);
+  return kOk;
+}
+
+int DeleteFile(Dos& dos, const std::string& name) {
+  Resolved r;
+  int err = ResolvePath(dos, name, true, r);
+  if (err != kOk) return err;
+  if (r.IsDirectory) return kAccessDenied;
+  if (unlink(r.HostPath.c_str()) != 0) return ErrorFromErrno(errno, true);
+  NoteHostChange(dos, r.HostPath);
+  return kOk;
+}
+
 void CloseAllOpenChannels() {
   std::vector<TextChannel*> open = OpenChannels();
   for (TextChannel* ch : open) CloseChannel(*ch, false);

@@ -65,6 +65,15 @@ int WriteLineEnd(TextChannel& ch);
 // Always leaves the channel Closed.
 int CloseText(TextChannel& ch);
 
+// Renames the file `from` to `to` on the same drive; a file already called `to` is replaced
+// unless it is read-only. Returns 0, kFileNotFound or kPathNotFound for a `from` that is not
+// there, kAccessDenied when either is a directory or no regular file, a `to` that is read-only
+// or on another drive.
+int RenameFile(Dos& dos, const std::string& from, const std::string& to);
+
+// Deletes the file `name`: 0, kFileNotFound, kPathNotFound, or kAccessDenied for a directory.
+int DeleteFile(Dos& dos, const std::string& name);
+
 // Closes every channel still open (used on the way out after a stop-on-failure); a printer
 // command gets the end of its input but is not waited for.
 void CloseAllOpenChannels();

@@ -5,6 +5,7 @@
 namespace {
 
 const char kFileName[] = "TORVIKS.INI";
+const char kNewFileName[] = "TORVIKS.$$$";
 
 void SetStoredDefaults(Settings& set) {
   set.ListingType = 'A';
@@ -69,9 +70,15 @@ void SaveSettings(dos::Platform& plat, Settings& set) {
     set.Destination = 'D';
     set.PortName = "CON";
   }
+  // The new settings are written beside the old ones and take their place only once they are
+  // whole, so a disk that fills at the end cannot leave a damaged or empty file behind.
+  std::string path = SettingsFilePath(plat.dos);
+  std::string newPath = path.substr(0, path.size() - (sizeof kFileName - 1)) + kNewFileName;
   dos::TextChannel ch;
-  int rc = dos::OpenText(plat.dos, plat.con, ch, SettingsFilePath(plat.dos), dos::OpenMode::Create);
+  int rc = dos::OpenText(plat.dos, plat.con, ch, newPath, dos::OpenMode::Create);
   if (rc != 0) return;
-  WriteStoredFields(ch, set);
-  dos::CloseText(ch);
+  rc = WriteStoredFields(ch, set);
+  int closeRc = dos::CloseText(ch);
+  if (rc == 0 && closeRc == 0 && dos::RenameFile(plat.dos, newPath, path) == 0) return;
+  dos::DeleteFile(plat.dos, newPath);
 }

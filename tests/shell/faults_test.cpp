@@ -1,5 +1,6 @@
 // Faults in the middle of a run: the disk fills while the catalogue file is written, and
 // directories vanish or are locked while the walk is under way.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "shell/paced_keys.h"
 #include "shell/process_disk.h"
 #include "shell/program.h"
+#include "shell/settings_file.h"
 #include "support/test_platform.h"
 
 namespace {
@@ -96,6 +99,47 @@ TEST(DiskFull, RunStopsWithAWriteErrorAndKeepsEverythingWrittenBefore) {
     prepare();
     EXPECT_EQ(CatalogueWithFileLimit(tp, c.Limit), c.Message);
     EXPECT_EQ(tp.ProgramDir.ReadFile("CAT.TXT"), whole.substr(0, c.Limit));
+  }
+}
+
+// The host names in a directory, sorted.
+std::vector<std::string> EntriesOf(const TempDir& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.Path().c_str())) {
+    while (struct dirent* e = readdir(d)) {
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(DiskFull, SettingsFileIsKeptWhenTheNewOneCannotBeWritten) {
+  for (long limit : {0L, 5L}) {
+    SCOPED_TRACE(limit);
+    TestPlatform tp;
+    tp.ProgramDir.WriteFile("TORVIKS.INI", "C\r\nA\r\nLPT2\r\n");
+    pid_t child = fork();
+    if (child == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit rl = {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+      setrlimit(RLIMIT_FSIZE, &rl);
+      Settings set;
+      set.ListingType = 'B';
+      set.Destination = 'B';
+      set.PortName = "LPT3";
+      SaveSettings(tp.Plat, set);
+      _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(tp.ProgramDir.ReadFile("TORVIKS.INI"), "C\r\nA\r\nLPT2\r\n");
+    EXPECT_EQ(EntriesOf(tp.ProgramDir), std::vector<std::string>{"TORVIKS.INI"});
+    // With room on the disk again the next save goes through.
+    Settings later;
+    later.ListingType = 'B';
+    SaveSettings(tp.Plat, later);
+    EXPECT_EQ(tp.ProgramDir.ReadFile("TORVIKS.INI"), "B\r\nD\r\nCON\r\n");
   }
 }
 
