@@ -17,5 +17,6 @@ std::string SettingsFilePath(const dos::Dos& dos);
 void LoadSettings(dos::Platform& plat, const std::string& startDir, Settings& set);
 
 // Writes the three stored fields; a text-file destination is first turned back into the
-// screen, in `set` too. A file that cannot be written is silently left alone.
+// screen, in `set` too. A file that cannot be written (read-only, no regular file, a full
+// disk) is silently left as it was; TORVIKS.$$$ beside it is used on the way and removed.
 void SaveSettings(dos::Platform& plat, Settings& set);
