@@ -65,10 +65,8 @@ int WriteLineEnd(TextChannel& ch);
 // Always leaves the channel Closed.
 int CloseText(TextChannel& ch);
 
-// Renames the file `from` to `to` on the same drive; a file already called `to` is replaced
-// unless it is read-only. Returns 0, kFileNotFound or kPathNotFound for a `from` that is not
-// there, kAccessDenied when either is a directory or no regular file, a `to` that is read-only
-// or on another drive.
+// Renames file `from` to `to` on the same drive, replacing a writable regular file `to`. 0, a
+// code for a missing `from`, or kAccessDenied (no regular file, read-only, another drive).
 int RenameFile(Dos& dos, const std::string& from, const std::string& to);
 
 // Deletes the file `name`: 0, kFileNotFound, kPathNotFound, or kAccessDenied for a directory.
