@@ -2,7 +2,7 @@
 # Installs what the build and the tests need, where it is missing (Debian 12).
 set -euo pipefail
 need=()
-for pkg in cmake g++ pkg-config libncurses-dev libgtest-dev libbenchmark-dev tmux; do
+for pkg in cmake g++ pkg-config libncurses-dev libgtest-dev libbenchmark-dev tmux valgrind; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -5,23 +5,6 @@
 # received before the break still in it.
 source "$(dirname "$0")/e2e_lib.sh"
 
-# Starts the program as start_program does, keeping its process id and the terminal's settings
-# from before it started and after it ended.
-start_watched() {
-  tmux -L "$E2E_SOCK" kill-server 2>/dev/null || true
-  rm -f "$E2E_DIR/status" "$E2E_DIR/pid" "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"
-  cat >"$E2E_DIR/pane.sh" <<EOF
-stty -a >"$E2E_DIR/stty.before"
-sh -c 'echo \$\$ >"$E2E_DIR/pid"; exec env LANG=C.UTF-8 "$E2E_PROG/torviks"'
-echo \$? >"$E2E_DIR/status.tmp"
-stty -a >"$E2E_DIR/stty.after"
-mv "$E2E_DIR/status.tmp" "$E2E_DIR/status"
-exec sleep 600
-EOF
-  tmux -L "$E2E_SOCK" -f /dev/null new-session -d -x 80 -y 25 -c "$E2E_WORK" "bash '$E2E_DIR/pane.sh'"
-  wait_for "TORVIKS V2.0"
-}
-
 expect_break_end() {
   expect_eq "$(wait_exit)" 255 "exit status after Ctrl-C $1"
   wait_for "^C" "TORVIKS V2.0"
@@ -43,7 +26,8 @@ mkdir -p "$E2E_PROG/out"
 printf 'D: = out\n' >"$E2E_PROG/DOSMAP.INI"
 
 # In the start-path field.
-start_watched
+start_program
+wait_for "TORVIKS V2.0"
 type_text "F"; keys Enter
 wait_for "Path? "
 type_text 'C:\SOMEWHERE'
@@ -53,7 +37,8 @@ expect_break_end "in a field"
 # At a screen pause: more entries than a screen page holds.
 mkdir -p "$E2E_WORK/page"
 (cd "$E2E_WORK/page" && touch $(seq -f "f%02g.txt" 1 40))
-start_watched
+start_program
+wait_for "TORVIKS V2.0"
 type_text "A"; keys Enter
 wait_for "Press <ENTER> to continue"
 keys C-c
@@ -61,7 +46,8 @@ expect_break_end "at a screen pause"
 
 # In the first comment field of a disk tag written to a new text file: the file keeps the empty
 # line a new catalogue file starts with.
-start_watched
+start_program
+wait_for "TORVIKS V2.0"
 type_text "B"; keys Enter
 wait_for "Select the type of directory"
 type_text "F"; keys Enter
@@ -80,7 +66,8 @@ for d in $(seq -f "d%03g" 1 60); do
   mkdir -p "$E2E_WORK/big/$d"
   (cd "$E2E_WORK/big/$d" && touch $(seq -f "file%04g.dat" 1 400))
 done
-start_watched
+start_program
+wait_for "TORVIKS V2.0"
 choose_text_file 'D:\FULL.TXT'
 type_text "A"; keys Enter
 for _ in $(seq 1 2000); do
@@ -92,7 +79,8 @@ keys Escape
 expect_eq "$(wait_exit)" 0 "exit status of the whole catalogue"
 rm -f "$E2E_PROG/TORVIKS.INI"
 
-start_watched
+start_program
+wait_for "TORVIKS V2.0"
 choose_text_file 'D:\CAT.TXT'
 type_text "A"; keys Enter
 pid="$(cat "$E2E_DIR/pid")"

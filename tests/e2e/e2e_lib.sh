@@ -26,14 +26,25 @@ fail() {
   exit 1
 }
 
-# Starts the program; a previous session of this test is ended first. The pane stays open
-# after the program ends, so what it leaves on the terminal can be read.
+# Starts the program; a previous session of this test is ended first. The pane runs bash (a
+# plain sh would end with the program on Ctrl-C), keeps the program's process id in
+# $E2E_DIR/pid and the terminal's settings from before it started and after it ended in
+# stty.before and stty.after, and stays open after the program ends, so what it leaves on the
+# terminal can be read. Arguments are a command that runs the program (valgrind, say);
+# E2E_BEFORE, when set, is a line written on the terminal before the program starts.
 start_program() {
   tmux -L "$E2E_SOCK" kill-server 2>/dev/null || true
-  rm -f "$E2E_DIR/status"
-  tmux -L "$E2E_SOCK" -f /dev/null new-session -d -x 80 -y 25 -c "$E2E_WORK" \
-    "env LANG=C.UTF-8 '$E2E_PROG/torviks'; echo \$? > '$E2E_DIR/status.tmp'; \
-     mv '$E2E_DIR/status.tmp' '$E2E_DIR/status'; exec sleep 600"
+  rm -f "$E2E_DIR/status" "$E2E_DIR/pid" "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"
+  cat >"$E2E_DIR/pane.sh" <<EOF
+stty -a >"$E2E_DIR/stty.before"
+${E2E_BEFORE:+echo "$E2E_BEFORE"}
+sh -c 'echo \$\$ >"$E2E_DIR/pid"; exec env LANG=C.UTF-8 $* "$E2E_PROG/torviks"'
+echo \$? >"$E2E_DIR/status.tmp"
+stty -a >"$E2E_DIR/stty.after"
+mv "$E2E_DIR/status.tmp" "$E2E_DIR/status"
+exec sleep 600
+EOF
+  tmux -L "$E2E_SOCK" -f /dev/null new-session -d -x 80 -y 25 -c "$E2E_WORK" "bash '$E2E_DIR/pane.sh'"
 }
 
 # Waits until the screen holds `present` and, when given, no longer holds `absent`.
@@ -60,6 +71,14 @@ wait_exit() {
     sleep 0.025
   done
   fail "the program did not end"
+}
+
+# After the program has ended: the terminal's settings are as before it started and the
+# alternate screen is off.
+expect_terminal_given_back() {
+  [ -f "$E2E_DIR/stty.after" ] || fail "the terminal settings after the end were not read"
+  diff "$E2E_DIR/stty.before" "$E2E_DIR/stty.after" >&2 || fail "the terminal settings changed"
+  expect_eq "$(tmux -L "$E2E_SOCK" display -p -t 0 '#{alternate_on}')" 0 "alternate screen"
 }
 
 expect_eq() {

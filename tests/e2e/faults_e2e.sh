@@ -4,28 +4,6 @@
 # hanging, and the terminal is given back as it was.
 source "$(dirname "$0")/e2e_lib.sh"
 
-# Starts the program as start_program does, keeping its process id and the terminal's settings
-# from before it started and after it ended.
-start_watched() {
-  tmux -L "$E2E_SOCK" kill-server 2>/dev/null || true
-  rm -f "$E2E_DIR/status" "$E2E_DIR/pid" "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"
-  cat >"$E2E_DIR/pane.sh" <<EOF
-stty -a >"$E2E_DIR/stty.before"
-sh -c 'echo \$\$ >"$E2E_DIR/pid"; exec env LANG=C.UTF-8 "$E2E_PROG/torviks"'
-echo \$? >"$E2E_DIR/status.tmp"
-stty -a >"$E2E_DIR/stty.after"
-mv "$E2E_DIR/status.tmp" "$E2E_DIR/status"
-exec sleep 600
-EOF
-  tmux -L "$E2E_SOCK" -f /dev/null new-session -d -x 80 -y 25 -c "$E2E_WORK" "bash '$E2E_DIR/pane.sh'"
-}
-
-expect_terminal_given_back() {
-  [ -f "$E2E_DIR/stty.after" ] || fail "the terminal settings after the end were not read"
-  diff "$E2E_DIR/stty.before" "$E2E_DIR/stty.after" >&2 || fail "the terminal settings changed"
-  expect_eq "$(tmux -L "$E2E_SOCK" display -p -t 0 '#{alternate_on}')" 0 "alternate screen"
-}
-
 # A run on the Epson FX printer, LPT1, as the menu chooses it.
 print_catalogue() {
   wait_for "TORVIKS V2.0"
@@ -43,7 +21,7 @@ mkdir -p "$E2E_WORK/docs"
 (cd "$E2E_WORK/docs" && touch $(seq -f "file%04g.txt" 1 3000))
 
 printf 'LPT1 = |head -c 200\n' >"$E2E_PROG/DOSMAP.INI"
-start_watched
+start_program
 print_catalogue
 expect_eq "$(wait_exit)" 160 "exit status when the printer went away"
 wait_for "Runtime error 160 at OutChannel."
@@ -51,7 +29,7 @@ expect_terminal_given_back
 
 # A command that never reads: the program's writes stop once the pipe is full.
 printf 'LPT1 = |sleep 30\n' >"$E2E_PROG/DOSMAP.INI"
-start_watched
+start_program
 print_catalogue
 wait_for "Working..."
 kill -TERM "$(cat "$E2E_DIR/pid")"

@@ -9,18 +9,10 @@ if ! command -v valgrind >/dev/null 2>&1; then
   exit 0
 fi
 
-# Starts the program under valgrind as start_program starts it; errors make the status 99.
+# Starts the program under valgrind; errors make the status 99.
 start_valgrind() {
-  tmux -L "$E2E_SOCK" kill-server 2>/dev/null || true
-  rm -f "$E2E_DIR/status"
-  cat >"$E2E_DIR/pane.sh" <<EOF
-env LANG=C.UTF-8 valgrind --quiet --error-exitcode=99 --leak-check=full \
-  --errors-for-leak-kinds=definite --log-file="$E2E_DIR/valgrind.$1.log" "$E2E_PROG/torviks"
-echo \$? >"$E2E_DIR/status.tmp"
-mv "$E2E_DIR/status.tmp" "$E2E_DIR/status"
-exec sleep 600
-EOF
-  tmux -L "$E2E_SOCK" -f /dev/null new-session -d -x 80 -y 25 -c "$E2E_WORK" "bash '$E2E_DIR/pane.sh'"
+  start_program valgrind --quiet --error-exitcode=99 --leak-check=full \
+    --errors-for-leak-kinds=definite --log-file="$E2E_DIR/valgrind.$1.log"
   # Valgrind starts slowly: wait for the menu longer than the usual helpers do.
   for _ in $(seq 1 1200); do
     screen 2>/dev/null | grep -qF "TORVIKS V2.0" && return 0
