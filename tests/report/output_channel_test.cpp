@@ -16,12 +16,14 @@
 #include "platform/dos_files.h"
 #include "platform/program_stop.h"
 #include "report_fixture.h"
+#include "support/permission_bits.h"
 
 namespace {
 
 using report_testing::Hex;
 using report_testing::ReportFixture;
 using report_testing::RowText;
+using testing_support::PermissionBitsHold;
 
 const char kFileMessage[] = "That file cannot be accessed!";
 const char kPortMessage[] = "That printer/port is NOT currently available";
@@ -49,36 +51,6 @@ void UseTextFile(ReportFixture& f, const std::string& dosPath) {
   f.Choose('E', 'A');
   f.Set.PortName = dosPath;
   f.Set.ToTextFile = true;
-}
-
-// Drops the capability that lets root write whatever the permission bits say, and nothing
-// else: an unprivileged user could not reach the test's directories when "/" is closed to others.
-bool DropWriteOverride() {
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[2];
-  if (syscall(SYS_capget, &header, data) != 0) return false;
-  data[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-  return syscall(SYS_capset, &header, data) == 0;
-}
-
-// Runs `body` where permission bits stop a write: in a child without the write override when
-// the test runs as root. Returns body's result, or -1 when the override cannot be dropped.
-int WithPermissionBits(const std::function<int()>& body) {
-  if (geteuid() != 0) return body();
-  pid_t child = fork();
-  if (child == 0) {
-    if (!DropWriteOverride()) _exit(255);
-    int result = 1;
-    try {
-      result = body();
-    } catch (...) {
-    }
-    _exit(result);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  int code = WIFEXITED(status) ? WEXITSTATUS(status) : 254;
-  return code == 255 ? -1 : code;
 }
 
 TEST(OpenOutChannel, NewFileStartsWithOneEmptyLine) {
@@ -122,15 +94,15 @@ TEST(OpenOutChannel, ReadOnlyFileIsRefusedAndKeptAsItWas) {
   chmod((f.tp.Root / "CAT.TXT").c_str(), 0444);
   UseTextFile(f, "C:\\CAT.TXT");
   f.Screen.Type("\r");
-  int result = WithPermissionBits([&f] {
+  {
+    PermissionBitsHold hold;
+    if (!hold.Holds()) GTEST_SKIP() << "permission bits do not hold";
     uint8_t attr = 0;
-    bool seenReadOnly = dos::GetFileAttr(f.tp.Plat.dos, "C:\\CAT.TXT", attr) == 0 &&
-                        (attr & dos::kAttrReadOnly) != 0;
-    bool opened = OpenOutChannel(f.Rep);
-    return seenReadOnly && !opened && ShowedMessage(f, kFileMessage) ? 0 : 1;
-  });
-  if (result < 0) GTEST_SKIP() << "cannot give up the write override";
-  EXPECT_EQ(result, 0);
+    EXPECT_EQ(dos::GetFileAttr(f.tp.Plat.dos, "C:\\CAT.TXT", attr), 0);
+    EXPECT_NE(attr & dos::kAttrReadOnly, 0);
+    EXPECT_FALSE(OpenOutChannel(f.Rep));
+    EXPECT_TRUE(ShowedMessage(f, kFileMessage));
+  }
   EXPECT_EQ(f.tp.Root.ReadFile("CAT.TXT"), "old\r\n");
 }
 

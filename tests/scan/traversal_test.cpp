@@ -13,10 +13,12 @@
 
 #include "platform/program_stop.h"
 #include "scan_fixture.h"
+#include "support/permission_bits.h"
 
 namespace {
 
 using scan_testing::ScanFixture;
+using testing_support::PermissionBitsHold;
 
 // The lines of a text-file catalogue without their CR LF.
 std::vector<std::string> Lines(const std::string& text) {
@@ -229,26 +231,6 @@ TEST(ListDirectory, DirectoryGoneSinceItWasFoundGetsANoteInPlaceOfItsEntries) {
     EXPECT_EQ(f.Close(), c.Expected);
   }
 }
-
-// Lowers, while it lives, the capabilities that let root pass permission bits, so that a
-// directory of mode 0 cannot be read by this process even when the tests run as root.
-class PermissionBitsHold {
- public:
-  PermissionBitsHold() {
-    if (syscall(SYS_capget, &header_, saved_) != 0) return;
-    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-    lowered_ = syscall(SYS_capset, &header_, lowered) == 0;
-  }
-  ~PermissionBitsHold() {
-    if (lowered_) syscall(SYS_capset, &header_, saved_);
-  }
-
- private:
-  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct saved_[2] = {};
-  bool lowered_ = false;
-};
 
 bool CanOpenDir(const std::string& path) {
   DIR* dir = opendir(path.c_str());

@@ -21,11 +21,13 @@
 #include "shell/process_disk.h"
 #include "shell/program.h"
 #include "shell/settings_file.h"
+#include "support/permission_bits.h"
 #include "support/test_platform.h"
 
 namespace {
 
 using testing_support::PacedKeys;
+using testing_support::PermissionBitsHold;
 using testing_support::TempDir;
 using testing_support::TestPlatform;
 
@@ -142,26 +144,6 @@ TEST(DiskFull, SettingsFileIsKeptWhenTheNewOneCannotBeWritten) {
     EXPECT_EQ(tp.ProgramDir.ReadFile("TORVIKS.INI"), "B\r\nD\r\nCON\r\n");
   }
 }
-
-// Lowers, while it lives, the capabilities that let root pass permission bits.
-class PermissionBitsHold {
- public:
-  PermissionBitsHold() {
-    if (syscall(SYS_capget, &header_, saved_) != 0) return;
-    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-    lowered_ = syscall(SYS_capset, &header_, lowered) == 0;
-  }
-  ~PermissionBitsHold() {
-    if (lowered_) syscall(SYS_capset, &header_, saved_);
-  }
-  bool Holds() const { return lowered_ || geteuid() != 0; }
-
- private:
-  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct saved_[2] = {};
-  bool lowered_ = false;
-};
 
 // Answers every screen pause with Enter, doing `atFirstPause` at the first one, and keeps the
 // screen of each pause.

@@ -12,10 +12,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos_drives.h"
+#include "support/permission_bits.h"
 #include "support/test_platform.h"
 
 namespace {
 
+using testing_support::PermissionBitsHold;
 using testing_support::TestPlatform;
 
 const char kIni[] = "TORVIKS.INI";
@@ -114,37 +116,18 @@ TEST(SettingsFile, TextFileDestinationIsStoredAsTheScreen) {
   EXPECT_EQ(set.PortName, "CON");
 }
 
-// Root writes whatever the permission bits say; a child without that override is stopped by
-// them like any user. Returns the child's result, or -1 when the override cannot be dropped.
-int WithPermissionBits(const std::function<bool()>& body) {
-  if (geteuid() != 0) return body() ? 0 : 1;
-  pid_t child = fork();
-  if (child == 0) {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2];
-    if (syscall(SYS_capget, &header, data) != 0) _exit(255);
-    data[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-    if (syscall(SYS_capset, &header, data) != 0) _exit(255);
-    _exit(body() ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  int result = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-  return result == 255 ? -1 : result;
-}
-
 TEST(SettingsFile, ReadOnlyFolderIsSilentlyLeftAlone) {
   TestPlatform tp;
   chmod(tp.ProgramDir.Path().c_str(), 0555);
   dos::ClearWindow(tp.Plat.con);
-  int result = WithPermissionBits([&tp] {
+  {
+    PermissionBitsHold hold;
+    if (!hold.Holds()) GTEST_SKIP() << "permission bits do not hold";
     dos::ScreenModel before = tp.Plat.con.Screen;
     Settings set;
     SaveSettings(tp.Plat, set);
-    return memcmp(before.Chars, tp.Plat.con.Screen.Chars, sizeof before.Chars) == 0;
-  });
-  if (result < 0) GTEST_SKIP() << "cannot give up the write override";
-  EXPECT_EQ(result, 0);
+    EXPECT_EQ(memcmp(before.Chars, tp.Plat.con.Screen.Chars, sizeof before.Chars), 0);
+  }
   EXPECT_NE(access((tp.ProgramDir / kIni).c_str(), F_OK), 0);
 }
 
