@@ -1,6 +1,5 @@
 #include "platform/dos_files.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,10 +8,12 @@
 #include "platform/dos_drives.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_find.h"
+#include "support/permission_bits.h"
 #include "support/test_platform.h"
 
 namespace {
 
+using testing_support::PermissionBitsHold;
 using testing_support::TestPlatform;
 
 class DosFiles : public ::testing::Test {
@@ -255,45 +256,23 @@ TEST_F(DosFiles, CloseAllOpenChannelsFlushesWhatWasWritten) {
   EXPECT_EQ(t.Root.ReadFile("REPORT.TXT"), "line one\r\n");
 }
 
-// Permission bits do not stop root: the probe runs in a child that gives up its privileges.
-// It exits with the code of reading the closed file times 10, plus the entries a search of
-// the closed directory found.
-[[noreturn]] void ProbeUnreadable(TestPlatform& t) {
-  if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
-    _exit(99);
-  }
-  dos::TextChannel good;
-  dos::TextChannel bad;
-  if (dos::OpenText(t.Plat.dos, t.Plat.con, good, "OPEN.TXT", dos::OpenMode::Read) != dos::kOk) {
-    _exit(98);
-  }
-  int rc = dos::OpenText(t.Plat.dos, t.Plat.con, bad, "CLOSED.TXT", dos::OpenMode::Read);
-  dos::DirSearch s;
-  dos::FileEntry e;
-  int found = 0;
-  for (int r = dos::FindFirst(t.Plat.dos, "C:\\SHUT\\*.*", 63, s, e); r == dos::kOk;
-       r = dos::FindNext(t.Plat.dos, s, e)) {
-    ++found;
-  }
-  _exit(rc * 10 + found);
-}
-
 TEST_F(DosFiles, UnreadableEntriesGiveCodesNotStops) {
   chmod(t.Root.Path().c_str(), 0755);
   t.Root.WriteFile("open.txt", "o");
   t.Root.WriteFile("closed.txt", "c");
-  chmod((t.Root / "open.txt").c_str(), 0644);
   chmod((t.Root / "closed.txt").c_str(), 0);
   t.Root.WriteFile("shut/inside.txt", "");
   chmod((t.Root / "shut").c_str(), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) ProbeUnreadable(t);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) >= 98) GTEST_SKIP() << "no unprivileged user can reach the test files";
-  EXPECT_EQ(WEXITSTATUS(status), dos::kAccessDenied * 10 + 2);
+  PermissionBitsHold hold;
+  if (!hold.Holds()) GTEST_SKIP() << "permission bits do not hold";
+  dos::TextChannel good;
+  dos::TextChannel bad;
+  EXPECT_EQ(Open(good, "OPEN.TXT", dos::OpenMode::Read), dos::kOk);
+  EXPECT_EQ(Open(bad, "CLOSED.TXT", dos::OpenMode::Read), dos::kAccessDenied);
+  dos::DirSearch search;
+  dos::FileEntry entry;
+  EXPECT_EQ(dos::FindFirst(t.Plat.dos, "C:\\SHUT\\*.*", 63, search, entry), dos::kAccessDenied);
+  dos::CloseText(good);
 }
 
 }  // namespace
