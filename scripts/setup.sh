@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need, where it is missing (Debian 12).
+# Installs what the build and the tests need, where it is missing (Debian 12); packages named
+# as arguments are installed as well.
 set -euo pipefail
 need=()
-for pkg in cmake g++ pkg-config libncurses-dev libgtest-dev libbenchmark-dev tmux valgrind; do
+for pkg in cmake g++ pkg-config libncurses-dev libgtest-dev libbenchmark-dev tmux valgrind "$@"; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
