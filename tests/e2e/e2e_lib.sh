@@ -5,14 +5,20 @@ set -euo pipefail
 
 E2E_EXE="$(readlink -f "$1")"
 E2E_DIR="$(mktemp -d "${TMPDIR:-/tmp}/torviks-e2e-XXXXXX")"
-E2E_SOCK="torviks-$(basename "$0" .sh)-$$"
+# Every start gets a tmux server of its own: a server just killed may still hold its socket
+# for a moment, and a new session on it would race with its end.
+E2E_SOCK_BASE="torviks-$(basename "$0" .sh)-$$"
+E2E_STARTS=0
+E2E_SOCK="$E2E_SOCK_BASE-0"
+# The servers' sockets live in the test's folder too, so nothing is left in the system's one.
+export TMUX_TMPDIR="$E2E_DIR"
 E2E_PROG="$E2E_DIR/prog"   # the program's folder: drive Z:, TORVIKS.INI, DOSMAP.INI
 E2E_WORK="$E2E_DIR/work"   # the folder the program is started in: drive C:
 mkdir -p "$E2E_PROG" "$E2E_WORK"
 cp "$E2E_EXE" "$E2E_PROG/torviks"
 
 e2e_cleanup() {
-  tmux -L "$E2E_SOCK" kill-server 2>/dev/null || true
+  for i in $(seq 0 "$E2E_STARTS"); do tmux -L "$E2E_SOCK_BASE-$i" kill-server 2>/dev/null || true; done
   rm -rf "$E2E_DIR"
 }
 trap e2e_cleanup EXIT
@@ -26,7 +32,7 @@ fail() {
   exit 1
 }
 
-# Starts the program; a previous session of this test is ended first. The pane runs bash (a
+# Starts the program; a previous session of this test is ended first, and a new server started. The pane runs bash (a
 # plain sh would end with the program on Ctrl-C), keeps the program's process id in
 # $E2E_DIR/pid and the terminal's settings from before it started and after it ended in
 # stty.before and stty.after, and stays open after the program ends, so what it leaves on the
@@ -34,6 +40,8 @@ fail() {
 # E2E_BEFORE, when set, is a line written on the terminal before the program starts.
 start_program() {
   tmux -L "$E2E_SOCK" kill-server 2>/dev/null || true
+  E2E_STARTS=$((E2E_STARTS + 1))
+  E2E_SOCK="$E2E_SOCK_BASE-$E2E_STARTS"
   rm -f "$E2E_DIR/status" "$E2E_DIR/pid" "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"
   cat >"$E2E_DIR/pane.sh" <<EOF
 stty -a >"$E2E_DIR/stty.before"
