@@ -5,30 +5,12 @@
 # received before the break still in it.
 source "$(dirname "$0")/e2e_lib.sh"
 
-expect_break_end() {
-  expect_eq "$(wait_exit)" 255 "exit status after Ctrl-C $1"
-  wait_for "^C" "TORVIKS V2.0"
-  diff "$E2E_DIR/stty.before" "$E2E_DIR/stty.after" >&2 || fail "terminal settings changed $1"
-  [ ! -e "$E2E_PROG/TORVIKS.INI" ] || fail "the settings were saved after Ctrl-C $1"
-}
-
-# Destination "Text file", writing to `path`.
-choose_text_file() {
-  type_text "C"; keys Enter
-  wait_for "Output destination"
-  type_text "E"; keys Enter
-  wait_for "Path name of output file: "
-  type_text "$1"; keys Enter
-  wait_for "Port: $1" "Path name of output file: "
-}
-
 mkdir -p "$E2E_PROG/out"
 printf 'D: = out\n' >"$E2E_PROG/DOSMAP.INI"
 
 # In the start-path field.
 start_program
-wait_for "TORVIKS V2.0"
-type_text "F"; keys Enter
+choose "F"
 wait_for "Path? "
 type_text 'C:\SOMEWHERE'
 keys C-c
@@ -38,8 +20,7 @@ expect_break_end "in a field"
 mkdir -p "$E2E_WORK/page"
 (cd "$E2E_WORK/page" && touch $(seq -f "f%02g.txt" 1 40))
 start_program
-wait_for "TORVIKS V2.0"
-type_text "A"; keys Enter
+choose "A"
 wait_for "Press <ENTER> to continue"
 keys C-c
 expect_break_end "at a screen pause"
@@ -47,13 +28,9 @@ expect_break_end "at a screen pause"
 # In the first comment field of a disk tag written to a new text file: the file keeps the empty
 # line a new catalogue file starts with.
 start_program
-wait_for "TORVIKS V2.0"
-type_text "B"; keys Enter
-wait_for "Select the type of directory"
-type_text "F"; keys Enter
-wait_for 'Type: Disk tag' "Select the type of directory"
+set_option "B" "Select the type of directory" "F" 'Type: Disk tag'
 choose_text_file 'D:\TAG.TXT'
-type_text "A"; keys Enter
+choose "A"
 wait_for "First comment: "
 keys C-c
 expect_break_end "in a disk tag comment"
@@ -67,22 +44,15 @@ for d in $(seq -f "d%03g" 1 60); do
   (cd "$E2E_WORK/big/$d" && touch $(seq -f "file%04g.dat" 1 400))
 done
 start_program
-wait_for "TORVIKS V2.0"
 choose_text_file 'D:\FULL.TXT'
-type_text "A"; keys Enter
-for _ in $(seq 1 2000); do
-  grep -q "Entire disk:" "$E2E_PROG/out/FULL.TXT" 2>/dev/null && break
-  sleep 0.025
-done
-wait_for "TORVIKS V2.0" "Working..."
-keys Escape
-expect_eq "$(wait_exit)" 0 "exit status of the whole catalogue"
+choose "A"
+E2E_WAIT=50 wait_file_run "$E2E_PROG/out/FULL.TXT" "Entire disk:"
+quit_menu "exit status of the whole catalogue"
 rm -f "$E2E_PROG/TORVIKS.INI"
 
 start_program
-wait_for "TORVIKS V2.0"
 choose_text_file 'D:\CAT.TXT'
-type_text "A"; keys Enter
+choose "A"
 pid="$(cat "$E2E_DIR/pid")"
 cat_file="$E2E_PROG/out/CAT.TXT"
 struck=no

@@ -6,14 +6,8 @@ source "$(dirname "$0")/e2e_lib.sh"
 
 # A run on the Epson FX printer, LPT1, as the menu chooses it.
 print_catalogue() {
-  wait_for "TORVIKS V2.0"
-  type_text "C"; keys Enter
-  wait_for "Output destination"
-  type_text "A"; keys Enter
-  wait_for "Select the output port"
-  type_text "A"; keys Enter
-  wait_for "Port: LPT1" "Select the output port"
-  type_text "A"; keys Enter
+  choose_printer_port "A" "LPT1"
+  choose "A"
 }
 
 # Far more than a pipe holds, so the program must still be writing when the printer is gone.

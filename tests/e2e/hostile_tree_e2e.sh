@@ -11,23 +11,20 @@ for name in $'title\e]2;OWNED\a' $'clear\e[2J\e[H' $'shift\x0eout' $'bell\a' $'c
 done
 
 start_program
-wait_for "TORVIKS V2.0"
-type_text "F"; keys Enter
+choose "F"
 wait_for "Path? "
 keys C-q
-type_text 'C:\T'; keys Enter
+choose 'C:\T'
 wait_for 'F) Path Name: C:\T' "Path? "
-type_text "A"; keys Enter
+choose "A"
 wait_for "Press <ENTER> to continue"
 shot="$(screen)"
 for text in "No label -- " 'C:\T' "TITLE_~1" "CLEAR_~1" "SHIFT_~1" "BELL_~1" "CSI_2J~1" "DIR__3~1" \
   "This listing:     6  files       0K bytes" "Entire disk:"; do
   grep -qF -- "$text" <<<"$shot" || fail "the screen lacks '$text'"
 done
-[ "$(tmux -L "$E2E_SOCK" display -p -t 0 '#{pane_title}')" != OWNED ] || fail "a name set the title"
-expect_eq "$(tmux -L "$E2E_SOCK" display -p -t 0 '#{window_bell_flag}')" 0 "the bell flag"
-keys Enter
-wait_for "TORVIKS V2.0" "This listing:"
-keys Escape
-expect_eq "$(wait_exit)" 0 "exit status"
+[ "$(pane display -p '#{pane_title}')" != OWNED ] || fail "a name set the title"
+expect_eq "$(pane display -p '#{window_bell_flag}')" 0 "the bell flag"
+leave_pause
+quit_menu
 echo PASS

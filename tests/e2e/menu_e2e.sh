@@ -3,7 +3,6 @@
 source "$(dirname "$0")/e2e_lib.sh"
 
 start_program
-wait_for "TORVIKS V2.0"
 shot="$(screen)"
 for item in "A) Process disk" "B) Type: Directory including sub-directories" \
   "C) Destination: Screen" "D) Port: CON" "E) Include list:" "F) Path Name: C:" \
@@ -11,8 +10,7 @@ for item in "A) Process disk" "B) Type: Directory including sub-directories" \
   grep -qF -- "$item" <<<"$shot" || fail "menu lacks '$item'"
 done
 
-keys Escape
-expect_eq "$(wait_exit)" 0 "exit status after Esc"
+quit_menu "exit status after Esc"
 wait_for "That's all folks!" "TORVIKS V2.0"
 expect_eq "$(od -An -tx1 "$E2E_PROG/TORVIKS.INI" | tr -s ' \n' ' ')" \
   " 41 0d 0a 44 0d 0a 43 4f 4e 0d 0a " "TORVIKS.INI after a first use"

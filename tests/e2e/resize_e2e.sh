@@ -3,11 +3,10 @@
 # large again it shows the screen as it was, and the field takes keys as before.
 source "$(dirname "$0")/e2e_lib.sh"
 
-resize() { tmux -L "$E2E_SOCK" resize-window -t 0 -x "$1" -y "$2"; }
+resize() { pane resize-window -x "$1" -y "$2"; }
 
 start_program
-wait_for "TORVIKS V2.0"
-type_text "F"; keys Enter
+choose "F"
 wait_for "Path? "
 keys C-q
 type_text 'C:\DO'
@@ -26,9 +25,8 @@ wait_for 'Path? C:\DO' "TORVIKS needs a terminal"
 expect_eq "$(screen)" "$before" "the screen after the terminal was made large again"
 
 mkdir -p "$E2E_WORK/DOCS"
-type_text "CS"; keys Enter
+choose "CS"
 wait_for 'F) Path Name: C:\DOCS' "Path? "
 
-keys Escape
-expect_eq "$(wait_exit)" 0 "exit status"
+quit_menu
 echo PASS

@@ -6,7 +6,6 @@ printf 'hello' >"$E2E_WORK/hello.txt"
 touch -d "1991-04-09 05:00:00" "$E2E_WORK/hello.txt"
 
 start_program
-wait_for "TORVIKS V2.0"
 keys Enter
 wait_for "Press <ENTER> to continue"
 shot="$(screen)"
@@ -15,8 +14,6 @@ for text in "No label -- " "C:" "HELLO    TXT        5 04-09-1991    5:00Am  A..
   grep -qF -- "$text" <<<"$shot" || fail "the screen run lacks '$text'"
 done
 
-keys Enter
-wait_for "TORVIKS V2.0" "This listing:"
-keys Escape
-expect_eq "$(wait_exit)" 0 "exit status"
+leave_pause
+quit_menu
 echo PASS

@@ -9,9 +9,11 @@ expect_terminal_restored() {
   wait_for "before the program" "TORVIKS V2.0"
 }
 
+# True once process `pid` has ended.
+gone() { ! kill -0 "$1" 2>/dev/null; }
+
 # SIGTERM at the main menu.
 E2E_BEFORE="before the program" start_program
-wait_for "TORVIKS V2.0"
 kill -TERM "$(cat "$E2E_DIR/pid")"
 expect_eq "$(wait_exit)" 143 "exit status after SIGTERM"
 expect_terminal_restored
@@ -19,8 +21,7 @@ expect_terminal_restored
 
 # SIGHUP while a field is being edited.
 E2E_BEFORE="before the program" start_program
-wait_for "TORVIKS V2.0"
-type_text "E"; keys Enter
+choose "E"
 wait_for "Type(s)? "
 type_text "TXT"
 wait_for "Type(s)? TXT"
@@ -30,14 +31,9 @@ expect_terminal_restored
 
 # The terminal itself goes away: the program must not stay behind.
 E2E_BEFORE="before the program" start_program
-wait_for "TORVIKS V2.0"
 pid="$(cat "$E2E_DIR/pid")"
 tmux -L "$E2E_SOCK" kill-server
-for _ in $(seq 1 400); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.025
-done
-if kill -0 "$pid" 2>/dev/null; then
+if ! poll gone "$pid"; then
   kill -KILL "$pid"
   fail "the program kept running after its terminal went away"
 fi

@@ -14,25 +14,11 @@ touch -d "1999-12-31 12:05:00" "$E2E_WORK/README"
 touch -d "2000-02-29 23:59:30" "$E2E_WORK/sub/b.dat"
 
 start_program
-wait_for "TORVIKS V2.0"
-type_text "C"; keys Enter
-wait_for "Output destination"
-type_text "E"; keys Enter
-wait_for "Path name of output file: "
-type_text 'D:\CAT.TXT'; keys Enter
-wait_for 'Port: D:\CAT.TXT' "Path name of output file: "
-type_text "G"; keys Enter
-wait_for "Select a Sort Option"
-type_text "B"; keys Enter
-wait_for "Sort Option: Name & Extension" "Select a Sort Option"
-type_text "A"; keys Enter
-for _ in $(seq 1 400); do
-  grep -q "Entire disk:" "$E2E_PROG/out/CAT.TXT" 2>/dev/null && break
-  sleep 0.025
-done
-wait_for "TORVIKS V2.0" "Working..."
-keys Escape
-expect_eq "$(wait_exit)" 0 "exit status"
+choose_text_file 'D:\CAT.TXT'
+set_option "G" "Select a Sort Option" "B" "Sort Option: Name & Extension"
+choose "A"
+wait_file_run "$E2E_PROG/out/CAT.TXT" "Entire disk:"
+quit_menu
 
 day='(Sun|Mon|Tue|Wed|Thu|Fri|Sat) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)'
 got="$(sed -E \
