@@ -35,9 +35,7 @@ bool CollectEntries(Report& report, ScanState& scan, const std::string& dir) {
 }
 
 bool EnterAndCollect(Report& report, ScanState& scan, const std::string& dir) {
-  if (dos::ChangeDir(report.Plat->dos, dir) != dos::kOk) return false;
-  ClearFileTable(scan.Table);
-  return CollectEntries(report, scan, dir);
+  return dos::ChangeDir(report.Plat->dos, dir) == dos::kOk && CollectEntries(report, scan, dir);
 }
 
 void SortTable(FileTable& table, char option) {
@@ -62,11 +60,11 @@ void ListDirectory(Report& report, ScanState& scan, const std::string& dir) {
   // A printer's continuation heading then names the directory about to be listed.
   if (report.LineCount + 1 >= report.Profile.PageLines) PageBreak(report, dir);
   WriteDirHeader(report, scan.StartDepth, dir);
+  ClearFileTable(scan.Table);
   if (EnterAndCollect(report, scan, dir)) {
     SortTable(scan.Table, report.Set->SortOption);
     WriteSection(report, scan.Table);
   } else {
-    ClearFileTable(scan.Table);
     WriteUnreadableNote(report, scan.StartDepth, dir);
   }
   RemoveDirNode(scan.Queue, dir);

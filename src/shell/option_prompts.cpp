@@ -61,17 +61,16 @@ void AskOutputFile(dos::Console& con, std::string& portName) {
   if (EditText(con, 19, 2, "Path name of output file: ", 8, 50, path)) portName = path;
 }
 
+char UpperLetter(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 void UpperCaseLetters(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : text) c = UpperLetter(c);
 }
 
 bool IsFloppyDrive(const std::string& path) {
-  if (path.empty()) return false;
-  char drive = path[0];
-  if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 'a' + 'A');
-  return static_cast<unsigned char>(drive) < 'C';
+  return !path.empty() && static_cast<unsigned char>(UpperLetter(path[0])) < 'C';
 }
 
 void AskForDisk(dos::Console& con) {
@@ -117,9 +116,9 @@ void AskIncludeList(dos::Console& con, std::string& includeList) {
   dos::SetForeground(con, kLightCyan);
   WriteHeading(con, "Include files of type (BAT EXE COM, etc.)");
   std::string text = includeList;
-  bool accepted = EditText(con, 16, 5, "Type(s)? ", 10, 64, text);
+  if (!EditText(con, 16, 5, "Type(s)? ", 10, 64, text)) return;
   UpperCaseLetters(text);
-  if (accepted) includeList = text;
+  includeList = text;
 }
 
 void AskStartPath(dos::Platform& plat, std::string& startPath) {

@@ -7,6 +7,12 @@ namespace {
 const char kFileName[] = "TORVIKS.INI";
 const char kNewFileName[] = "TORVIKS.$$$";
 
+// The program's directory with its trailing backslash; Z:\ when the program path has none.
+std::string ProgramDirPrefix(const dos::Dos& dos) {
+  size_t slash = dos.ProgramPath.rfind('\\');
+  return slash == std::string::npos ? "Z:\\" : dos.ProgramPath.substr(0, slash + 1);
+}
+
 void SetStoredDefaults(Settings& set) {
   set.ListingType = 'A';
   set.Destination = 'D';
@@ -52,9 +58,7 @@ int WriteStoredFields(dos::TextChannel& ch, const Settings& set) {
 }  // namespace
 
 std::string SettingsFilePath(const dos::Dos& dos) {
-  size_t slash = dos.ProgramPath.rfind('\\');
-  if (slash == std::string::npos) return std::string("Z:\\") + kFileName;
-  return dos.ProgramPath.substr(0, slash + 1) + kFileName;
+  return ProgramDirPrefix(dos) + kFileName;
 }
 
 void LoadSettings(dos::Platform& plat, const std::string& startDir, Settings& set) {
@@ -72,8 +76,9 @@ void SaveSettings(dos::Platform& plat, Settings& set) {
   }
   // The new settings are written beside the old ones and take their place only once they are
   // whole, so a disk that fills at the end cannot leave a damaged or empty file behind.
-  std::string path = SettingsFilePath(plat.dos);
-  std::string newPath = path.substr(0, path.size() - (sizeof kFileName - 1)) + kNewFileName;
+  std::string dir = ProgramDirPrefix(plat.dos);
+  std::string path = dir + kFileName;
+  std::string newPath = dir + kNewFileName;
   dos::TextChannel ch;
   int rc = dos::OpenText(plat.dos, plat.con, ch, newPath, dos::OpenMode::Create);
   if (rc != 0) return;
