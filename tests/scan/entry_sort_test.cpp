@@ -7,21 +7,12 @@
 #include <vector>
 
 #include "scan/file_table.h"
+#include "scan_fixture.h"
 
 namespace {
 
-uint32_t Packed(int year, int month, int day, int hour, int minute) {
-  return dos::PackDateTime(dos::DosDateTime{year, month, day, hour, minute, 0});
-}
-
-dos::FileEntry Entry(const std::string& name, uint8_t attr, int64_t size, uint32_t time) {
-  dos::FileEntry e;
-  e.Attr = attr;
-  e.Size = size;
-  e.Time = time;
-  e.Name = name;
-  return e;
-}
+using scan_testing::Entry;
+using scan_testing::Packed;
 
 FileTable Table(const std::vector<dos::FileEntry>& entries) {
   FileTable t;

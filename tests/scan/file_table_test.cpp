@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "report/report.h"
+#include "scan_fixture.h"
 
 namespace {
+
+using scan_testing::Entry;
 
 TEST(IncludeFilter, IsAPlainSubstringTestOfTheExtension) {
   const struct {
@@ -32,14 +35,6 @@ TEST(IncludeFilter, IsAPlainSubstringTestOfTheExtension) {
   }
 }
 
-dos::FileEntry Entry(const std::string& name, int64_t size) {
-  dos::FileEntry e;
-  e.Attr = dos::kAttrArchive;
-  e.Size = size;
-  e.Name = name;
-  return e;
-}
-
 struct TableFixture {
   TableFixture() { Rep.Set = &Set; }
   Settings Set;
@@ -51,8 +46,8 @@ TEST(AddEntry, CountsTheRunAndStoresEveryEntryOfTheDirectory) {
   TableFixture f;
   f.Set.IncludeList = "TXT";
   for (int i = 0; i < 1005; ++i)
-    AddEntry(f.Rep, f.Table, Entry("F" + std::to_string(i) + ".TXT", i));
-  AddEntry(f.Rep, f.Table, Entry("SKIP.DAT", 1));
+    AddEntry(f.Rep, f.Table, Entry("F" + std::to_string(i) + ".TXT", dos::kAttrArchive, i));
+  AddEntry(f.Rep, f.Table, Entry("SKIP.DAT", dos::kAttrArchive, 1));
   ASSERT_EQ(f.Table.EntryCount, 1005u);
   EXPECT_EQ(f.Table.Rows[0].Name, "F0.TXT");
   EXPECT_EQ(f.Table.Rows[1004].Name, "F1004.TXT");
@@ -61,7 +56,7 @@ TEST(AddEntry, CountsTheRunAndStoresEveryEntryOfTheDirectory) {
 
   // The next directory starts an empty table; the run's count goes on.
   ClearFileTable(f.Table);
-  AddEntry(f.Rep, f.Table, Entry("NEXT.TXT", 7));
+  AddEntry(f.Rep, f.Table, Entry("NEXT.TXT", dos::kAttrArchive, 7));
   ASSERT_EQ(f.Table.EntryCount, 1u);
   EXPECT_EQ(f.Table.Rows[0].Name, "NEXT.TXT");
   EXPECT_EQ(f.Rep.Values.ListedFiles, 1006);

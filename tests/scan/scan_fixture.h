@@ -1,9 +1,10 @@
 // A report and scan state bound to a test platform, a one-call catalogue of a start path to a
-// text file or to an Epson FX printer on LPT1 (a host file), and the plain list walk that the
-// queue must agree with.
+// text file or to an Epson FX printer on LPT1 (a host file), the plain list walk that the
+// queue must agree with, and directory entries made by hand.
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/dos_drives.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_find.h"
+#include "platform/file_entry.h"
 #include "report/output_channel.h"
 #include "report/printer_profile.h"
 #include "report/report.h"
@@ -37,6 +39,22 @@ const std::string kEject = "\x0c";
 
 inline std::string Blanks(int n) {
   return std::string(static_cast<size_t>(n), ' ');
+}
+
+// A packed DOS date-time on a whole minute.
+inline uint32_t Packed(int year, int month, int day, int hour, int minute) {
+  return dos::PackDateTime(dos::DosDateTime{year, month, day, hour, minute, 0});
+}
+
+// An entry as the directory search returns it.
+inline dos::FileEntry Entry(const std::string& name, uint8_t attr, int64_t size,
+                            uint32_t time = 0) {
+  dos::FileEntry e;
+  e.Attr = attr;
+  e.Size = size;
+  e.Time = time;
+  e.Name = name;
+  return e;
 }
 
 struct ScanFixture {

@@ -10,10 +10,6 @@ namespace {
 
 using namespace scan_testing;
 
-uint32_t Packed(int year, int month, int day, int hour, int minute) {
-  return dos::PackDateTime(dos::DosDateTime{year, month, day, hour, minute, 0});
-}
-
 TEST(EntryLine, NameAndDetailsColumns) {
   const uint8_t ar = dos::kAttrArchive | dos::kAttrReadOnly;
   const uint8_t shr = dos::kAttrSystem | dos::kAttrHidden | dos::kAttrReadOnly;
@@ -47,11 +43,7 @@ TEST(EntryLine, NameAndDetailsColumns) {
        "OLD      BAT\t<DIR>\t01-05-1992    3:07Pm  ..H."},
   };
   for (const auto& c : cases) {
-    dos::FileEntry e;
-    e.Name = c.Name;
-    e.Attr = c.Attr;
-    e.Size = c.Size;
-    e.Time = c.Time;
+    dos::FileEntry e = Entry(c.Name, c.Attr, c.Size, c.Time);
     std::string line;
     AppendNameColumn(line, e.Name);
     EXPECT_EQ(line.size(), 12u) << c.Name;

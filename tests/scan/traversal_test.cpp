@@ -2,14 +2,11 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <functional>
 #include <random>
-#include <sstream>
 
 #include "platform/program_stop.h"
 #include "scan_fixture.h"

@@ -4,7 +4,6 @@
 // take for a control sequence except the profile's own strings.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>

@@ -16,6 +16,17 @@ std::string Row(const TestPlatform& tp, int row) {
   return dos::ScreenRow(tp.Plat.con, row);
 }
 
+// The menu of a first start, its keys typed only as the screens ask for them.
+struct MenuRun {
+  MenuRun() : prog(tp.Plat) {
+    dos::InitConsole(tp.Plat.con, &keys);
+    LoadSettings(tp.Plat, "C:", prog.Set);
+  }
+  TestPlatform tp;
+  PacedKeys keys;
+  Program prog;
+};
+
 TEST(MainMenu, ItemsShowTheDefaultsOfAFirstStart) {
   TestPlatform tp;
   Settings set;
@@ -32,45 +43,33 @@ TEST(MainMenu, ItemsShowTheDefaultsOfAFirstStart) {
 }
 
 TEST(MainMenu, DrawsTheBoxOnBlueAndLeavesOnEsc) {
-  TestPlatform tp;
-  PacedKeys keys;
-  dos::InitConsole(tp.Plat.con, &keys);
-  Program prog(tp.Plat);
-  LoadSettings(tp.Plat, "C:", prog.Set);
-  keys.TypeWhenAsked("\x1b");
-  MainMenu(prog);
-  EXPECT_EQ(Row(tp, 2).find("TORVIKS V2.0"), 34u);
-  EXPECT_EQ(Row(tp, 4).substr(0, 18), "\xBA A) Process disk ");
-  EXPECT_EQ(Row(tp, 10).substr(0, 22), "\xBA G) Sort Option: None");
-  EXPECT_EQ(Row(tp, 13).substr(0, 2), "\xC8\xCD");
-  EXPECT_EQ(dos::CellAttr(tp.Plat.con, 1, 1), 0x1F);
-  EXPECT_EQ(dos::CellAttr(tp.Plat.con, 3, 4), 0x13);
+  MenuRun run;
+  run.keys.TypeWhenAsked("\x1b");
+  MainMenu(run.prog);
+  EXPECT_EQ(Row(run.tp, 2).find("TORVIKS V2.0"), 34u);
+  EXPECT_EQ(Row(run.tp, 4).substr(0, 18), "\xBA A) Process disk ");
+  EXPECT_EQ(Row(run.tp, 10).substr(0, 22), "\xBA G) Sort Option: None");
+  EXPECT_EQ(Row(run.tp, 13).substr(0, 2), "\xC8\xCD");
+  EXPECT_EQ(dos::CellAttr(run.tp.Plat.con, 1, 1), 0x1F);
+  EXPECT_EQ(dos::CellAttr(run.tp.Plat.con, 3, 4), 0x13);
 }
 
 TEST(MainMenu, KeysTypedAheadNeverChooseAnItem) {
-  TestPlatform tp;
-  PacedKeys keys;
-  dos::InitConsole(tp.Plat.con, &keys);
-  Program prog(tp.Plat);
-  LoadSettings(tp.Plat, "C:", prog.Set);
-  keys.TypeAhead("B\r");
-  keys.TypeWhenAsked("\x1b");
-  MainMenu(prog);
-  EXPECT_EQ(prog.Set.ListingType, 'A');
+  MenuRun run;
+  run.keys.TypeAhead("B\r");
+  run.keys.TypeWhenAsked("\x1b");
+  MainMenu(run.prog);
+  EXPECT_EQ(run.prog.Set.ListingType, 'A');
 }
 
 TEST(MainMenu, EachPassShowsTheOptionsAsTheyNowAre) {
-  TestPlatform tp;
-  PacedKeys keys;
-  dos::InitConsole(tp.Plat.con, &keys);
-  Program prog(tp.Plat);
-  LoadSettings(tp.Plat, "C:", prog.Set);
-  keys.TypeWhenAsked("B\r");
-  keys.TypeWhenAsked("c\r");
-  keys.TypeWhenAsked("\x1b");
-  MainMenu(prog);
-  EXPECT_EQ(prog.Set.ListingType, 'C');
-  EXPECT_EQ(Row(tp, 5).substr(2, 43), "B) Type: Disk index (columns with Name.ext)");
+  MenuRun run;
+  run.keys.TypeWhenAsked("B\r");
+  run.keys.TypeWhenAsked("c\r");
+  run.keys.TypeWhenAsked("\x1b");
+  MainMenu(run.prog);
+  EXPECT_EQ(run.prog.Set.ListingType, 'C');
+  EXPECT_EQ(Row(run.tp, 5).substr(2, 43), "B) Type: Disk index (columns with Name.ext)");
 }
 
 struct ChainCase {

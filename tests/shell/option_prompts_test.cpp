@@ -83,13 +83,23 @@ TEST(AskPort, PrinterPortListRefusesEscUntilThePortIsReal) {
   }
 }
 
-TEST(AskPort, ScreenAsksNothing) {
-  TestPlatform tp;
-  std::string port = "LPT2";
-  bool toTextFile = true;
-  AskPort(tp.Plat.con, 'D', port, toTextFile);
-  EXPECT_EQ(port, "CON");
-  EXPECT_FALSE(toTextFile);
+TEST(AskPort, ScreenAndUnknownDestinationsAskNothing) {
+  const struct {
+    char Destination;
+    std::string Port;
+    bool ToTextFile;
+  } cases[] = {
+      {'D', "CON", false},  // the screen is always the console
+      {'F', "LPT2", true},  // no such destination: nothing changes
+  };
+  for (const auto& c : cases) {
+    TestPlatform tp;
+    std::string port = "LPT2";
+    bool toTextFile = true;
+    AskPort(tp.Plat.con, c.Destination, port, toTextFile);
+    EXPECT_EQ(port, c.Port) << c.Destination;
+    EXPECT_EQ(toTextFile, c.ToTextFile) << c.Destination;
+  }
 }
 
 TEST(AskPort, TextFileFieldStartsEmptyAndEscKeepsThePort) {
@@ -110,15 +120,6 @@ TEST(AskPort, TextFileFieldStartsEmptyAndEscKeepsThePort) {
   tp.Keys.Type("\r");
   AskPort(tp.Plat.con, 'E', port, toTextFile);
   EXPECT_EQ(port, "");
-}
-
-TEST(AskPort, UnknownDestinationDoesNothing) {
-  TestPlatform tp;
-  std::string port = "LPT2";
-  bool toTextFile = true;
-  AskPort(tp.Plat.con, 'F', port, toTextFile);
-  EXPECT_EQ(port, "LPT2");
-  EXPECT_TRUE(toTextFile);
 }
 
 TEST(AskIncludeList, UpperCasesWhatIsTypedAndEscKeepsTheOldList) {

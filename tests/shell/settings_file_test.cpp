@@ -1,13 +1,9 @@
 #include "shell/settings_file.h"
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <functional>
 
 #include <gtest/gtest.h>
 
