@@ -31,16 +31,6 @@ struct Call {
   std::vector<dos::PcKey> Keys;
 };
 
-// A byte is a typed character; 0 starts an extended key whose scan code is the next byte.
-std::vector<dos::PcKey> TakeKeys(fuzzing::ByteReader& in) {
-  std::vector<dos::PcKey> keys;
-  while (!fuzzing::AtEnd(in)) {
-    uint8_t c = fuzzing::TakeByte(in);
-    keys.push_back(c != 0 ? dos::PcKey{c, 0} : dos::ExtKey(fuzzing::TakeByte(in)));
-  }
-  return keys;
-}
-
 Call TakeCall(fuzzing::ByteReader& in) {
   Call call;
   call.FieldLength = fuzzing::TakeInt(in, 1, 80);
@@ -51,7 +41,7 @@ Call TakeCall(fuzzing::ByteReader& in) {
   call.Row = fuzzing::TakeInt(in, 1, 25);
   call.Column = fuzzing::TakeInt(in, 1, 80);
   call.Prompt = fuzzing::TakeText(in, 20);
-  call.Keys = TakeKeys(in);
+  call.Keys = fuzzing::TakeKeys(in);
   return call;
 }
 

@@ -24,18 +24,18 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW* where) {
   return remove(path);
 }
 
-void EmptyTree(const std::string& dir) {
-  nftw(dir.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
 void RemoveMadeDirs() {
   for (const std::string& dir : MadeDirs()) {
-    EmptyTree(dir);
+    EmptyDir(dir);
     rmdir(dir.c_str());
   }
 }
 
 }  // namespace
+
+void EmptyDir(const std::string& dir) {
+  nftw(dir.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
 
 std::string ProcessTempDir(const char* tag) {
   const char* base = getenv("TMPDIR");
@@ -71,7 +71,7 @@ int TakeInt(ByteReader& in, int lo, int hi) {
 
 std::string TakeText(ByteReader& in, size_t maxLen) {
   size_t len = std::min<size_t>(TakeByte(in), maxLen);
-  len = std::min(len, in.Size - std::min(in.Pos, in.Size));
+  len = std::min(len, in.Size - in.Pos);
   std::string text(reinterpret_cast<const char*>(in.Data + in.Pos), len);
   in.Pos += len;
   return text;
@@ -84,16 +84,21 @@ std::string TakeRest(ByteReader& in) {
   return rest;
 }
 
+std::vector<dos::PcKey> TakeKeys(ByteReader& in) {
+  std::vector<dos::PcKey> keys;
+  while (!AtEnd(in)) {
+    uint8_t c = TakeByte(in);
+    keys.push_back(c != 0 ? dos::PcKey{c, 0} : dos::ExtKey(TakeByte(in)));
+  }
+  return keys;
+}
+
 void Require(bool holds, const char* property) {
   if (holds) return;
   fprintf(stderr, "property violated: %s\n", property);
   // abort() skips the atexit handlers; the fuzzer keeps the failing input on its own.
   RemoveMadeDirs();
   abort();
-}
-
-void EmptyDir(const std::string& dir) {
-  EmptyTree(dir);
 }
 
 FuzzPlatform& FreshPlatform() {

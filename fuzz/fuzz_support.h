@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/headless_backend.h"
 #include "platform/platform.h"
@@ -30,6 +31,9 @@ int TakeInt(ByteReader& in, int lo, int hi);
 std::string TakeText(ByteReader& in, size_t maxLen);
 // Everything not read yet.
 std::string TakeRest(ByteReader& in);
+// Keys from everything not read yet: a byte is a typed character; 0 starts an extended key
+// whose scan code is the next byte.
+std::vector<dos::PcKey> TakeKeys(ByteReader& in);
 
 // A property of the program that must hold: when it does not, names it on stderr and aborts,
 // which libFuzzer records as a crash with the input that caused it.

@@ -35,10 +35,7 @@ Call TakeCall(fuzzing::ByteReader& in) {
   call.Title = fuzzing::TakeText(in, 255);
   int count = fuzzing::TakeInt(in, 1, 30);
   for (int i = 0; i < count; ++i) call.Items.push_back(fuzzing::TakeText(in, 255));
-  while (!fuzzing::AtEnd(in)) {
-    uint8_t c = fuzzing::TakeByte(in);
-    call.Keys.push_back(c != 0 ? dos::PcKey{c, 0} : dos::ExtKey(fuzzing::TakeByte(in)));
-  }
+  call.Keys = fuzzing::TakeKeys(in);
   call.Keys.push_back(dos::PcKey{kEsc, 0});
   return call;
 }

@@ -71,9 +71,9 @@ void CheckShape(const std::string& name) {
 }
 
 bool IsTailOf(const std::string& name, const dos::ShortBasis& b) {
+  std::string tail = name.substr(0, name.find('.'));
   for (size_t digits = 1; digits <= 6; ++digits) {
     std::string cut = b.Base.substr(0, 7 - digits);
-    std::string tail = name.substr(0, name.find('.'));
     if (tail.size() != cut.size() + 1 + digits || tail.compare(0, cut.size() + 1, cut + "~") != 0) {
       continue;
     }
