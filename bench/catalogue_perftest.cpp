@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -66,31 +65,18 @@ void Catalogue(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
   state.counters["maxrss_kib"] = static_cast<double>(MaxRssKib());
 }
 
-void Deep(benchmark::State& state) {
-  Catalogue(state, DeepTree);
-}
-void Wide(benchmark::State& state) {
-  Catalogue(state, WideTree);
-}
-void Flat(benchmark::State& state) {
-  Catalogue(state, FlatTree);
-}
-
-// Argument 1 is the half-size tree, 0 the whole one.
-BENCHMARK(Deep)
-    ->Name("Catalogue/deep")
+// Catalogue/<tree>/<argument>: argument 1 is the half-size tree, 0 the whole one.
+BENCHMARK_CAPTURE(Catalogue, deep, DeepTree)
     ->Arg(1)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(Wide)
-    ->Name("Catalogue/wide")
+BENCHMARK_CAPTURE(Catalogue, wide, WideTree)
     ->Arg(1)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(Flat)
-    ->Name("Catalogue/flat")
+BENCHMARK_CAPTURE(Catalogue, flat, FlatTree)
     ->Arg(1)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <random>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -66,6 +68,13 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
+std::string BenchScratchDir() {
+  const char* dir = std::getenv("TORVIKS_BENCH_DIR");
+  if (dir && *dir) return dir;
+  const char* tmp = std::getenv("TMPDIR");
+  return std::string(tmp && *tmp ? tmp : "/tmp") + "/torviks-bench";
+}
+
 TreeShape Shape(const char* name, bool half, size_t dirs, size_t perDir, size_t rootFiles,
                 size_t fanout) {
   size_t div = half ? 2 : 1;
@@ -89,23 +98,15 @@ size_t TreeFiles(const TreeShape& shape) {
   return shape.RootFiles + shape.Dirs * shape.FilesPerDir;
 }
 
-std::string BenchScratchDir() {
-  const char* dir = std::getenv("TORVIKS_BENCH_DIR");
-  if (dir && *dir) return dir;
-  const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp && *tmp ? tmp : "/tmp") + "/torviks-bench";
-}
-
 std::string EnsureTree(const TreeShape& shape) {
   std::string scratch = BenchScratchDir();
   std::string root = scratch + "/" + shape.Name;
   std::string done = root + ".done";
   if (Exists(done)) return root;
   mkdir(scratch.c_str(), 0755);
-  if (Exists(root)) {
-    std::string wipe = "rm -rf '" + root + "'";
-    if (std::system(wipe.c_str()) != 0) return "";
-  }
+  std::error_code err;
+  std::filesystem::remove_all(root, err);
+  if (err) return "";
   if (mkdir(root.c_str(), 0755) != 0) return "";
   std::mt19937 rng(20260101u + static_cast<unsigned>(shape.Dirs + shape.RootFiles));
   if (!MakeDirs(root, shape, rng)) return "";

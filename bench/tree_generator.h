@@ -21,13 +21,10 @@ TreeShape DeepTree(bool half);
 TreeShape WideTree(bool half);
 TreeShape FlatTree(bool half);
 
-// The scratch directory: $TORVIKS_BENCH_DIR, else $TMPDIR/torviks-bench, else
-// /tmp/torviks-bench.
-std::string BenchScratchDir();
-
-// The host path of the tree, generated first when it is not there yet (a finished tree is
-// marked beside it, so an interrupted generation starts again). Sizes are sparse, times are
-// spread from 1985 to 2040; the same shape always gives the same names, sizes and times.
+// The host path of the tree, in the scratch directory ($TORVIKS_BENCH_DIR, else
+// $TMPDIR/torviks-bench, else /tmp/torviks-bench), generated first when it is not there yet (a
+// finished tree is marked beside it, so an interrupted generation starts again). Sizes are sparse,
+// times are spread from 1985 to 2040; the same shape always gives the same names, sizes and times.
 // Returns "" when the tree cannot be made.
 std::string EnsureTree(const TreeShape& shape);
 
