@@ -89,6 +89,16 @@ wait_for() {
   poll screen_shows "$1" "${2:-}" || fail "the screen never showed '$1'${2:+ without '$2'}"
 }
 
+# The screen as it stands holds every one of `texts`; `what` names the screen in a failure.
+expect_screen_holds() {
+  local what="$1" shot text
+  shift
+  shot="$(screen)"
+  for text in "$@"; do
+    grep -qF -- "$text" <<<"$shot" || fail "$what lacks '$text'"
+  done
+}
+
 # True when `file` holds `text`.
 file_has() { grep -qF -- "$2" "$1" 2>/dev/null; }
 

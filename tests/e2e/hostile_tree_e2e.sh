@@ -18,11 +18,8 @@ choose 'C:\T'
 wait_for 'F) Path Name: C:\T' "Path? "
 choose "A"
 wait_for "Press <ENTER> to continue"
-shot="$(screen)"
-for text in "No label -- " 'C:\T' "TITLE_~1" "CLEAR_~1" "SHIFT_~1" "BELL_~1" "CSI_2J~1" "DIR__3~1" \
-  "This listing:     6  files       0K bytes" "Entire disk:"; do
-  grep -qF -- "$text" <<<"$shot" || fail "the screen lacks '$text'"
-done
+expect_screen_holds "the screen" "No label -- " 'C:\T' "TITLE_~1" "CLEAR_~1" "SHIFT_~1" "BELL_~1" \
+  "CSI_2J~1" "DIR__3~1" "This listing:     6  files       0K bytes" "Entire disk:"
 [ "$(pane display -p '#{pane_title}')" != OWNED ] || fail "a name set the title"
 expect_eq "$(pane display -p '#{window_bell_flag}')" 0 "the bell flag"
 leave_pause

@@ -3,12 +3,9 @@
 source "$(dirname "$0")/e2e_lib.sh"
 
 start_program
-shot="$(screen)"
-for item in "A) Process disk" "B) Type: Directory including sub-directories" \
+expect_screen_holds "menu" "A) Process disk" "B) Type: Directory including sub-directories" \
   "C) Destination: Screen" "D) Port: CON" "E) Include list:" "F) Path Name: C:" \
-  "G) Sort Option: None" "Use ARROWs, A to G, <ENTER> to select, or <ESC> to exit" "╔═══"; do
-  grep -qF -- "$item" <<<"$shot" || fail "menu lacks '$item'"
-done
+  "G) Sort Option: None" "Use ARROWs, A to G, <ENTER> to select, or <ESC> to exit" "╔═══"
 
 quit_menu "exit status after Esc"
 wait_for "That's all folks!" "TORVIKS V2.0"

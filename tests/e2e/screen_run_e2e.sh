@@ -8,11 +8,9 @@ touch -d "1991-04-09 05:00:00" "$E2E_WORK/hello.txt"
 start_program
 keys Enter
 wait_for "Press <ENTER> to continue"
-shot="$(screen)"
-for text in "No label -- " "C:" "HELLO    TXT        5 04-09-1991    5:00Am  A..." \
-  "This listing:     1  files       0K bytes" "Entire disk:"; do
-  grep -qF -- "$text" <<<"$shot" || fail "the screen run lacks '$text'"
-done
+expect_screen_holds "the screen run" "No label -- " "C:" \
+  "HELLO    TXT        5 04-09-1991    5:00Am  A..." "This listing:     1  files       0K bytes" \
+  "Entire disk:"
 
 leave_pause
 quit_menu

@@ -12,10 +12,7 @@ expect_eq "$(od -An -c "$E2E_PROG/TORVIKS.INI" | tr -s ' \n' ' ')" \
   " C \\r \\n A \\r \\n L P T 2 \\r \\n " "TORVIKS.INI"
 
 start_program
-shot="$(screen)"
-for item in "Type: Disk index (columns with Name.ext)" "Destination: Epson FX printer" \
-  "Port: LPT2" "Sort Option: None"; do
-  grep -qF -- "$item" <<<"$shot" || fail "after a restart the menu lacks '$item'"
-done
+expect_screen_holds "after a restart the menu" "Type: Disk index (columns with Name.ext)" \
+  "Destination: Epson FX printer" "Port: LPT2" "Sort Option: None"
 quit_menu "exit status of the second use"
 echo PASS
