@@ -6,7 +6,7 @@ namespace {
 
 constexpr int kLeft = 5;
 constexpr int kTop = 20;
-constexpr int kInner = 69;  // columns between the borders
+constexpr int kInner = 2 + kMessageWidth;  // columns between the borders
 constexpr int kLightRed = 12;
 constexpr int kWhite = 15;
 const char kPressEnter[] = "  Press <ENTER> to continue.";
@@ -22,15 +22,16 @@ std::string FramedRow(const std::string& inside) {
   return row + "\xBA";
 }
 
-}  // namespace
-
+// The text as the message row shows it: Text itself when it fits, else "..." and its end. The
+// end is what matters: the messages close with what went wrong (" is an invalid path!") after
+// the path that failed, and a path's last directories tell more than its drive.
 std::string MessageRowText(const std::string& Text) {
   if (static_cast<int>(Text.size()) <= kMessageWidth) return Text;
-  // The end is what matters: the messages close with what went wrong (" is an invalid path!")
-  // after the path that failed, and a path's last directories tell more than its drive.
   size_t keep = kMessageWidth - (sizeof kCut - 1);
   return kCut + Text.substr(Text.size() - keep);
 }
+
+}  // namespace
 
 void MessageBox(dos::Console& con, const std::string& Text) {
   dos::SetForeground(con, kLightRed);

@@ -12,6 +12,3 @@ constexpr int kMessageWidth = 67;
 // waits for Enter, then blanks rows 20..25; leaves foreground 15 and the cursor at 1,1.
 // A text longer than kMessageWidth is shown by its end, led by "...".
 void MessageBox(dos::Console& con, const std::string& Text);
-
-// The text as the message row shows it: Text itself when it fits, else "..." and its end.
-std::string MessageRowText(const std::string& Text);

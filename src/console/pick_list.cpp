@@ -36,6 +36,13 @@ std::string TitleRow(const std::string& Title, int Width) {
          "\xBA";
 }
 
+// The help text for a box of Width columns whose last item is item Count.
+std::string PickHelpLine(int Width, int Count) {
+  std::string help = std::string("Use ARROWs, A to ") + ItemLetter(Count);
+  help += Width >= kLongHelpWidth ? ", <ENTER> to select, or <ESC> to exit" : ", <ENTER>, or <ESC>";
+  return Cut(help, Width - 2);
+}
+
 std::string HelpRow(int Width, int Count) {
   std::string help = PickHelpLine(Width, Count);
   return "\xBA" + help + std::string(Span(Width - 2 - static_cast<int>(help.size())), ' ') + "\xBA";
@@ -55,19 +62,20 @@ int ItemRow(const PickBox& box, int item) {
   return box.Top + 2 + item;
 }
 
+void WriteItem(dos::Console& con, const PickBox& box, int item) {
+  WriteAt(con, box.Left + 2, ItemRow(box, item), ItemRowText(item, box.Items[item - 1], box.Width));
+}
+
 // Rewrites the row of `item` with or without the intensity bit; the cursor goes to column 1 of
 // the row below, where a line end would put it, without the scroll one would cause on row 25.
 void PaintItem(dos::Console& con, const PickBox& box, int item, bool highlight) {
-  int row = ItemRow(box, item);
   dos::SetIntensity(con, highlight);
-  WriteAt(con, box.Left + 2, row, ItemRowText(item, box.Items[item - 1], box.Width));
-  dos::MoveCursor(con, 1, row + 1);
+  WriteItem(con, box, item);
+  dos::MoveCursor(con, 1, ItemRow(box, item) + 1);
 }
 
 void WriteItems(dos::Console& con, const PickBox& box) {
-  for (int i = 1; i <= box.Count; ++i) {
-    WriteAt(con, box.Left + 2, ItemRow(box, i), ItemRowText(i, box.Items[i - 1], box.Width));
-  }
+  for (int i = 1; i <= box.Count; ++i) WriteItem(con, box, i);
 }
 
 uint8_t UpperCase(uint8_t key) {
@@ -124,12 +132,6 @@ int SelectItem(dos::Console& con, const PickBox& box) {
 }
 
 }  // namespace
-
-std::string PickHelpLine(int Width, int Count) {
-  std::string help = std::string("Use ARROWs, A to ") + ItemLetter(Count);
-  help += Width >= kLongHelpWidth ? ", <ENTER> to select, or <ESC> to exit" : ", <ENTER>, or <ESC>";
-  return Cut(help, Width - 2);
-}
 
 void DrawPickBox(dos::Console& con, int Left, int Top, int Width, const std::string& Title,
                  int Count) {

@@ -15,9 +15,6 @@ constexpr int kMaxPickItems = 26;
 void DrawPickBox(dos::Console& con, int Left, int Top, int Width, const std::string& Title,
                  int Count);
 
-// The help row's text for a box of Width columns whose last item is item Count.
-std::string PickHelpLine(int Width, int Count);
-
 // Shows the list and returns the number (1..Count) of the item on which Enter was pressed, or 0
 // for Esc. Items points at Count texts. The box stays on the screen, every row unhighlighted;
 // the attribute is left at Foreground on Background without intensity. A Count below 1 returns

@@ -6,6 +6,7 @@
 #include "console/screen_primitives.h"
 #include "platform/dos_drives.h"
 #include "platform/program_stop.h"
+#include "report/printer_profile.h"
 #include "report/report.h"
 
 namespace {
@@ -63,10 +64,6 @@ bool OpenDevice(Report& report) {
   return false;
 }
 
-bool IsPrinter(char destination) {
-  return destination == 'A' || destination == 'B' || destination == 'C';
-}
-
 }  // namespace
 
 bool OpenOutChannel(Report& report) {
@@ -89,7 +86,7 @@ void PageBreak(Report& report, const std::string& path) {
   report.LineCount = 0;
   OutWrite(report, profile.PageEject);
   char destination = report.Set->Destination;
-  if (IsPrinter(destination)) {
+  if (IsPrinterDestination(destination)) {
     OutWrite(report, profile.BoldOn + profile.Pitch12 + profile.CompressOff + profile.LeftMargin +
                          path + " (Continued)" + profile.BoldOff);
     OutLineEnd(report);

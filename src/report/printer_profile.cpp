@@ -6,24 +6,29 @@
 
 namespace {
 
-// One destination's control strings. Octal escapes keep a following digit or letter from being
-// read as part of the escape.
+// One destination's control strings, PageEject and IndexColumns. The rows fill every field of
+// the profile in its order, the page geometry (LeftMargin, PageLines) left empty: that is
+// SetPageGeometry's. Octal escapes keep a following digit or letter from being read as part of
+// the escape.
 struct ControlSet {
   char Destination;
-  const char *InitCode, *Pitch12, *PitchCondensed, *BoldOn, *BoldOff, *Lpi6, *Lpi8;
-  const char *CompressOn, *CompressOff, *EnlargeOn, *EnlargeOff, *PageEject;
-  int IndexColumns;
+  PrinterProfile Codes;
 };
 
 const ControlSet kControlSets[] = {
-    {'A', "\030", "\022\033M", "\017", "\033E", "\033F", "\0332", "\0330", "\017", "\022", "\016",
-     "\024", "\014", 5},
-    {'B', "\030", "\033M", "\033g", "\033E", "\033F", "\0332", "\0330", "\017", "\022", "\016",
-     "\024", "\014", 5},
-    {'C', "", "\033(s12H", "\033(s15H", "\033(s3B", "\033(s0B", "\033&l6D", "\033&l8D", "\033&k2S",
-     "\033&k4S", "\033&k0S", "\033&k4S", "\014\r\r\r", 5},
-    {'D', "", "", "", "", "", "", "", "", "", "", "", "Press <ENTER> to continue", 4},
-    {'E', "", "", "", "", "", "", "", "", "", "", "", "", 4},
+    // InitCode, CompressOn, CompressOff, EnlargeOn, EnlargeOff, Pitch12, BoldOn, BoldOff,
+    // LeftMargin, Lpi6, Lpi8, PitchCondensed, PageEject, PageLines, IndexColumns
+    {'A',
+     {"\030", "\017", "\022", "\016", "\024", "\022\033M", "\033E", "\033F", "", "\0332", "\0330",
+      "\017", "\014", 0, 5}},
+    {'B',
+     {"\030", "\017", "\022", "\016", "\024", "\033M", "\033E", "\033F", "", "\0332", "\0330",
+      "\033g", "\014", 0, 5}},
+    {'C',
+     {"", "\033&k2S", "\033&k4S", "\033&k0S", "\033&k4S", "\033(s12H", "\033(s3B", "\033(s0B", "",
+      "\033&l6D", "\033&l8D", "\033(s15H", "\014\r\r\r", 0, 5}},
+    {'D', {"", "", "", "", "", "", "", "", "", "", "", "", "Press <ENTER> to continue", 0, 4}},
+    {'E', {"", "", "", "", "", "", "", "", "", "", "", "", "", 0, 4}},
 };
 
 // PageLines and the width of LeftMargin of a printer page, by layout.
@@ -42,26 +47,6 @@ const PrinterPage kPrinterPages[] = {
 constexpr int kScreenPageLines = 23;
 constexpr int kFilePageLines = 32767;
 
-bool IsPrinter(char destination) {
-  return destination == 'A' || destination == 'B' || destination == 'C';
-}
-
-void ApplyControlSet(PrinterProfile& profile, const ControlSet& set) {
-  profile.InitCode = set.InitCode;
-  profile.Pitch12 = set.Pitch12;
-  profile.PitchCondensed = set.PitchCondensed;
-  profile.BoldOn = set.BoldOn;
-  profile.BoldOff = set.BoldOff;
-  profile.Lpi6 = set.Lpi6;
-  profile.Lpi8 = set.Lpi8;
-  profile.CompressOn = set.CompressOn;
-  profile.CompressOff = set.CompressOff;
-  profile.EnlargeOn = set.EnlargeOn;
-  profile.EnlargeOff = set.EnlargeOff;
-  profile.PageEject = set.PageEject;
-  profile.IndexColumns = set.IndexColumns;
-}
-
 void SetPrinterPage(PrinterProfile& profile, char listingType) {
   for (const PrinterPage& page : kPrinterPages) {
     if (page.ListingType != listingType) continue;
@@ -77,14 +62,22 @@ bool UsesEightLpi(char listingType) {
 
 }  // namespace
 
+bool IsPrinterDestination(char destination) {
+  return destination == 'A' || destination == 'B' || destination == 'C';
+}
+
 void SelectPrinterProfile(PrinterProfile& profile, char destination) {
   for (const ControlSet& set : kControlSets) {
-    if (set.Destination == destination) ApplyControlSet(profile, set);
+    if (set.Destination != destination) continue;
+    PrinterProfile chosen = set.Codes;
+    chosen.LeftMargin = profile.LeftMargin;
+    chosen.PageLines = profile.PageLines;
+    profile = chosen;
   }
 }
 
 void SetPageGeometry(PrinterProfile& profile, char listingType, char destination) {
-  if (IsPrinter(destination)) {
+  if (IsPrinterDestination(destination)) {
     SetPrinterPage(profile, listingType);
   } else if (destination == 'D') {
     profile.PageLines = kScreenPageLines;

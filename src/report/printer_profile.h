@@ -14,6 +14,8 @@ struct PrinterProfile {
 
 struct Report;
 
+// True for the printer destinations 'A', 'B' and 'C'; 'D' is the screen, 'E' a text file.
+bool IsPrinterDestination(char destination);
 // Control strings, PageEject and IndexColumns from the destination letter ('A'..'E').
 void SelectPrinterProfile(PrinterProfile& profile, char destination);
 // PageLines and LeftMargin from the layout and destination letters.

@@ -61,6 +61,11 @@ void ClearInBlack(dos::Console& con) {
   dos::ClearWindow(con);
 }
 
+// The disk space as both summaries show it.
+std::string FreeAndUsed(const ReportValues& v) {
+  return KValue(v.DiskFree, 7) + "K free" + KValue(v.DiskUsed, 9) + "K used";
+}
+
 void WriteListingSummary(Report& report) {
   const PrinterProfile& profile = report.Profile;
   const ReportValues& v = report.Values;
@@ -69,9 +74,8 @@ void WriteListingSummary(Report& report) {
                        "This listing:" + RightAligned(v.ListedFiles, 6) + "  files" +
                        KValue(v.ListedBytes, 8) + "K bytes");
   OutLineEnd(report);
-  OutWrite(report, profile.Pitch12 + profile.LeftMargin + "Entire disk:" + KValue(v.DiskFree, 7) +
-                       "K free" + KValue(v.DiskUsed, 9) + "K used" + KValue(v.DiskTotal, 9) +
-                       "K total");
+  OutWrite(report, profile.Pitch12 + profile.LeftMargin + "Entire disk:" + FreeAndUsed(v) +
+                       KValue(v.DiskTotal, 9) + "K total");
   OutLineEnd(report);
   OutLineEnd(report);
 }
@@ -79,8 +83,7 @@ void WriteListingSummary(Report& report) {
 void WriteTagSummary(Report& report) {
   const PrinterProfile& profile = report.Profile;
   const ReportValues& v = report.Values;
-  OutWrite(report, profile.Pitch12 + profile.LeftMargin + KValue(v.DiskFree, 7) + "K free" +
-                       KValue(v.DiskUsed, 9) + "K used");
+  OutWrite(report, profile.Pitch12 + profile.LeftMargin + FreeAndUsed(v));
   OutLineEnd(report);
   OutLineEnd(report);
 }

@@ -1,7 +1,6 @@
 // Report header, disk tags and summary.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "platform/dos_clock.h"

@@ -23,6 +23,7 @@ namespace {
 using report_testing::Hex;
 using report_testing::ReportFixture;
 using report_testing::RowText;
+using report_testing::StopOf;
 using testing_support::PermissionBitsHold;
 
 const char kFileMessage[] = "That file cannot be accessed!";
@@ -45,6 +46,14 @@ std::string ReadHost(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// Opens the HP printer on LPT1 mapped to `target`. HP sends nothing while opening, so a port
+// that fails is only found by the writes and the close that follow.
+bool OpenHpPrinter(ReportFixture& f, const std::string& target) {
+  f.Choose('C', 'A');
+  f.MapLpt1(target);
+  return OpenOutChannel(f.Rep);
 }
 
 void UseTextFile(ReportFixture& f, const std::string& dosPath) {
@@ -157,49 +166,31 @@ TEST(OpenOutChannel, ScreenWritesNothingWhileOpening) {
 }
 
 TEST(OutWrite, PrinterThatFailsMidRunStopsWithWriteFault) {
-  // HP sends nothing while opening, so a full device is only found by the first write.
   ReportFixture f;
-  f.Choose('C', 'A');
-  f.MapLpt1("/dev/full");
-  ASSERT_TRUE(OpenOutChannel(f.Rep));
-  try {
-    OutWrite(f.Rep, "x");
-    FAIL() << "the write to a full device succeeded";
-  } catch (const dos::ProgramStop& stop) {
-    EXPECT_EQ(stop.ExitCode, dos::kDeviceWriteFault);
-    EXPECT_EQ(stop.Message, "Runtime error 160 at OutChannel.Write.");
-  }
+  ASSERT_TRUE(OpenHpPrinter(f, "/dev/full"));
+  dos::ProgramStop stop = StopOf([&] { OutWrite(f.Rep, "x"); });
+  EXPECT_EQ(stop.ExitCode, dos::kDeviceWriteFault);
+  EXPECT_EQ(stop.Message, "Runtime error 160 at OutChannel.Write.");
   dos::CloseText(f.Rep.OutChannel);
 }
 
 TEST(OutWrite, CommandThatStopsReadingEndsTheRun) {
   ReportFixture f;
-  f.Choose('C', 'A');
-  f.MapLpt1("|true");
-  ASSERT_TRUE(OpenOutChannel(f.Rep));
+  ASSERT_TRUE(OpenHpPrinter(f, "|true"));
   // More than a pipe holds, so a write must meet the closed end.
   const std::string block(4096, 'x');
-  int stopCode = 0;
-  try {
+  dos::ProgramStop stop = StopOf([&] {
     for (int i = 0; i < 1024; ++i) OutWrite(f.Rep, block);
-  } catch (const dos::ProgramStop& stop) {
-    stopCode = stop.ExitCode;
-  }
-  EXPECT_EQ(stopCode, dos::kDeviceWriteFault);
+  });
+  EXPECT_EQ(stop.ExitCode, dos::kDeviceWriteFault);
   dos::CloseText(f.Rep.OutChannel);
 }
 
 TEST(CloseOutChannel, CommandThatFailsEndsTheRun) {
   ReportFixture f;
-  f.Choose('C', 'A');
-  f.MapLpt1("|false");
-  ASSERT_TRUE(OpenOutChannel(f.Rep));
-  try {
-    CloseOutChannel(f.Rep);
-    FAIL() << "a failed command was taken for a good run";
-  } catch (const dos::ProgramStop& stop) {
-    EXPECT_EQ(stop.Message, "Runtime error 160 at OutChannel.Close.");
-  }
+  ASSERT_TRUE(OpenHpPrinter(f, "|false"));
+  dos::ProgramStop stop = StopOf([&] { CloseOutChannel(f.Rep); });
+  EXPECT_EQ(stop.Message, "Runtime error 160 at OutChannel.Close.");
   EXPECT_EQ(f.Rep.OutChannel.Kind, dos::ChannelKind::Closed);
 }
 

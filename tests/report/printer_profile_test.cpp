@@ -153,6 +153,15 @@ TEST(PrinterProfile, LettersOutOfRangeChangeNothing) {
   EXPECT_TRUE(Fields(p) == Fields(before));
 }
 
+TEST(PrinterProfile, ChoosingTheDestinationKeepsThePageGeometry) {
+  PrinterProfile p;
+  SetPageGeometry(p, 'E', 'A');
+  SelectPrinterProfile(p, 'C');
+  EXPECT_EQ(p.PageLines, 54);
+  EXPECT_EQ(p.LeftMargin, std::string(17, ' '));
+  EXPECT_EQ(p.Pitch12, "\x1b(s12H");
+}
+
 TEST(SelectLineSpacing, SpacingByLayoutAndWorkingShownOffScreen) {
   const struct {
     char ListingType;

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/headless_backend.h"
+#include "platform/program_stop.h"
 #include "report/printer_profile.h"
 #include "report/report.h"
 #include "support/test_platform.h"
@@ -21,6 +23,16 @@ inline std::string Hex(const std::string& pairs) {
   unsigned byte = 0;
   while (in >> std::hex >> byte) out.push_back(static_cast<char>(byte));
   return out;
+}
+
+// The stop that `step` ended the run with; ExitCode 0 and Message "(no stop)" when it returned.
+inline dos::ProgramStop StopOf(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const dos::ProgramStop& stop) {
+    return stop;
+  }
+  return dos::ProgramStop{0, "(no stop)"};
 }
 
 // Keeps the screen as it stood whenever the program waited for a key.

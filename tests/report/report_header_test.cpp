@@ -16,6 +16,7 @@ namespace {
 using report_testing::Hex;
 using report_testing::ReportFixture;
 using report_testing::RowText;
+using report_testing::StopOf;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -93,15 +94,12 @@ TEST(ReadReportHeaderData, UnusableDriveStopsTheRun) {
     int Code;
   } cases[] = {{"Q:\\X", dos::kInvalidDrive}, {"A:", dos::kDriveNotReady}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.StartPath);
     ReportFixture f;
-    try {
-      ReadReportHeaderData(f.Rep, c.StartPath);
-      ADD_FAILURE() << c.StartPath << " was read";
-    } catch (const dos::ProgramStop& stop) {
-      EXPECT_EQ(stop.ExitCode, c.Code);
-      EXPECT_EQ(stop.Message,
-                "Runtime error " + std::to_string(c.Code) + " at ReportHeader.ChangeDir.");
-    }
+    dos::ProgramStop stop = StopOf([&] { ReadReportHeaderData(f.Rep, c.StartPath); });
+    EXPECT_EQ(stop.ExitCode, c.Code);
+    EXPECT_EQ(stop.Message,
+              "Runtime error " + std::to_string(c.Code) + " at ReportHeader.ChangeDir.");
   }
 }
 
@@ -195,12 +193,7 @@ TEST(FinishReport, DriveThatCannotTellItsSpaceStopsTheRun) {
   f.Choose('A', 'A');
   ASSERT_TRUE(OpenOutChannel(f.Rep));
   f.tp.Plat.dos.CurrentDrive = 0;  // A:, no disk in it
-  try {
-    FinishReport(f.Rep);
-    ADD_FAILURE() << "the summary was written";
-  } catch (const dos::ProgramStop& stop) {
-    EXPECT_EQ(stop.Message, "Runtime error 152 at Summary.DiskFree.");
-  }
+  EXPECT_EQ(StopOf([&] { FinishReport(f.Rep); }).Message, "Runtime error 152 at Summary.DiskFree.");
   CloseOutChannel(f.Rep);
   EXPECT_EQ(f.Printed(), Hex("18"));
 }

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "platform/dos_files.h"
-#include "platform/program_stop.h"
 #include "report/output_channel.h"
 #include "report/printer_profile.h"
 #include "report_fixture.h"
@@ -17,6 +16,7 @@ namespace {
 
 using report_testing::ReportFixture;
 using report_testing::RowText;
+using report_testing::StopOf;
 
 // Remembers the screen of the latest redraw that could not be put off.
 class LastShown : public dos::HeadlessBackend {
@@ -78,12 +78,8 @@ TEST(SlowPrinter, SerialLineThatHangsUpIsADeviceFault) {
   ASSERT_TRUE(OpenOutChannel(f.Rep));
   OutWrite(f.Rep, "first line");
   close(master);  // the far end of the line goes
-  try {
-    OutWrite(f.Rep, "second line");
-    ADD_FAILURE() << "a write to a line that hung up succeeded";
-  } catch (const dos::ProgramStop& stop) {
-    EXPECT_EQ(stop.Message, "Runtime error 160 at OutChannel.Write.");
-  }
+  EXPECT_EQ(StopOf([&] { OutWrite(f.Rep, "second line"); }).Message,
+            "Runtime error 160 at OutChannel.Write.");
   dos::CloseText(f.Rep.OutChannel);
 }
 
