@@ -299,12 +299,14 @@ int ChangeDir(Dos& dos, const std::string& path) {
   std::string_view rest;
   bool named = false;
   int err = SplitDrive(dos, path, drive, rest, named);
-  if (err == kOk) err = CheckDrive(dos, drive);
   if (err != kOk) return err;
   if (rest.empty()) {
-    dos.CurrentDrive = drive;
-    return kOk;
+    err = CheckDrive(dos, drive);
+    if (err == kOk) dos.CurrentDrive = drive;
+    return err;
   }
+  // ResolvePath checks the drive itself; checking it here as well would look at the drive's
+  // root twice for every directory a walk enters.
   Resolved r;
   err = ResolvePath(dos, path, true, r);
   if (err == kInvalidDrive || err == kDriveNotReady) return err;

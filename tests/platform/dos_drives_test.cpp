@@ -4,7 +4,13 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <functional>
+#include <utility>
+
 #include "platform/dos_errors.h"
+#include "platform/dos_files.h"
+#include "platform/dos_find.h"
 #include "support/test_platform.h"
 
 namespace {
@@ -163,6 +169,38 @@ TEST_F(DosDrives, AMissingRootIsADriveWithoutADisk) {
   t.Root.MakeDir("floppy");
   EXPECT_EQ(dos::ChangeDir(dos(), "D:\\"), dos::kOk);
   EXPECT_EQ(dos::GetCurrentDir(dos()), "D:\\");
+}
+
+// The medium taken out while the program stands on it: its name tables are still cached, yet
+// every service finds the drive without a disk.
+TEST_F(DosDrives, ADriveWhoseDirectoryGoesAwayHasNoDisk) {
+  t.Root.WriteFile("floppy/SUB/F.TXT", "f");
+  dos().Drives[3] = dos::Drive{true, true, t.Root / "floppy", "", ""};
+  ASSERT_EQ(dos::ChangeDir(dos(), "D:\\SUB"), dos::kOk);
+  dos::DirSearch s;
+  dos::FileEntry e;
+  ASSERT_EQ(dos::FindFirst(dos(), "*.*", 0, s, e), dos::kOk);
+  ASSERT_EQ(rename((t.Root / "floppy").c_str(), (t.Root / "away").c_str()), 0);
+  using Service = std::function<int()>;
+  dos::Resolved r;
+  uint8_t attr = 0;
+  int64_t freeBytes = 0, totalBytes = 0;
+  dos::TextChannel ch;
+  const std::pair<const char*, Service> services[] = {
+      {"ChangeDir D:", [&] { return dos::ChangeDir(dos(), "D:"); }},
+      {"ChangeDir D:\\SUB", [&] { return dos::ChangeDir(dos(), "D:\\SUB"); }},
+      {"ChangeDir ..", [&] { return dos::ChangeDir(dos(), ".."); }},
+      {"FindFirst *.*", [&] { return dos::FindFirst(dos(), "*.*", 63, s, e); }},
+      {"FindFirst D:\\SUB\\*.*", [&] { return dos::FindFirst(dos(), "D:\\SUB\\*.*", 0, s, e); }},
+      {"FindFirst label", [&] { return dos::FindFirst(dos(), "D:\\*.*", dos::kAttrVolume, s, e); }},
+      {"ResolvePath", [&] { return dos::ResolvePath(dos(), "D:\\SUB\\F.TXT", true, r); }},
+      {"GetFileAttr", [&] { return dos::GetFileAttr(dos(), "F.TXT", attr); }},
+      {"DiskFree", [&] { return dos::DiskFree(dos(), 4, freeBytes, totalBytes); }},
+      {"OpenText",
+       [&] { return dos::OpenText(dos(), t.Plat.con, ch, "F.TXT", dos::OpenMode::Read); }},
+  };
+  for (const auto& [name, service] : services) EXPECT_EQ(service(), dos::kDriveNotReady) << name;
+  EXPECT_EQ(dos::GetCurrentDir(dos()), "D:\\SUB");
 }
 
 }  // namespace
