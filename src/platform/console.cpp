@@ -117,12 +117,7 @@ void InitConsole(Console& con, ConsoleBackend* backend) {
   s.CursorRow = 1;
   ResetCursorShape(s);
   // What the host screen held before is unknown; the model starts as blanks in the start colour.
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int col = 1; col <= kScreenCols; ++col) {
-      s.Chars[row - 1][col - 1] = ' ';
-      s.Attrs[row - 1][col - 1] = s.NormAttr;
-    }
-  }
+  for (int row = 1; row <= kScreenRows; ++row) BlankRow(s, row, 1, kScreenCols);
 }
 
 void SetForeground(Console& con, int color) {

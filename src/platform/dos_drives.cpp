@@ -5,7 +5,6 @@
 #include <sys/statvfs.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 
 #include "platform/dos_errors.h"
@@ -127,8 +126,7 @@ int Follow(Dos& dos, Walk& w, const std::vector<std::string_view>& comps, bool l
 // Sets the walk on the drive of `path`, at its root or (for a relative path) at the drive's
 // current directory; `rest` is what is left to follow.
 int StartWalk(Dos& dos, std::string_view path, Walk& w, std::string_view& rest) {
-  bool named = false;
-  int err = SplitDrive(dos, path, w.Drive, rest, named);
+  int err = SplitDrive(dos, path, w.Drive, rest);
   if (err == kOk) err = CheckDrive(dos, w.Drive);
   if (err != kOk) return err;
   w.HostPath = dos.Drives[w.Drive].HostRoot;
@@ -172,10 +170,6 @@ int WalkPath(Dos& dos, std::string_view path, bool mustExist, Walk& w, Resolved&
   return err;
 }
 
-bool SameDevice(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev;
-}
-
 bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -200,7 +194,7 @@ std::string DecodeLabelName(const std::string& name) {
 std::string HostFilesystemLabel(const std::string& root) {
   struct stat rootSt, parentSt;
   if (stat(root.c_str(), &rootSt) != 0 || stat((root + "/..").c_str(), &parentSt) != 0) return "";
-  bool mountPoint = !SameDevice(rootSt, parentSt) || rootSt.st_ino == parentSt.st_ino;
+  bool mountPoint = rootSt.st_dev != parentSt.st_dev || rootSt.st_ino == parentSt.st_ino;
   if (!mountPoint) return "";
   static const char kByLabel[] = "/dev/disk/by-label";
   DIR* dir = opendir(kByLabel);
@@ -226,9 +220,8 @@ int64_t Bytes(uint64_t blocks, uint64_t blockSize) {
 
 }  // namespace
 
-int SplitDrive(const Dos& dos, std::string_view path, int& drive, std::string_view& rest,
-               bool& named) {
-  named = path.size() >= 2 && path[1] == ':';
+int SplitDrive(const Dos& dos, std::string_view path, int& drive, std::string_view& rest) {
+  bool named = path.size() >= 2 && path[1] == ':';
   rest = named ? path.substr(2) : path;
   drive = dos.CurrentDrive;
   if (!named) return kOk;
@@ -297,8 +290,7 @@ int ChangeDir(Dos& dos, const std::string& path) {
   if (path.empty()) return kOk;
   int drive = 0;
   std::string_view rest;
-  bool named = false;
-  int err = SplitDrive(dos, path, drive, rest, named);
+  int err = SplitDrive(dos, path, drive, rest);
   if (err != kOk) return err;
   if (rest.empty()) {
     err = CheckDrive(dos, drive);

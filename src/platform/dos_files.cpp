@@ -17,6 +17,7 @@
 #include "platform/dos_errors.h"
 #include "platform/dos_paths.h"
 #include "platform/program_stop.h"
+#include "platform/short_names.h"
 
 namespace dos {
 
@@ -397,20 +398,15 @@ std::string DeviceOf(const std::string& name) {
   std::string_view n = name;
   if (n.back() == ':') n.remove_suffix(1);
   std::string_view last = LastComponent(n);
-  if (last.empty() || !IsDeviceName(std::string(last))) return "";
-  return UpperAscii(last.substr(0, last.find('.')));
+  std::string base = UpperAscii(last.substr(0, last.find('.')));
+  return IsDeviceBase(base) ? base : "";
 }
 
 bool IsDeviceName(const std::string& name) {
   if (name.empty()) return true;
   std::string_view n = name;
   if (n.back() == ':') n.remove_suffix(1);
-  std::string base = UpperAscii(n.substr(0, n.find('.')));
-  static const char* const kDevices[] = {"CON", "LPT1", "LPT2", "LPT3", "COM1", "COM2"};
-  for (const char* d : kDevices) {
-    if (base == d) return true;
-  }
-  return false;
+  return IsDeviceBase(UpperAscii(n.substr(0, n.find('.'))));
 }
 
 int OpenText(Dos& dos, Console& con, TextChannel& ch, const std::string& name, OpenMode mode) {
@@ -487,8 +483,6 @@ int CloseText(TextChannel& ch) {
   return CloseChannel(ch, true);
 }
 
-// On the way out a printer command is not waited for: one that never ends would keep the
-// program, and the terminal, for ever. It still gets all it was sent and the end of its input.
 int RenameFile(Dos& dos, const std::string& from, const std::string& to) {
   Resolved source, target;
   int err = ResolvePath(dos, from, true, source);
@@ -519,6 +513,8 @@ int DeleteFile(Dos& dos, const std::string& name) {
   return kOk;
 }
 
+// On the way out a printer command is not waited for: one that never ends would keep the
+// program, and the terminal, for ever. It still gets all it was sent and the end of its input.
 void CloseAllOpenChannels() {
   std::vector<TextChannel*> open = OpenChannels();
   for (TextChannel* ch : open) CloseChannel(*ch, false);

@@ -112,7 +112,6 @@ int FindFirst(Dos& dos, const std::string& pattern, uint8_t mask, DirSearch& sea
   if (name.empty()) name = "*.*";
   search.Mask = mask;
   search.Template = Template(name);
-  for (char c : name) search.Pattern += static_cast<char>(UpperCp437(static_cast<uint8_t>(c)));
   int drive = 0;
   bool list = mask != kAttrVolume;
   int err = SearchTable(dos, dir, list, search.Table, search.AtRoot, drive);

@@ -16,7 +16,6 @@ struct DirTable;
 struct DirSearch {
   std::shared_ptr<const DirTable> Table;
   size_t Next = 0;
-  std::string Pattern;  // upper-cased 8.3 pattern, "*.*" matches all
   uint8_t Mask = 0;
   bool LabelPending = false;  // the volume label is returned first when the mask asks for it
   std::string Label;

@@ -13,8 +13,7 @@ struct DirTable;
 
 // Splits a leading "X:" off `path`: `drive` is 0 for A: (the current drive when none is named)
 // and `rest` what follows. kInvalidDrive for a character before ":" that is no letter.
-int SplitDrive(const Dos& dos, std::string_view path, int& drive, std::string_view& rest,
-               bool& named);
+int SplitDrive(const Dos& dos, std::string_view path, int& drive, std::string_view& rest);
 
 // 0 when the drive can be used; kInvalidDrive when it does not exist, kDriveNotReady when it
 // holds no disk (or its host directory is gone).

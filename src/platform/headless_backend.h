@@ -17,7 +17,7 @@ struct KeysExhausted : std::runtime_error {
 class HeadlessBackend : public ConsoleBackend {
  public:
   explicit HeadlessBackend(uint8_t startAttr = 0x07, uint8_t videoMode = 3);
-  // Script: characters as typed; use Key() for extended keys.
+  // Script: characters as typed; Press(ExtKey(scan)) for extended keys.
   void Type(const std::string& chars);
   void Press(PcKey key);
   // Keys of the script not read yet.
@@ -41,7 +41,9 @@ class HeadlessBackend : public ConsoleBackend {
 };
 
 // Convenience for scripts.
-inline PcKey ExtKey(uint8_t scan) { return PcKey{0, scan}; }
+inline PcKey ExtKey(uint8_t scan) {
+  return PcKey{0, scan};
+}
 
 // One screen row as text (code page 437 bytes), and a cell's attribute; 1-based.
 std::string ScreenRow(const Console& con, int row);

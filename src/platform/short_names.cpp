@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <numeric>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/dos_errors.h"
@@ -103,14 +104,6 @@ void ConvertPart(std::string_view part, size_t max, std::string& out, bool& chan
       changed = true;
     }
   }
-}
-
-bool IsDeviceBase(const std::string& base) {
-  static const char* const kDevices[] = {"CON", "LPT1", "LPT2", "LPT3", "COM1", "COM2"};
-  for (const char* d : kDevices) {
-    if (base == d) return true;
-  }
-  return false;
 }
 
 std::string Join(const std::string& base, const std::string& ext) {
@@ -329,6 +322,14 @@ void Evict(NameCache& cache) {
 
 }  // namespace
 
+bool IsDeviceBase(std::string_view upperBase) {
+  static const char* const kDevices[] = {"CON", "LPT1", "LPT2", "LPT3", "COM1", "COM2"};
+  for (const char* d : kDevices) {
+    if (upperBase == d) return true;
+  }
+  return false;
+}
+
 ShortBasis MakeBasis(std::string_view hostName) {
   ShortBasis b;
   bool changed = false;
@@ -364,15 +365,15 @@ FileEntry HostEntry(const struct stat& st, std::string_view hostName) {
 void AssignShortNames(DirTable& t) {
   t.Slots.assign(SlotCountFor(t.Items.size()), -1);
   std::vector<size_t> order = BytewiseOrder(t);
-  std::vector<size_t> tailed;
+  std::vector<std::pair<size_t, ShortBasis>> tailed;
   for (size_t i : order) {
     ShortBasis b = MakeBasis(t.Items[i].HostName);
-    if (b.NeedsTail || !TryClaim(t, i, Join(b.Base, b.Ext))) tailed.push_back(i);
+    if (b.NeedsTail || !TryClaim(t, i, Join(b.Base, b.Ext))) tailed.emplace_back(i, std::move(b));
   }
   TailHints hints;
   bool dropped = false;
-  for (size_t i : tailed) {
-    if (ClaimTail(t, hints, i, MakeBasis(t.Items[i].HostName))) continue;
+  for (const auto& [i, b] : tailed) {
+    if (ClaimTail(t, hints, i, b)) continue;
     t.Items[i].Entry.Name.clear();
     dropped = true;
   }

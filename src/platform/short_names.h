@@ -41,6 +41,10 @@ struct ShortBasis {
 };
 ShortBasis MakeBasis(std::string_view hostName);
 
+// True for the base of a DOS device name, given in upper case without an extension: CON,
+// LPT1..LPT3, COM1, COM2. No file takes such a name, so none can stand for a device.
+bool IsDeviceBase(std::string_view upperBase);
+
 // The DOS form of a host entry from its lstat: directory 10h, archive 20h for regular files,
 // read-only 01h when the owner may not write, hidden 02h for a name that begins with "."; the
 // modification time in local time; size 0 for directories.

@@ -1,8 +1,6 @@
 // Drawing the console model on a terminal through ncurses.
 #pragma once
 
-#include <cstdint>
-
 #include "platform/console.h"
 
 namespace dos {

@@ -1,7 +1,6 @@
 // DOSMAP.INI made to hurt: a pipe or an endless device in its place, and bad lines whose text
 // would act on the terminal that shows the error.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
