@@ -30,7 +30,10 @@ std::vector<std::string> Search(dos::Dos& d, const std::string& pattern, uint8_t
     names.push_back(e.Name);
     rc = dos::FindNext(d, s, e);
   }
-  EXPECT_EQ(rc == dos::kOk, false);
+  // A search that found anything ends as DOS ends it, not with a failure.
+  if (!names.empty()) {
+    EXPECT_EQ(rc, dos::kNoMoreFiles) << pattern;
+  }
   return names;
 }
 
