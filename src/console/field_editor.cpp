@@ -7,12 +7,6 @@
 
 namespace {
 
-constexpr uint8_t kBackspace = 0x08;
-constexpr uint8_t kTab = 0x09;
-constexpr uint8_t kEnter = 0x0D;
-constexpr uint8_t kCtrlQ = 0x11;
-constexpr uint8_t kEsc = 0x1B;
-
 bool OnPlaceholderOrPast(const FieldState& st) {
   return st.CursorPos > st.FieldLength || st.FieldBuffer[st.CursorPos - 1] == Placeholder;
 }
@@ -55,20 +49,20 @@ void FilterChar(dos::Console& con, FieldState& st) {
 
 void HandleControlKey(dos::Console& con, FieldState& st) {
   switch (st.Key) {
-    case kBackspace:
+    case dos::kKeyBackspace:
       Backspace(con, st);
       break;
-    case kEnter:
+    case dos::kKeyEnter:
       EndEditing(st, false, 0);
       break;
-    case kEsc:
+    case dos::kKeyEsc:
       EndEditing(st, true, 0);
       break;
-    case kCtrlQ:
+    case dos::kKeyCtrlQ:
       EraseToEnd(st);
       break;
-    case kTab:
-      EndEditing(st, false, kTab);
+    case dos::kKeyTab:
+      EndEditing(st, false, dos::kKeyTab);
       break;
     default:
       FilterChar(con, st);

@@ -8,8 +8,6 @@ namespace {
 
 constexpr int kWhite = 15;
 constexpr int kLongHelpWidth = 56;
-constexpr uint8_t kEnter = 0x0D;
-constexpr uint8_t kEsc = 0x1B;
 
 // A repeat count that is never negative, for boxes too narrow for their contents.
 size_t Span(int n) {
@@ -104,10 +102,10 @@ void ActOnKey(dos::Console& con, Selection& sel, int Count, uint8_t key) {
     return;
   }
   key = UpperCase(key);
-  if (key == kEnter) {
+  if (key == dos::kKeyEnter) {
     sel.Result = sel.CurrentItem;
     sel.Done = true;
-  } else if (key == kEsc) {
+  } else if (key == dos::kKeyEsc) {
     sel.Result = 0;
     sel.Done = true;
   } else if (key >= 'A' && key <= ItemLetter(Count)) {

@@ -6,7 +6,6 @@
 namespace {
 
 constexpr uint8_t kInvisible = 0x20;
-constexpr uint8_t kEnter = 0x0D;
 constexpr uint8_t kMonochrome = 7;
 
 // The console acts on BEL, BS, LF and CR instead of showing them; in a text placed at a fixed
@@ -65,7 +64,7 @@ void WaitForEnter(dos::Console& con) {
   HideCursor(con);
   for (;;) {
     uint8_t key = dos::ReadKey(con);
-    if (key == kEnter) break;
+    if (key == dos::kKeyEnter) break;
     // The scan code of an extended key is read here, so a scan code equal to 0Dh cannot pass
     // for Enter.
     if (key == 0) dos::ReadKey(con);

@@ -16,18 +16,27 @@ constexpr int kScreenRows = 25;
 struct ScreenModel {
   uint8_t Chars[kScreenRows][kScreenCols];
   uint8_t Attrs[kScreenRows][kScreenCols];
-  uint8_t TextAttr = 0x07;    // current attribute: fg bits 0-3, bg bits 4-6, blink bit 7
-  uint8_t NormAttr = 0x07;    // the attribute at start-up, blink cleared
+  uint8_t TextAttr = 0x07;  // current attribute: fg bits 0-3, bg bits 4-6, blink bit 7
+  uint8_t NormAttr = 0x07;  // the attribute at start-up, blink cleared
   int WinLeft = 1, WinTop = 1, WinRight = kScreenCols, WinBottom = kScreenRows;  // 1-based
-  int CursorCol = 1, CursorRow = 1;  // 1-based screen coordinates
+  int CursorCol = 1, CursorRow = 1;        // 1-based screen coordinates
   uint8_t CursorStart = 6, CursorEnd = 7;  // bit 5 of CursorStart hides the cursor
-  uint8_t VideoMode = 3;      // 7 = monochrome
+  uint8_t VideoMode = 3;                   // 7 = monochrome
 };
 
 // A PC key: Char, or Char 0 and a Scan code for keys without a character.
 struct PcKey {
   uint8_t Char = 0;
   uint8_t Scan = 0;
+};
+
+// Character codes of the keys the widgets act on.
+enum KeyChar : uint8_t {
+  kKeyBackspace = 0x08,
+  kKeyTab = 0x09,
+  kKeyEnter = 0x0D,
+  kKeyCtrlQ = 0x11,
+  kKeyEsc = 0x1B,
 };
 
 enum Scan : uint8_t {
@@ -49,18 +58,18 @@ struct Console {
   ConsoleBackend* Backend = nullptr;
   bool ScanPending = false;  // the second read of an extended key
   uint8_t PendingScan = 0;
-  long Beeps = 0;            // BEL characters written, for tests
+  long Beeps = 0;  // BEL characters written, for tests
 };
 
 // Sets up the model from the backend (normal attribute, video mode) and clears nothing.
 void InitConsole(Console& con, ConsoleBackend* backend);
 
-void SetForeground(Console& con, int color);   // 0..15, background kept
-void SetBackground(Console& con, int color);   // 0..7, foreground kept
-void SetIntensity(Console& con, bool on);      // bit 3 only
-void UseNormalAttribute(Console& con);         // current attribute := normal attribute
+void SetForeground(Console& con, int color);  // 0..15, background kept
+void SetBackground(Console& con, int color);  // 0..7, foreground kept
+void SetIntensity(Console& con, bool on);     // bit 3 only
+void UseNormalAttribute(Console& con);        // current attribute := normal attribute
 void SetWindow(Console& con, int left, int top, int right, int bottom);  // cursor to top-left
-void ClearWindow(Console& con);                // blanks in the current attribute, cursor home
+void ClearWindow(Console& con);                   // blanks in the current attribute, cursor home
 void MoveCursor(Console& con, int col, int row);  // window-relative; outside is ignored
 // The cursor's column and row, relative to the window's top-left corner (1, 1).
 int WhereCol(const Console& con);

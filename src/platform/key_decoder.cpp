@@ -6,7 +6,6 @@ namespace dos {
 
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kScanPgUp = 0x49;
 constexpr uint8_t kScanPgDn = 0x51;
 
@@ -154,7 +153,7 @@ Step DecodeSs3(const std::string& bytes, size_t pos) {
   if (i >= bytes.size()) return NeedMore();
   uint8_t final = At(bytes, i);
   size_t used = i + 1 - pos;
-  if (final == 'M') return Found(used, PcKey{0x0D, 0});
+  if (final == 'M') return Found(used, PcKey{kKeyEnter, 0});
   return ScanStep(used, LetterScan(final));
 }
 
@@ -164,7 +163,7 @@ Step DecodeEscape(const std::string& bytes, size_t pos) {
   if (next == '[') return DecodeCsi(bytes, pos);
   if (next == 'O') return DecodeSs3(bytes, pos);
   // Esc followed by anything else was Esc pressed on its own, then another key.
-  return Found(1, PcKey{kEsc, 0});
+  return Found(1, PcKey{kKeyEsc, 0});
 }
 
 // The length of a UTF-8 sequence from its lead byte, 0 for a byte that cannot lead one.
@@ -193,10 +192,10 @@ Step DecodeUtf8(const std::string& bytes, size_t pos) {
 
 Step DecodeOne(const std::string& bytes, size_t pos) {
   uint8_t c = At(bytes, pos);
-  if (c == kEsc) return DecodeEscape(bytes, pos);
+  if (c == kKeyEsc) return DecodeEscape(bytes, pos);
   if (c >= 0x80) return DecodeUtf8(bytes, pos);
   if (c == 0x00) return Dropped(1);
-  if (c == 0x0A || c == 0x0D) return Found(1, PcKey{0x0D, 0});
+  if (c == 0x0A || c == 0x0D) return Found(1, PcKey{kKeyEnter, 0});
   if (c == 0x7F || c == 0x08) return Found(1, PcKey{0x08, 0});
   return Found(1, PcKey{c, 0});
 }
@@ -204,7 +203,7 @@ Step DecodeOne(const std::string& bytes, size_t pos) {
 // What is left at the end once no more bytes will come: an Esc alone is the Esc key, and an
 // unfinished character is dropped.
 Step DecodeUnfinished(const std::string& bytes, size_t pos) {
-  if (At(bytes, pos) == kEsc) return Found(1, PcKey{kEsc, 0});
+  if (At(bytes, pos) == kKeyEsc) return Found(1, PcKey{kKeyEsc, 0});
   return Dropped(1);
 }
 

@@ -43,10 +43,6 @@ std::string FindVolumeLabel(dos::Dos& dos) {
   return CutText(label, kLabelLength);
 }
 
-bool IsTagLayout(char listingType) {
-  return listingType == 'F' || listingType == 'G';
-}
-
 std::string AskComment(dos::Console& con, int row, const std::string& prompt) {
   std::string text;
   char pendingKey = 0;
@@ -101,6 +97,10 @@ void ReadDiskSpace(Report& report) {
 }
 
 }  // namespace
+
+bool IsTagLayout(char listingType) {
+  return listingType == 'F' || listingType == 'G';
+}
 
 void ReadReportHeaderData(Report& report, const std::string& startPath) {
   dos::Dos& dos = report.Plat->dos;

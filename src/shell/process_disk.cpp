@@ -9,14 +9,6 @@
 #include "scan/traversal.h"
 #include "shell/program.h"
 
-namespace {
-
-bool IsTagLayout(char listingType) {
-  return listingType == 'F' || listingType == 'G';
-}
-
-}  // namespace
-
 void ProcessDisk(Program& prog) {
   Settings& set = prog.Set;
   dos::Console& con = prog.Plat.con;
