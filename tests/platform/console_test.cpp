@@ -7,6 +7,7 @@
 
 #include "platform/headless_backend.h"
 #include "platform/program_stop.h"
+#include "support/test_platform.h"
 
 namespace {
 
@@ -236,12 +237,7 @@ TEST_F(ConsoleTest, BreakIsNoticedAtTheNextConsoleReadOrWrite) {
   keys.Type("k");
   for (Operation op : operations) {
     dos::RequestBreak();
-    try {
-      op(con);
-      ADD_FAILURE() << "no stop";
-    } catch (const dos::ProgramStop& stop) {
-      EXPECT_EQ(stop.ExitCode, 255);
-    }
+    EXPECT_EQ(testing_support::StopOf([&] { op(con); }).ExitCode, 255);
     dos::ClearInterrupts();
   }
   EXPECT_EQ(ScreenRow(con, 1), Pad(""));

@@ -3,18 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include "support/test_platform.h"
+
 namespace {
 
-// The stop that `f` throws; a stop with exit code -1 when it throws none.
-template <typename F>
-dos::ProgramStop StopOf(F f) {
-  try {
-    f();
-  } catch (const dos::ProgramStop& stop) {
-    return stop;
-  }
-  return dos::ProgramStop{-1, ""};
-}
+using testing_support::StopOf;
 
 class ProgramStops : public ::testing::Test {
  protected:

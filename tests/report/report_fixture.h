@@ -25,15 +25,7 @@ inline std::string Hex(const std::string& pairs) {
   return out;
 }
 
-// The stop that `step` ended the run with; ExitCode 0 and Message "(no stop)" when it returned.
-inline dos::ProgramStop StopOf(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const dos::ProgramStop& stop) {
-    return stop;
-  }
-  return dos::ProgramStop{0, "(no stop)"};
-}
+using testing_support::StopOf;
 
 // Keeps the screen as it stood whenever the program waited for a key.
 class RecordingBackend : public dos::HeadlessBackend {

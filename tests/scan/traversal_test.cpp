@@ -267,12 +267,7 @@ TEST(TraverseTree, PendingBreakStopsTheWalkBeforeTheNextDirectory) {
   f.Set.IncludeList = "NONE";
   ASSERT_TRUE(f.Open('E', 'E', "C:\\W"));
   dos::RequestBreak();
-  try {
-    TraverseTree(f.Rep, f.Scan, "C:\\W");
-    ADD_FAILURE() << "the walk did not stop";
-  } catch (const dos::ProgramStop& stop) {
-    EXPECT_EQ(stop.ExitCode, 255);
-  }
+  EXPECT_EQ(testing_support::StopOf([&] { TraverseTree(f.Rep, f.Scan, "C:\\W"); }).ExitCode, 255);
   dos::ClearInterrupts();
   EXPECT_EQ(f.Close(), "\r\n");
 }

@@ -59,13 +59,9 @@ TEST(Lifecycle, StartDirectoryThatIsGoneEndsWithTheRunTimeError) {
   ASSERT_EQ(dos::ChangeDir(tp.Plat.dos, "C:\\"), 0);
   rmdir((tp.Root / "GONE").c_str());
   dos::ForgetNames(tp.Plat.dos);
-  try {
-    ShutDown(prog);
-    FAIL() << "no run-time error";
-  } catch (const dos::ProgramStop& stop) {
-    EXPECT_EQ(stop.ExitCode, 3);
-    EXPECT_EQ(stop.Message.rfind("Runtime error 3 at ", 0), 0u) << stop.Message;
-  }
+  dos::ProgramStop stop = testing_support::StopOf([&] { ShutDown(prog); });
+  EXPECT_EQ(stop.ExitCode, 3);
+  EXPECT_EQ(stop.Message.rfind("Runtime error 3 at ", 0), 0u) << stop.Message;
 }
 
 TEST(Lifecycle, SettingsThatCannotBeWrittenDoNotStopTheShutdown) {

@@ -82,4 +82,13 @@ TestPlatform::TestPlatform() {
   dos::InitConsole(Plat.con, &Keys);
 }
 
+dos::ProgramStop StopOf(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const dos::ProgramStop& stop) {
+    return stop;
+  }
+  return dos::ProgramStop{-1, "(no stop)"};
+}
+
 }  // namespace testing_support

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <string>
 
 #include "platform/headless_backend.h"
 #include "platform/platform.h"
+#include "platform/program_stop.h"
 
 namespace testing_support {
 
@@ -42,5 +44,9 @@ struct TestPlatform {
   dos::HeadlessBackend Keys;
   dos::Platform Plat;
 };
+
+// The stop that `step` ends with: its run-time error or break; exit code -1 when it ends
+// without one.
+dos::ProgramStop StopOf(const std::function<void()>& step);
 
 }  // namespace testing_support
