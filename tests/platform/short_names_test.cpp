@@ -5,8 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <map>
+#include <random>
 #include <set>
+#include <tuple>
 
 #include "platform/dos_errors.h"
 #include "support/test_platform.h"
@@ -120,6 +124,105 @@ TEST(ShortNames, SameContentsGiveSameNamesInAnyHostOrder) {
   EXPECT_EQ(a, b);
   // The host order is kept in the table.
   EXPECT_EQ(second.Items.front().HostName, "A file.txt");
+}
+
+// The basis of an ASCII host name, the rules written out one by one.
+dos::ShortBasis PlainAsciiBasis(const std::string& host) {
+  static const std::string kForbidden = "\"*+,/:;<=>?[\\]|";
+  dos::ShortBasis b;
+  size_t lead = std::min(host.find_first_not_of(". "), host.size());
+  size_t dot = host.rfind('.');
+  if (dot == std::string::npos || dot < lead) dot = host.size();
+  bool changed = lead > 0 || dot + 1 == host.size();
+  auto convert = [&changed](const std::string& part, size_t max, std::string& out) {
+    for (char c : part) {
+      if (c == ' ' || c == '.') {
+        changed = true;
+        continue;
+      }
+      bool bad = static_cast<unsigned char>(c) < 0x20 || c == 0x7F ||
+                 kForbidden.find(c) != std::string::npos;
+      changed = changed || bad || out.size() == max;
+      if (out.size() < max) out += bad ? '_' : static_cast<char>(std::toupper(c));
+    }
+  };
+  convert(host.substr(lead, dot - lead), 8, b.Base);
+  if (dot < host.size()) convert(host.substr(dot + 1), 3, b.Ext);
+  if (b.Base.empty()) {
+    b.Base = "_";
+    changed = true;
+  }
+  b.NeedsTail = changed || dos::IsDeviceBase(b.Base);
+  return b;
+}
+
+std::string Joined(const std::string& base, const std::string& ext) {
+  return ext.empty() ? base : base + "." + ext;
+}
+
+// The names of a folder of ASCII host names as the rules state them: in bytewise order, first
+// every name that needs no tail claims its basis, then each other one scans for its lowest
+// free ~N.
+std::map<std::string, std::string> PlainShortNames(std::vector<std::string> hosts) {
+  std::sort(hosts.begin(), hosts.end());
+  std::set<std::string> taken;
+  std::map<std::string, std::string> names;
+  std::vector<std::pair<std::string, dos::ShortBasis>> tailed;
+  for (const std::string& h : hosts) {
+    dos::ShortBasis b = PlainAsciiBasis(h);
+    if (!b.NeedsTail && taken.insert(Joined(b.Base, b.Ext)).second) {
+      names[h] = Joined(b.Base, b.Ext);
+    } else {
+      tailed.emplace_back(h, b);
+    }
+  }
+  for (const auto& [h, b] : tailed) {
+    for (int digits = 1, first = 1; digits <= 6 && !names.count(h); ++digits, first *= 10) {
+      std::string cut = b.Base.substr(0, static_cast<size_t>(7 - digits));
+      for (int n = first; n < first * 10; ++n) {
+        std::string name = Joined(cut + "~" + std::to_string(n), b.Ext);
+        if (!taken.insert(name).second) continue;
+        names[h] = name;
+        break;
+      }
+    }
+  }
+  return names;
+}
+
+// Folders of ASCII names made of few pieces, so that bases clash often, plain names stand on
+// the numbers of tails, and blanks, dots, forbidden bytes and device names come up.
+std::vector<std::string> ClashingAsciiFolder(std::mt19937& rng) {
+  static const char* const kPieces[] = {"a",    "B",   "x",    "1",          "~",  "~1",
+                                        " ",    ".",   "..",   "+",          "[",  "\x01",
+                                        "\x7F", "con", "LPT1", "abcdefghij", "txt"};
+  size_t alphabet = 2 + rng() % (std::size(kPieces) - 1);
+  size_t count = 1 + rng() % 300;
+  std::set<std::string> folder;
+  for (size_t i = 0; i < count; ++i) {
+    std::string name;
+    for (size_t k = 1 + rng() % 7; k > 0; --k) name += kPieces[rng() % alphabet];
+    if (name != "." && name != "..") folder.insert(name);
+  }
+  std::vector<std::string> hosts(folder.begin(), folder.end());
+  std::shuffle(hosts.begin(), hosts.end(), rng);
+  return hosts;
+}
+
+TEST(ShortNames, FoldersOfAsciiNamesGetTheNamesTheRulesState) {
+  std::mt19937 rng(83);
+  for (int folder = 0; folder < 400; ++folder) {
+    std::vector<std::string> hosts = ClashingAsciiFolder(rng);
+    for (const std::string& h : hosts) {
+      dos::ShortBasis b = dos::MakeBasis(h), plain = PlainAsciiBasis(h);
+      ASSERT_EQ(std::tie(b.Base, b.Ext, b.NeedsTail),
+                std::tie(plain.Base, plain.Ext, plain.NeedsTail))
+          << h;
+    }
+    std::map<std::string, std::string> names;
+    for (const dos::DirItem& item : TableOf(hosts).Items) names[item.HostName] = item.Entry.Name;
+    ASSERT_EQ(names, PlainShortNames(hosts)) << "folder " << folder;
+  }
 }
 
 TEST(ShortNames, EveryNameIsFoundAgainByItsShortName) {
