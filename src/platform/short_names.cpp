@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <numeric>
 #include <utility>
 
 #include "platform/cp437.h"
@@ -88,21 +87,59 @@ char DosByte(char32_t cp, bool& lossy) {
   return '_';
 }
 
+// What each byte of a host name gives in a DOS name: an ASCII byte its name byte (upper case),
+// or one of the marks below, none of which is a name byte.
+constexpr uint8_t kDropped = 0;    // a blank or a dot: left out
+constexpr uint8_t kLossy = 1;      // no DOS name holds it: '_'
+constexpr uint8_t kMultiByte = 2;  // the start of a UTF-8 character, converted as a whole
+
+struct NameByteTable {
+  uint8_t Of[256];
+};
+
+NameByteTable MakeNameByteTable() {
+  NameByteTable t{};
+  for (int c = 0; c < 256; ++c) {
+    uint8_t b = static_cast<uint8_t>(c);
+    if (c >= 0x80) {
+      t.Of[c] = kMultiByte;
+    } else if (c == ' ' || c == '.') {
+      t.Of[c] = kDropped;
+    } else {
+      t.Of[c] = IsForbiddenAscii(b) ? kLossy : static_cast<uint8_t>(UpperLetter(b));
+    }
+  }
+  return t;
+}
+
+const NameByteTable& NameBytes() {
+  static const NameByteTable table = MakeNameByteTable();
+  return table;
+}
+
 // Converts host text into `out` up to `max` bytes, dropping blanks and dots; `changed` is set
 // when anything was dropped, replaced or cut.
 void ConvertPart(std::string_view part, size_t max, std::string& out, bool& changed) {
+  const NameByteTable& bytes = NameBytes();
   for (size_t i = 0; i < part.size();) {
-    if (part[i] == ' ' || part[i] == '.') {
+    uint8_t code = bytes.Of[static_cast<uint8_t>(part[i])];
+    if (code == kDropped) {
       changed = true;
       ++i;
       continue;
     }
-    char c = DosByte(NextChar(part, i), changed);
-    if (out.size() < max) {
-      out += c;
-    } else {
+    // Whatever follows a full part is cut, so it only marks the name as changed.
+    if (out.size() == max) {
       changed = true;
+      return;
     }
+    if (code == kMultiByte) {
+      out += DosByte(NextChar(part, i), changed);
+      continue;
+    }
+    ++i;
+    changed = changed || code == kLossy;
+    out += code == kLossy ? '_' : static_cast<char>(code);
   }
 }
 
@@ -143,7 +180,7 @@ bool TryClaim(DirTable& t, size_t item, const std::string& name) {
 // taken: each family is scanned once in all, which keeps thousands of clashes linear.
 struct TailFamily {
   std::string Key;
-  int Next;
+  int64_t Next;
 };
 struct TailHints {
   std::vector<TailFamily> Families;
@@ -165,7 +202,7 @@ void GrowHints(TailHints& h) {
   }
 }
 
-int& NextNumber(TailHints& h, const std::string& key, int first) {
+int64_t& NextNumber(TailHints& h, const std::string& key, int64_t first) {
   size_t slot = ProbeHints(h, key);
   if (h.Slots[slot] < 0) {
     h.Families.push_back(TailFamily{key, first});
@@ -177,11 +214,11 @@ int& NextNumber(TailHints& h, const std::string& key, int first) {
 }
 
 bool ClaimTail(DirTable& t, TailHints& hints, size_t item, const ShortBasis& b) {
-  int first = 1;
+  int64_t first = 1;
   for (int digits = 1; digits <= kTailDigitsMax; ++digits, first *= 10) {
     std::string cut = b.Base.substr(0, kBaseMax - 1 - static_cast<size_t>(digits));
     std::string key = cut + "." + b.Ext + static_cast<char>('0' + digits);
-    int& next = NextNumber(hints, key, first);
+    int64_t& next = NextNumber(hints, key, first);
     for (; next < first * 10; ++next) {
       if (TryClaim(t, item, Join(cut + "~" + std::to_string(next), b.Ext))) {
         ++next;
@@ -192,19 +229,80 @@ bool ClaimTail(DirTable& t, TailHints& hints, size_t item, const ShortBasis& b) 
   return false;
 }
 
-std::vector<size_t> BytewiseOrder(const DirTable& t) {
-  std::vector<size_t> order(t.Items.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(),
-            [&t](size_t a, size_t b) { return t.Items[a].HostName < t.Items[b].HostName; });
-  return order;
+// A hash of a host name that stays the same from run to run and host to host.
+uint32_t StableHash(std::string_view s) {
+  uint32_t h = 2166136261u;
+  for (char c : s) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+  return h;
 }
 
-void RebuildIndex(DirTable& t) {
-  t.Slots.assign(SlotCountFor(t.Items.size()), -1);
-  for (size_t i = 0; i < t.Items.size(); ++i) {
-    t.Slots[ProbeItems(t, t.Items[i].Entry.Name)] = static_cast<int32_t>(i);
+std::string Hex(uint32_t value, int digits) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out(static_cast<size_t>(digits), '0');
+  for (int k = digits - 1; k >= 0; --k, value >>= 4)
+    out[static_cast<size_t>(k)] = kDigits[value & 15];
+  return out;
+}
+
+// When every numeric tail of a basis is taken, as VFAT does for heavy clashes: the first two
+// characters of the base, four hex digits of a hash of the host name and ~1..~9, going on to
+// the next hash value while all nine are taken. A prefix found full stays full (marked in the
+// hints under a key no family has: "*" is no name byte).
+bool ClaimHashed(DirTable& t, TailHints& hints, size_t item, const ShortBasis& b) {
+  std::string prefix = b.Base.substr(0, 2);
+  int64_t& full = NextNumber(hints, prefix + "." + b.Ext + "*", 0);
+  uint32_t start = StableHash(t.Items[item].HostName);
+  for (uint32_t k = 0; full == 0 && k <= 0xFFFF; ++k) {
+    std::string base = prefix + Hex(start + k, 4) + "~";
+    for (char digit = '1'; digit <= '9'; ++digit) {
+      if (TryClaim(t, item, Join(base + digit, b.Ext))) return true;
+    }
   }
+  full = 1;
+  return false;
+}
+
+// The last resort once the hashed names of a prefix are all taken: eight hex digits counted up
+// for each extension. There are more of them than a table has items, so one is always free.
+void ClaimCounted(DirTable& t, TailHints& hints, size_t item, const ShortBasis& b) {
+  int64_t& next = NextNumber(hints, "*." + b.Ext, 0);
+  while (!TryClaim(t, item, Join(Hex(static_cast<uint32_t>(next), 8), b.Ext))) ++next;
+  ++next;
+}
+
+// An entry still to be named with a tail: it needs one, or a host name bytewise before its
+// own holds its basis.
+struct TailedItem {
+  size_t Item;
+  ShortBasis Basis;
+};
+
+// Every name that needs no tail claims its basis, the bytewise first host name winning among
+// those of one basis, in one pass in the host's order; the rest are returned.
+std::vector<TailedItem> ClaimBases(DirTable& t) {
+  std::vector<TailedItem> tailed;
+  for (size_t i = 0; i < t.Items.size(); ++i) {
+    ShortBasis b = MakeBasis(t.Items[i].HostName);
+    if (b.NeedsTail) {
+      tailed.push_back(TailedItem{i, std::move(b)});
+      continue;
+    }
+    std::string name = Join(b.Base, b.Ext);
+    size_t slot = ProbeItems(t, name);
+    int32_t holder = t.Slots[slot];
+    if (holder >= 0 && t.Items[i].HostName >= t.Items[static_cast<size_t>(holder)].HostName) {
+      tailed.push_back(TailedItem{i, std::move(b)});
+      continue;
+    }
+    if (holder >= 0) {
+      size_t loser = static_cast<size_t>(holder);
+      t.Items[loser].Entry.Name.clear();
+      tailed.push_back(TailedItem{loser, MakeBasis(t.Items[loser].HostName)});
+    }
+    t.Items[i].Entry.Name = std::move(name);
+    t.Slots[slot] = static_cast<int32_t>(i);
+  }
+  return tailed;
 }
 
 FileEntry EntryFromType(unsigned char type, const char* name) {
@@ -364,24 +462,23 @@ FileEntry HostEntry(const struct stat& st, std::string_view hostName) {
 
 void AssignShortNames(DirTable& t) {
   t.Slots.assign(SlotCountFor(t.Items.size()), -1);
-  std::vector<size_t> order = BytewiseOrder(t);
-  std::vector<std::pair<size_t, ShortBasis>> tailed;
-  for (size_t i : order) {
-    ShortBasis b = MakeBasis(t.Items[i].HostName);
-    if (b.NeedsTail || !TryClaim(t, i, Join(b.Base, b.Ext))) tailed.emplace_back(i, std::move(b));
-  }
+  std::vector<TailedItem> tailed = ClaimBases(t);
+  std::vector<uint32_t> order(tailed.size());
+  for (uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&t, &tailed](uint32_t a, uint32_t b) {
+    return t.Items[tailed[a].Item].HostName < t.Items[tailed[b].Item].HostName;
+  });
   TailHints hints;
-  bool dropped = false;
-  for (const auto& [i, b] : tailed) {
-    if (ClaimTail(t, hints, i, b)) continue;
-    t.Items[i].Entry.Name.clear();
-    dropped = true;
+  std::vector<uint32_t> left;
+  for (uint32_t k : order) {
+    if (!ClaimTail(t, hints, tailed[k].Item, tailed[k].Basis)) left.push_back(k);
   }
-  if (!dropped) return;
-  t.Items.erase(std::remove_if(t.Items.begin(), t.Items.end(),
-                               [](const DirItem& d) { return d.Entry.Name.empty(); }),
-                t.Items.end());
-  RebuildIndex(t);
+  // Only after every numeric tail is given, so that no name that had one changes.
+  for (uint32_t k : left) {
+    if (!ClaimHashed(t, hints, tailed[k].Item, tailed[k].Basis)) {
+      ClaimCounted(t, hints, tailed[k].Item, tailed[k].Basis);
+    }
+  }
 }
 
 int BuildDirTable(const std::string& hostDir, bool followRoot, std::shared_ptr<DirTable>& out) {

@@ -52,7 +52,8 @@ FileEntry HostEntry(const struct stat& st, std::string_view hostName);
 
 // Gives every item of the table a unique 8.3 name (Entry.Name) and builds the index. Names
 // that need no tail claim their basis first, in bytewise order of the host names; the others
-// then take the lowest free ~N. An item left without any free name is removed.
+// then take the lowest free ~N in that order (only they are sorted). An item whose numeric
+// tails are all taken (a million clashes) then takes a hashed basis, so no item is lost.
 void AssignShortNames(DirTable& table);
 
 // Lists a host directory: one read of the directory and one fstatat per entry, symbolic links

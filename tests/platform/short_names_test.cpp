@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <iterator>
 #include <map>
 #include <random>
@@ -110,6 +111,36 @@ TEST(ShortNames, ThousandsOfClashesTakeTheLowestFreeNumbersInOrder) {
   std::set<std::string> distinct;
   for (const auto& n : names) distinct.insert(n.second);
   EXPECT_EQ(distinct.size(), hosts.size());
+}
+
+// One basis for a million host names: the numeric tails end at ~999999, and the name after
+// them takes a hashed basis instead of being lost; every other name is the one its tail gives.
+TEST(ShortNames, AMillionClashesLoseNoEntry) {
+  constexpr int kNames = 1000000;
+  dos::DirTable t;
+  t.Items.reserve(kNames);
+  for (int n = kNames - 1; n >= 0; --n) {
+    char host[16];
+    std::snprintf(host, sizeof host, "abcdefg %06d", n);
+    t.Items.push_back(dos::DirItem{host, dos::FileEntry{}});
+  }
+  dos::AssignShortNames(t);
+  ASSERT_EQ(t.Items.size(), static_cast<size_t>(kNames));
+  for (size_t i = 0; i < t.Items.size(); ++i) {
+    const std::string& name = t.Items[i].Entry.Name;
+    ASSERT_EQ(dos::FindShortName(t, name), &t.Items[i]) << name;
+    int rank = kNames - static_cast<int>(i);  // 1 for the bytewise first host name
+    if (rank < kNames) {
+      std::string number = std::to_string(rank);
+      ASSERT_EQ(name, std::string("ABCDEF").substr(0, 7 - number.size()) + "~" + number);
+      continue;
+    }
+    ASSERT_EQ(name.size(), 8u) << name;
+    EXPECT_EQ(name.substr(0, 2), "AB") << name;
+    EXPECT_EQ(name.substr(2, 4).find_first_not_of("0123456789ABCDEF"), std::string::npos) << name;
+    EXPECT_EQ(name[6], '~') << name;
+    EXPECT_TRUE(name[7] >= '1' && name[7] <= '9') << name;
+  }
 }
 
 TEST(ShortNames, SameContentsGiveSameNamesInAnyHostOrder) {
