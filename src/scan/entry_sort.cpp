@@ -1,7 +1,12 @@
 #include "scan/entry_sort.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
+
+#include "platform/program_stop.h"
 
 #include "scan/file_table.h"
 
@@ -21,22 +26,174 @@ bool KeyLess(const dos::FileEntry& x, const std::string& xName, const dos::FileE
   return xName.compare(yName) < 0;
 }
 
-// One pass of Hoare's partition around a copy of the middle row; afterwards rows lo..j and
+// A row's sort key, made once: two numbers compared in turn as unsigned, and the row (counted
+// from the first row sorted) it stands for.
+struct RowKey {
+  uint64_t Hi = 0;
+  uint64_t Lo = 0;
+  uint32_t Row = 0;
+};
+
+// Names of up to this many bytes fit in a key; a longer one (no platform name is) is told apart
+// from another of the same beginning by comparing the rows themselves.
+constexpr size_t kKeyNameMax = 14;
+constexpr uint8_t kLongName = kKeyNameMax + 1;
+
+// Work (keys partitioned or merged) between two looks at a pending break.
+constexpr size_t kWorkBetweenChecks = size_t{1} << 16;
+
+// The keys of the rows being sorted and what the sort needs beside them.
+struct SortJob {
+  const std::vector<dos::FileEntry>* Rows = nullptr;
+  std::ptrdiff_t First = 0;  // the row that RowKey::Row 0 stands for
+  char Option = 0;
+  bool HasLong = false;  // a name of more than kKeyNameMax bytes is among the rows
+  int DepthLimit = 0;
+  size_t Work = 0;  // since the last look at a pending break
+  std::vector<RowKey> Keys;
+};
+
+// Byte 0 the directory bit, bytes 1..14 the name padded with zeros, byte 15 its length: read
+// as two big-endian numbers they order as the key text does, a name that begins the other one
+// coming first through its length.
+RowKey NameKey(const dos::FileEntry& e, const std::string& name, bool& isLong) {
+  uint8_t bytes[16] = {};
+  bytes[0] = IsDirectory(e) ? 1 : 0;
+  size_t kept = std::min(name.size(), kKeyNameMax);
+  std::memcpy(bytes + 1, name.data(), kept);
+  isLong = name.size() > kKeyNameMax;
+  bytes[15] = isLong ? kLongName : static_cast<uint8_t>(name.size());
+  RowKey key;
+  for (int k = 0; k < 8; ++k) key.Hi = (key.Hi << 8) | bytes[k];
+  for (int k = 8; k < 16; ++k) key.Lo = (key.Lo << 8) | bytes[k];
+  return key;
+}
+
+uint64_t SignedOrder(int64_t v) {
+  return static_cast<uint64_t>(v) ^ (uint64_t{1} << 63);
+}
+
+RowKey KeyOf(const dos::FileEntry& e, char option, bool& isLong) {
+  isLong = false;
+  RowKey key;
+  switch (option) {
+    case 'B':
+      return NameKey(e, e.Name, isLong);
+    case 'C':
+      return NameKey(e, RebuiltName(e.Name), isLong);
+    case 'D':
+      key.Hi = e.Time;
+      break;
+    case 'E':
+      key.Hi = UINT32_MAX - e.Time;
+      break;
+    case 'F':
+      key.Hi = SignedOrder(e.Size);
+      break;
+    case 'G':
+      key.Hi = ~SignedOrder(e.Size);
+      break;
+    default:
+      break;
+  }
+  return key;
+}
+
+// The same answer as EntryLess on the two rows.
+bool KeyBefore(const SortJob& job, const RowKey& a, const RowKey& b) {
+  if (a.Hi != b.Hi) return a.Hi < b.Hi;
+  if (a.Lo != b.Lo) return a.Lo < b.Lo;
+  if (!job.HasLong) return false;
+  const std::vector<dos::FileEntry>& rows = *job.Rows;
+  return EntryLess(rows[static_cast<size_t>(job.First + a.Row)],
+                   rows[static_cast<size_t>(job.First + b.Row)], job.Option);
+}
+
+void NoteWork(SortJob& job, std::ptrdiff_t keys) {
+  job.Work += static_cast<size_t>(keys);
+  if (job.Work < kWorkBetweenChecks) return;
+  job.Work = 0;
+  dos::CheckInterrupts();
+}
+
+// One pass of Hoare's partition around a copy of the middle key; afterwards keys lo..j and
 // i..hi are what is left to sort.
-void Partition(std::vector<dos::FileEntry>& rows, std::ptrdiff_t lo, std::ptrdiff_t hi, char option,
-               std::ptrdiff_t& i, std::ptrdiff_t& j) {
-  const dos::FileEntry pivot = rows[static_cast<size_t>((lo + hi) / 2)];
+void Partition(SortJob& job, std::ptrdiff_t lo, std::ptrdiff_t hi, std::ptrdiff_t& i,
+               std::ptrdiff_t& j) {
+  RowKey* k = job.Keys.data();
+  const RowKey pivot = k[(lo + hi) / 2];
   i = lo;
   j = hi;
   do {
-    while (EntryLess(pivot, rows[static_cast<size_t>(j)], option)) --j;
-    while (EntryLess(rows[static_cast<size_t>(i)], pivot, option)) ++i;
+    while (KeyBefore(job, pivot, k[j])) --j;
+    while (KeyBefore(job, k[i], pivot)) ++i;
     if (i <= j) {
-      std::swap(rows[static_cast<size_t>(i)], rows[static_cast<size_t>(j)]);
+      std::swap(k[i], k[j]);
       ++i;
       --j;
     }
   } while (i <= j);
+}
+
+// Bottom-up, runs of 1, 2, 4 ... keys merged through a buffer; a merge takes the earlier run's
+// key first when two are equal.
+void MergeSort(SortJob& job, std::ptrdiff_t lo, std::ptrdiff_t hi) {
+  auto before = [&job](const RowKey& a, const RowKey& b) { return KeyBefore(job, a, b); };
+  size_t n = static_cast<size_t>(hi - lo + 1);
+  RowKey* keys = job.Keys.data() + lo;
+  std::vector<RowKey> merged(n);
+  for (size_t width = 1; width < n; width *= 2) {
+    for (size_t left = 0; left < n; left += 2 * width) {
+      size_t mid = std::min(left + width, n), end = std::min(left + 2 * width, n);
+      std::merge(keys + left, keys + mid, keys + mid, keys + end, merged.begin() + left, before);
+      NoteWork(job, static_cast<std::ptrdiff_t>(end - left));
+    }
+    std::copy(merged.begin(), merged.end(), keys);
+  }
+}
+
+// The two parts are sorted independently, so taking the smaller one first gives the same
+// keys; recursing only into it and looping over the larger bounds the stack by log2 of the
+// key count. `depth` counts the partitions above the part, whichever way they were reached.
+void QuickSort(SortJob& job, std::ptrdiff_t lo, std::ptrdiff_t hi, int depth) {
+  while (lo < hi) {
+    if (depth > job.DepthLimit) {
+      MergeSort(job, lo, hi);
+      return;
+    }
+    NoteWork(job, hi - lo + 1);
+    std::ptrdiff_t i = 0, j = 0;
+    Partition(job, lo, hi, i, j);
+    ++depth;
+    if (j - lo < hi - i) {
+      QuickSort(job, lo, j, depth);
+      lo = i;
+    } else {
+      QuickSort(job, i, hi, depth);
+      hi = j;
+    }
+  }
+}
+
+void MakeKeys(SortJob& job, std::ptrdiff_t count) {
+  job.Keys.resize(static_cast<size_t>(count));
+  for (std::ptrdiff_t r = 0; r < count; ++r) {
+    bool isLong = false;
+    RowKey& key = job.Keys[static_cast<size_t>(r)];
+    key = KeyOf((*job.Rows)[static_cast<size_t>(job.First + r)], job.Option, isLong);
+    key.Row = static_cast<uint32_t>(r);
+    job.HasLong = job.HasLong || isLong;
+  }
+}
+
+// Moves every row once, to the place its key was sorted to.
+void PlaceRows(const SortJob& job, std::vector<dos::FileEntry>& rows) {
+  std::vector<dos::FileEntry> sorted;
+  sorted.reserve(job.Keys.size());
+  for (const RowKey& key : job.Keys) {
+    sorted.push_back(std::move(rows[static_cast<size_t>(job.First + key.Row)]));
+  }
+  std::move(sorted.begin(), sorted.end(), rows.begin() + job.First);
 }
 
 }  // namespace
@@ -69,18 +226,22 @@ bool EntryLess(const dos::FileEntry& x, const dos::FileEntry& y, char option) {
 }
 
 void SortEntries(FileTable& table, std::ptrdiff_t lo, std::ptrdiff_t hi, char option) {
-  // The two parts are sorted independently, so taking the smaller one first gives the same
-  // rows; recursing only into it and looping over the larger bounds the depth by log2 of the
-  // row count.
-  while (lo < hi) {
-    std::ptrdiff_t i = 0, j = 0;
-    Partition(table.Rows, lo, hi, option, i, j);
-    if (j - lo < hi - i) {
-      SortEntries(table, lo, j, option);
-      lo = i;
-    } else {
-      SortEntries(table, i, hi, option);
-      hi = j;
-    }
+  if (lo >= hi) return;
+  SortJob job;
+  job.Rows = &table.Rows;
+  job.First = lo;
+  job.Option = option;
+  job.DepthLimit = SortDepthLimit(static_cast<size_t>(hi - lo + 1));
+  MakeKeys(job, hi - lo + 1);
+  QuickSort(job, 0, hi - lo, 0);
+  PlaceRows(job, table.Rows);
+}
+
+int SortDepthLimit(size_t count) {
+  int log2 = 0;
+  while (count > 1) {
+    count >>= 1;
+    ++log2;
   }
+  return 4 * log2;
 }

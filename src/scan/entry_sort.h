@@ -21,6 +21,15 @@ std::string RebuiltName(const std::string& name);
 bool EntryLess(const dos::FileEntry& x, const dos::FileEntry& y, char option);
 
 // Sorts rows lo..hi (inclusive, 0-based) of the table in place: a quicksort with the middle
-// row's copy as pivot and Hoare's partition, so rows with equal keys leave in the same order
-// every time for the same input. Stack depth stays logarithmic whatever the input.
+// row's key as pivot and Hoare's partition, so rows with equal keys leave in the same order
+// every time for the same input. Each row's key is made once and the keys are sorted, the rows
+// moved once at the end. A part the quicksort reaches deeper than SortDepthLimit(hi - lo + 1)
+// partitions is finished by a stable merge sort instead (rows of equal keys keep the order the
+// partitions left them in), so no input takes more than O(n log n); below that depth the order
+// is the quicksort's own. A break or termination signal stops the sort within a bounded amount
+// of work (the rows are then left as they were).
 void SortEntries(FileTable& table, std::ptrdiff_t lo, std::ptrdiff_t hi, char option);
+
+// The deepest partition the quicksort of `count` rows makes before it hands a part to the
+// merge sort: 4 * floor(log2(count)), about twice what random rows reach.
+int SortDepthLimit(size_t count);

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <random>
+#include <tuple>
 #include <utility>
 #include <vector>
+
+#include "platform/program_stop.h"
 
 #include "scan/file_table.h"
 #include "scan_fixture.h"
@@ -82,9 +87,12 @@ TEST(EntryLess, ComparesSizesOver2GiBAndDatesFrom2044AsPositive) {
   EXPECT_FALSE(EntryLess(big, big, 'D'));
 }
 
-// The sort as first written: both parts by recursion, smaller or not.
-void ReferenceSort(std::vector<dos::FileEntry>& rows, long lo, long hi, char option) {
-  if (lo >= hi) return;
+// The sort as first written: both parts by recursion, smaller or not. False (and the rows
+// left part sorted) once it meets a part below more than `limit` partitions.
+bool ReferenceSort(std::vector<dos::FileEntry>& rows, long lo, long hi, char option, int depth = 0,
+                   int limit = 1 << 30) {
+  if (lo >= hi) return true;
+  if (depth > limit) return false;
   long i = lo, j = hi;
   dos::FileEntry pivot = rows[static_cast<size_t>((lo + hi) / 2)];
   do {
@@ -92,8 +100,8 @@ void ReferenceSort(std::vector<dos::FileEntry>& rows, long lo, long hi, char opt
     while (EntryLess(rows[static_cast<size_t>(i)], pivot, option)) ++i;
     if (i <= j) std::swap(rows[static_cast<size_t>(i++)], rows[static_cast<size_t>(j--)]);
   } while (i <= j);
-  ReferenceSort(rows, lo, j, option);
-  ReferenceSort(rows, i, hi, option);
+  return ReferenceSort(rows, lo, j, option, depth + 1, limit) &&
+         ReferenceSort(rows, i, hi, option, depth + 1, limit);
 }
 
 // Many equal keys and runs already in order, where an unstable sort shows every difference.
@@ -126,6 +134,124 @@ TEST(SortEntries, GivesTheSameOrderAsBothPartsByRecursion) {
       ASSERT_EQ(t.Rows[i].Time, expected[i].Time) << "option " << option << " row " << i;
     }
   }
+}
+
+bool SameRows(const dos::FileEntry& a, const dos::FileEntry& b) {
+  return a.Name == b.Name && a.Size == b.Size && a.Time == b.Time && a.Attr == b.Attr;
+}
+
+bool ByFields(const dos::FileEntry& a, const dos::FileEntry& b) {
+  return std::tie(a.Name, a.Size, a.Time, a.Attr) < std::tie(b.Name, b.Size, b.Time, b.Attr);
+}
+
+// Rows whose sort key under `option` follows `keyOf(row)`, with a field outside the key that
+// tells rows of equal keys apart.
+std::vector<dos::FileEntry> ShapedRows(size_t count, char option, long (*keyOf)(size_t, size_t)) {
+  std::vector<dos::FileEntry> rows;
+  for (size_t r = 0; r < count; ++r) {
+    long key = keyOf(r, count);
+    bool byName = option == 'B' || option == 'C';
+    char name[24];
+    if (byName) {
+      std::snprintf(name, sizeof name, "%07ld.TXT", key);
+    } else {
+      std::snprintf(name, sizeof name, "R%07zu", r);
+    }
+    uint32_t time = byName ? static_cast<uint32_t>(r) : static_cast<uint32_t>(key);
+    rows.push_back(Entry(name, dos::kAttrArchive, byName ? static_cast<int64_t>(r) : key, time));
+  }
+  return rows;
+}
+
+long RandomKey(size_t r, size_t) {
+  uint64_t x = (r + 1) * 0x9E3779B97F4A7C15u;
+  x = (x ^ (x >> 31)) * 0xBF58476D1CE4E5B9u;
+  return static_cast<long>((x ^ (x >> 29)) % 1000000);
+}
+long RisingKey(size_t r, size_t) {
+  return static_cast<long>(r);
+}
+long FallingKey(size_t r, size_t n) {
+  return static_cast<long>(n - r);
+}
+long OrganPipeKey(size_t r, size_t n) {
+  return static_cast<long>(r < n / 2 ? r : n - 1 - r);
+}
+long EqualKey(size_t, size_t) {
+  return 7;
+}
+long FewKeys(size_t r, size_t) {
+  return static_cast<long>((r * 2654435761u) % 5);
+}
+
+// Every shape of input: the same order as the quicksort wherever it keeps within its depth,
+// and always the rows in an order where none sorts before the one above it.
+TEST(SortEntries, MatchesTheQuicksortWithinItsDepthAndNeverGoesQuadratic) {
+  const struct {
+    const char* Shape;
+    long (*KeyOf)(size_t, size_t);
+  } shapes[] = {{"random", RandomKey},        {"sorted", RisingKey},   {"reversed", FallingKey},
+                {"organ pipe", OrganPipeKey}, {"all equal", EqualKey}, {"few keys", FewKeys}};
+  int beyondDepth = 0, withinDepth = 0;
+  for (const auto& shape : shapes) {
+    for (size_t count : {size_t{2}, size_t{3}, size_t{17}, size_t{1000}, size_t{20000}}) {
+      for (char option : {'B', 'C', 'D', 'E', 'F', 'G'}) {
+        SCOPED_TRACE(std::string(shape.Shape) + " option " + option + " rows " +
+                     std::to_string(count));
+        std::vector<dos::FileEntry> rows = ShapedRows(count, option, shape.KeyOf);
+        FileTable t = Table(rows);
+        SortAll(t, option);
+        std::vector<dos::FileEntry> reference = rows;
+        bool within = ReferenceSort(reference, 0, static_cast<long>(count) - 1, option, 0,
+                                    SortDepthLimit(count));
+        (within ? withinDepth : beyondDepth) += 1;
+        if (within) {
+          ASSERT_TRUE(std::equal(t.Rows.begin(), t.Rows.end(), reference.begin(), SameRows));
+        }
+        for (size_t r = 0; r + 1 < count; ++r) {
+          ASSERT_FALSE(EntryLess(t.Rows[r + 1], t.Rows[r], option)) << "row " << r;
+        }
+        std::vector<dos::FileEntry> a = t.Rows, b = rows;
+        std::sort(a.begin(), a.end(), ByFields);
+        std::sort(b.begin(), b.end(), ByFields);
+        ASSERT_TRUE(std::equal(a.begin(), a.end(), b.begin(), SameRows));
+      }
+    }
+  }
+  // Both ways are taken: organ pipes go beyond the depth, the others stay within it.
+  EXPECT_GT(beyondDepth, 0);
+  EXPECT_GT(withinDepth, beyondDepth);
+}
+
+// Long names (no platform name is longer than 12 bytes) still sort by every byte.
+TEST(SortEntries, NamesLongerThanTheKeySortByEveryByte) {
+  std::vector<dos::FileEntry> rows;
+  for (const char* n : {"SAME BEGINNING B", "SAME BEGINNING A", "SAME BEGINNIN", "SAME BEGINNING",
+                        "SAME BEGINNING\0", "SAME BEGINNING A2", "A"}) {
+    rows.push_back(Entry(n, dos::kAttrArchive, 0, 0));
+  }
+  rows[4].Name = std::string("SAME BEGINNING") + '\0';
+  FileTable t = Table(rows);
+  SortAll(t, 'B');
+  EXPECT_EQ(Names(t),
+            (std::vector<std::string>{"A", "SAME BEGINNIN", "SAME BEGINNING",
+                                      std::string("SAME BEGINNING") + '\0', "SAME BEGINNING A",
+                                      "SAME BEGINNING A2", "SAME BEGINNING B"}));
+}
+
+// A Ctrl-C or a termination during a long sort ends it, the rows as they came.
+TEST(SortEntries, APendingBreakOrTerminationStopsTheSort) {
+  const std::vector<dos::FileEntry> rows = ShapedRows(200000, 'F', OrganPipeKey);
+  const std::pair<void (*)(), int> stops[] = {{dos::RequestBreak, 255},
+                                              {[] { dos::RequestTermination(SIGTERM); }, 143},
+                                              {[] { dos::RequestTermination(SIGHUP); }, 129}};
+  for (const auto& [request, exitCode] : stops) {
+    FileTable t = Table(rows);
+    request();
+    EXPECT_EQ(testing_support::StopOf([&t] { SortAll(t, 'F'); }).ExitCode, exitCode);
+    EXPECT_TRUE(std::equal(t.Rows.begin(), t.Rows.end(), rows.begin(), SameRows));
+  }
+  dos::ClearInterrupts();
 }
 
 }  // namespace
