@@ -239,8 +239,9 @@ uint32_t StableHash(std::string_view s) {
 std::string Hex(uint32_t value, int digits) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string out(static_cast<size_t>(digits), '0');
-  for (int k = digits - 1; k >= 0; --k, value >>= 4)
+  for (int k = digits - 1; k >= 0; --k, value >>= 4) {
     out[static_cast<size_t>(k)] = kDigits[value & 15];
+  }
   return out;
 }
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/program_stop.h"
-
 #include "scan/file_table.h"
 
 namespace {
