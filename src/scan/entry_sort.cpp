@@ -182,6 +182,7 @@ void MakeKeys(SortJob& job, std::ptrdiff_t count) {
     key = KeyOf((*job.Rows)[static_cast<size_t>(job.First + r)], job.Option, isLong);
     key.Row = static_cast<uint32_t>(r);
     job.HasLong = job.HasLong || isLong;
+    NoteWork(job, 1);
   }
 }
 
