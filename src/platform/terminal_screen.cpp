@@ -116,14 +116,24 @@ int CursorModeOf(const ScreenModel& screen) {
   return start <= end / 2 ? 2 : 1;
 }
 
+// A hidden cursor comes back with cnorm: in some terminals' entries (tmux, screen) the "very
+// visible" cvvis does not undo civis. The shape follows, as DECSCUSR where the terminal takes
+// it, else as cvvis for the block.
 void SetCursorMode(TerminalLook& look, int mode) {
   if (mode == look.CursorMode) return;
   look.CursorMode = mode;
-  curs_set(mode);
-  if (mode == 0 || !look.CursorStyles) return;
-  char* style = tigetstr(const_cast<char*>("Ss"));
-  putp(tiparm(style, mode == 2 ? 1 : 3));
-  look.StyleChanged = true;
+  if (mode == 0) {
+    curs_set(0);
+    return;
+  }
+  curs_set(1);
+  if (look.CursorStyles) {
+    char* style = tigetstr(const_cast<char*>("Ss"));
+    putp(tiparm(style, mode == 2 ? 1 : 3));
+    look.StyleChanged = true;
+  } else if (mode == 2) {
+    curs_set(2);
+  }
 }
 
 }  // namespace
