@@ -157,13 +157,52 @@ Step DecodeSs3(const std::string& bytes, size_t pos) {
   return ScanStep(used, LetterScan(final));
 }
 
+// The keys of the US layout by PC scan code, from 02h; a blank marks a code with no character.
+const char kLayoutKeys[] = "1234567890-=  qwertyuiop[]  asdfghjkl;'` \\zxcvbnm,./";
+const char kShiftedKeys[] = "!@#$%^&*()_+  QWERTYUIOP{}  ASDFGHJKL:\"~ |ZXCVBNM<>?";
+constexpr uint8_t kFirstLayoutScan = 0x02;
+constexpr uint8_t kScanEqual = 0x0D;
+constexpr uint8_t kAltDigitOffset = 0x76;  // Alt-1 is 78h ... Alt-= is 83h
+constexpr uint8_t kScanAltSpace = 0x39;
+constexpr uint8_t kScanAltBackspace = 0x0E;
+constexpr uint8_t kScanAltEnter = 0x1C;
+constexpr uint8_t kScanAltTab = 0xA5;
+
+// The scan code of the key that gives the printable character `c`, 0 for none.
+uint8_t LayoutScan(uint8_t c) {
+  if (c == ' ') return kScanAltSpace;
+  for (const char* keys : {kLayoutKeys, kShiftedKeys}) {
+    for (size_t i = 0; keys[i] != 0; ++i) {
+      if (keys[i] != ' ' && static_cast<uint8_t>(keys[i]) == c) {
+        return static_cast<uint8_t>(kFirstLayoutScan + i);
+      }
+    }
+  }
+  return 0;
+}
+
+// What the PC keyboard gives for Alt and the key of `c` (a byte below 80h, Esc excepted): an
+// extended key, as no Alt key has a character. A control character is Ctrl-Alt and its letter.
+uint8_t AltScan(uint8_t c) {
+  if (c == 0x08 || c == 0x7F) return kScanAltBackspace;
+  if (c == 0x0D || c == 0x0A) return kScanAltEnter;
+  if (c == kKeyTab) return kScanAltTab;
+  if (c < 0x20) c = static_cast<uint8_t>(c + 0x40);
+  uint8_t scan = LayoutScan(c);
+  if (scan >= kFirstLayoutScan && scan <= kScanEqual)
+    scan = static_cast<uint8_t>(scan + kAltDigitOffset);
+  return scan;
+}
+
 Step DecodeEscape(const std::string& bytes, size_t pos) {
   if (pos + 1 >= bytes.size()) return NeedMore();
   uint8_t next = At(bytes, pos + 1);
   if (next == '[') return DecodeCsi(bytes, pos);
   if (next == 'O') return DecodeSs3(bytes, pos);
-  // Esc followed by anything else was Esc pressed on its own, then another key.
-  return Found(1, PcKey{kKeyEsc, 0});
+  // Esc and a key in one go is how terminals send Alt and that key; a second Esc, or a
+  // character beyond ASCII, follows an Esc pressed on its own.
+  if (next == kKeyEsc || next >= 0x80) return Found(1, PcKey{kKeyEsc, 0});
+  return ScanStep(2, AltScan(next));
 }
 
 // The length of a UTF-8 sequence from its lead byte, 0 for a byte that cannot lead one.
@@ -200,11 +239,14 @@ Step DecodeOne(const std::string& bytes, size_t pos) {
   return Found(1, PcKey{c, 0});
 }
 
-// What is left at the end once no more bytes will come: an Esc alone is the Esc key, and an
-// unfinished character is dropped.
+// What is left once no more bytes will come: an Esc alone is the Esc key, Esc with "[" or "O"
+// and nothing after is Alt and that key; the rest of a sequence or a character cut short is
+// dropped whole, so none of it acts as typed characters.
 Step DecodeUnfinished(const std::string& bytes, size_t pos) {
-  if (At(bytes, pos) == kKeyEsc) return Found(1, PcKey{kKeyEsc, 0});
-  return Dropped(1);
+  size_t left = bytes.size() - pos;
+  if (At(bytes, pos) == kKeyEsc && left == 1) return Found(1, PcKey{kKeyEsc, 0});
+  if (At(bytes, pos) == kKeyEsc && left == 2) return ScanStep(2, AltScan(At(bytes, pos + 1)));
+  return Dropped(left);
 }
 
 }  // namespace
@@ -221,6 +263,46 @@ size_t DecodeKeys(const std::string& bytes, bool timedOut, std::vector<PcKey>& k
     pos += step.Used;
   }
   return pos;
+}
+
+}  // namespace dos
+
+namespace dos {
+
+KeyTimeouts KeyTimeoutsFor(const char* escDelay) {
+  KeyTimeouts t;
+  if (escDelay == nullptr || *escDelay == 0) return t;
+  int64_t ms = 0;
+  for (const char* p = escDelay; *p != 0; ++p) {
+    if (*p < '0' || *p > '9' || ms > 10000) return t;
+    ms = ms * 10 + (*p - '0');
+  }
+  if (ms <= 10000) t.EscMs = ms;
+  return t;
+}
+
+int64_t KeyDeadline(const KeyDecoder& dec) {
+  if (dec.Pending.empty()) return -1;
+  bool loneEsc = dec.Pending.size() == 1 && At(dec.Pending, 0) == kKeyEsc;
+  int64_t wait = dec.Timeouts.EscMs;
+  // A sequence under way may be slower than the Esc wait, never faster.
+  if (!loneEsc && dec.Timeouts.SequenceMs > wait) wait = dec.Timeouts.SequenceMs;
+  return dec.LastByteMs + wait;
+}
+
+void ExpireKeyBytes(KeyDecoder& dec, int64_t nowMs, std::vector<PcKey>& keys) {
+  int64_t deadline = KeyDeadline(dec);
+  if (deadline < 0 || nowMs < deadline) return;
+  dec.Pending.erase(0, DecodeKeys(dec.Pending, true, keys));
+}
+
+void FeedKeyBytes(KeyDecoder& dec, std::string_view bytes, int64_t nowMs,
+                  std::vector<PcKey>& keys) {
+  if (bytes.empty()) return;
+  ExpireKeyBytes(dec, nowMs, keys);
+  dec.Pending.append(bytes);
+  dec.LastByteMs = nowMs;
+  dec.Pending.erase(0, DecodeKeys(dec.Pending, false, keys));
 }
 
 }  // namespace dos

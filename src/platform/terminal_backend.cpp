@@ -13,6 +13,7 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/key_decoder.h"
 #include "platform/program_stop.h"
 #include "platform/terminal_input.h"
 #include "platform/terminal_screen.h"
@@ -93,6 +94,8 @@ void RestoreThenTerminate() {
 
 class TerminalBackend : public ConsoleBackend {
  public:
+  // The Esc wait follows $ESCDELAY, as it does in curses programs.
+  TerminalBackend() { input_.Decoder.Timeouts = KeyTimeoutsFor(getenv("ESCDELAY")); }
   ~TerminalBackend() override { RestoreTerminal(); }
   void Present(const ScreenModel& screen, bool force) override;
   bool KeyWaiting() override;

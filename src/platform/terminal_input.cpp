@@ -14,15 +14,15 @@ namespace dos {
 
 namespace {
 
-bool EscTimedOut(const TerminalInput& in) {
-  return !in.Pending.empty() && MonotonicMs() - in.LastByteMs >= kEscTimeoutMs;
+void TakeKeys(TerminalInput& in, const std::vector<PcKey>& keys) {
+  in.Keys.insert(in.Keys.end(), keys.begin(), keys.end());
 }
 
-void Decode(TerminalInput& in) {
+// Decodes what has waited for the rest of its sequence long enough.
+void Expire(TerminalInput& in) {
   std::vector<PcKey> keys;
-  size_t used = DecodeKeys(in.Pending, EscTimedOut(in), keys);
-  in.Pending.erase(0, used);
-  in.Keys.insert(in.Keys.end(), keys.begin(), keys.end());
+  ExpireKeyBytes(in.Decoder, MonotonicMs(), keys);
+  TakeKeys(in, keys);
 }
 
 // Reads what standard input holds; an end of input or a read error means the terminal is gone.
@@ -30,17 +30,19 @@ void ReadAvailable(TerminalInput& in) {
   char buf[256];
   ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
   if (n > 0) {
-    in.Pending.append(buf, static_cast<size_t>(n));
-    in.LastByteMs = MonotonicMs();
+    std::vector<PcKey> keys;
+    FeedKeyBytes(in.Decoder, std::string_view(buf, static_cast<size_t>(n)), MonotonicMs(), keys);
+    TakeKeys(in, keys);
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     in.Closed = true;
   }
 }
 
-// The poll time-out: forever, unless an Esc waits for the rest of its sequence.
+// The poll time-out: forever, unless bytes wait for the rest of their key.
 int WaitTimeout(const TerminalInput& in) {
-  if (in.Pending.empty()) return -1;
-  int64_t left = in.LastByteMs + kEscTimeoutMs - MonotonicMs();
+  int64_t deadline = KeyDeadline(in.Decoder);
+  if (deadline < 0) return -1;
+  int64_t left = deadline - MonotonicMs();
   return left < 0 ? 0 : static_cast<int>(left) + 1;
 }
 
@@ -61,11 +63,11 @@ void PollTerminalInput(TerminalInput& in) {
     }
     ReadAvailable(in);
   }
-  Decode(in);
+  Expire(in);
 }
 
 bool WaitTerminalInput(TerminalInput& in) {
-  Decode(in);
+  Expire(in);
   if (!in.Keys.empty()) return true;
   if (in.Closed) return false;
   struct pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
@@ -80,7 +82,7 @@ bool WaitTerminalInput(TerminalInput& in) {
     return false;
   }
   if (p[0].revents & (POLLIN | POLLHUP)) ReadAvailable(in);
-  Decode(in);
+  Expire(in);
   return !in.Keys.empty();
 }
 

@@ -6,16 +6,13 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/key_decoder.h"
 
 namespace dos {
 
-// How long an Esc waits for the rest of a key sequence before it counts as the Esc key.
-constexpr int kEscTimeoutMs = 50;
-
 struct TerminalInput {
-  std::string Pending;     // bytes not yet decoded (the start of a sequence)
+  KeyDecoder Decoder;      // bytes of a key not yet complete
   std::deque<PcKey> Keys;  // decoded, not yet read
-  int64_t LastByteMs = 0;  // when the last byte arrived, on the monotonic clock
   bool Closed = false;     // the terminal has gone away
 };
 

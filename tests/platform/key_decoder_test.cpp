@@ -61,9 +61,21 @@ TEST(DecodeKeys, ByteSequencesGivePcKeys) {
       {"ab\x1b", false, "ab", 2},
       {"\x1b\x1b", false, "[1B]", 1},
       {"\x1b\x1b", true, "[1B][1B]", 2},
-      {"\x1bq", false, "[1B]q", 2},
       {"\x1b[1;", false, "", 0},
-      {"\x1bO", true, "[1B]O", 2},
+      {"\x1b[1;", true, "", 4},
+      // Esc and a key together is Alt and that key: the PC's Alt codes, never Esc
+      {"\x1bq\x1b"
+       "B\x1bx\x1bX",
+       false, "<10><30><2D><2D>", 8},
+      {"\x1b"
+       "1\x1b!\x1b"
+       "0\x1b-\x1b=",
+       false, "<78><78><81><82><83>", 10},
+      {"\x1b \x1b;\x1b/\x1b`", false, "<39><27><35><29>", 8},
+      {"\x1b\r\x1b\x7f\x1b\t\x1b\x02", false, "<1C><0E><A5><30>", 8},
+      {"\x1bO", true, "<18>", 2},
+      {"\x1b[", true, "<1A>", 2},
+      {"\x1b\xc3\xa9", false, "[1B][82]", 3},
       // UTF-8 characters with a code page 437 form; others and broken bytes are dropped
       {"\xc3\xa9\xc3\x84\xc2\xa3", false, "[82][8E][9C]", 6},
       {"\xe2\x95\x94\xcf\x80", false, "[C9][E3]", 5},
@@ -84,15 +96,86 @@ TEST(DecodeKeys, ByteSequencesGivePcKeys) {
   }
 }
 
-TEST(DecodeKeys, ASequenceSplitAcrossReadsDecodesOnceComplete) {
-  std::string input = "x\x1b[1;5";
+// Bytes that reach the program in one read, at a time in milliseconds.
+struct Arrival {
+  int64_t Ms;
+  const char* Bytes;
+};
+
+struct TimedCase {
+  const char* What;
+  std::vector<Arrival> Reads;
+  int64_t LastLookMs;  // when the decoder is last asked, with no byte since
+  const char* Keys;
+  int64_t EscMs = 200;  // the Esc wait, as $ESCDELAY sets it
+};
+
+TEST(KeyDecoder, BytesAndTheirArrivalTimesGiveKeys) {
+  const TimedCase cases[] = {
+      {"Esc alone, not yet", {{0, "\x1b"}}, 199, ""},
+      {"Esc alone, once its wait is over", {{0, "\x1b"}}, 200, "[1B]"},
+      {"Esc, then a letter within the wait: Alt", {{0, "\x1b"}, {150, "b"}}, 1000, "<30>"},
+      {"Esc, then a letter after the wait", {{0, "\x1b"}, {250, "b"}}, 1000, "[1B]b"},
+      {"Esc twice, well apart", {{0, "\x1b"}, {300, "\x1b"}}, 1000, "[1B][1B]"},
+      {"an arrow in one read", {{0, "\x1b[B"}}, 0, "<50>"},
+      {"an arrow a byte a read, 100 ms apart", {{0, "\x1b"}, {100, "["}, {200, "B"}}, 200, "<50>"},
+      {"an arrow whose end comes 290 ms late", {{0, "\x1b["}, {290, "A"}}, 290, "<48>"},
+      {"an arrow in application mode, split", {{0, "\x1bO"}, {250, "D"}}, 250, "<4B>"},
+      {"a modified arrow split in its parameters",
+       {{0, "\x1b[1;"}, {299, "5"}, {598, "D"}},
+       598,
+       "<4B>"},
+      {"a sequence's gaps count from its last byte",
+       {{0, "\x1b"}, {150, "["}, {400, "A"}},
+       400,
+       "<48>"},
+      {"an Esc [ whose end never comes is Alt-[", {{0, "\x1b["}}, 300, "<1A>"},
+      {"an Esc [ whose end comes too late", {{0, "\x1b["}, {310, "A"}}, 1000, "<1A>A"},
+      {"a cut-off sequence is dropped whole", {{0, "\x1b[1;5"}, {400, "x"}}, 1000, "x"},
+      {"a cut-off sequence, not yet over", {{0, "\x1b[1;5"}}, 299, ""},
+      {"keys around a split sequence", {{0, "a\x1b[2"}, {100, "~b"}}, 100, "a<52>b"},
+      {"a UTF-8 character split across reads", {{0, "\xc3"}, {100, "\xa9"}}, 100, "[82]"},
+      {"a UTF-8 character cut off", {{0, "\xc3"}, {400, "x"}}, 400, "x"},
+      {"ESCDELAY 25: a slow arrow is Esc and text", {{0, "\x1b"}, {40, "[A"}}, 40, "[1B][A", 25},
+      {"ESCDELAY 0: Esc at once", {{0, "\x1b"}}, 0, "[1B]", 0},
+      {"ESCDELAY 1000: a sequence waits as long", {{0, "\x1b["}, {900, "A"}}, 900, "<48>", 1000},
+  };
+  for (const TimedCase& c : cases) {
+    dos::KeyDecoder dec;
+    dec.Timeouts.EscMs = c.EscMs;
+    std::vector<dos::PcKey> keys;
+    for (const Arrival& a : c.Reads) dos::FeedKeyBytes(dec, a.Bytes, a.Ms, keys);
+    dos::ExpireKeyBytes(dec, c.LastLookMs, keys);
+    EXPECT_EQ(Show(keys), c.Keys) << c.What;
+  }
+}
+
+TEST(KeyDecoder, TheDeadlineIsWhenWaitingBytesBecomeKeys) {
+  dos::KeyDecoder dec;
   std::vector<dos::PcKey> keys;
-  size_t used = dos::DecodeKeys(input, false, keys);
-  input.erase(0, used);
-  input += "D";
-  used = dos::DecodeKeys(input, false, keys);
-  EXPECT_EQ(Show(keys), "x<4B>");
-  EXPECT_EQ(used, input.size());
+  EXPECT_EQ(dos::KeyDeadline(dec), -1);
+  dos::FeedKeyBytes(dec, "\x1b", 1000, keys);
+  EXPECT_EQ(dos::KeyDeadline(dec), 1200);
+  dos::FeedKeyBytes(dec, "[", 1100, keys);
+  EXPECT_EQ(dos::KeyDeadline(dec), 1400);
+  dos::FeedKeyBytes(dec, "C", 1150, keys);
+  EXPECT_EQ(dos::KeyDeadline(dec), -1);
+  EXPECT_EQ(Show(keys), "<4D>");
+}
+
+TEST(KeyDecoder, EscDelayIsTakenAsCursesTakesIt) {
+  const struct {
+    const char* Value;
+    int64_t EscMs;
+  } cases[] = {
+      {nullptr, 200},   {"", 200},      {"0", 0},    {"25", 25},    {"1000", 1000},
+      {"10000", 10000}, {"10001", 200}, {"-5", 200}, {"12ms", 200}, {"99999999999999999999", 200},
+  };
+  for (const auto& c : cases) {
+    dos::KeyTimeouts t = dos::KeyTimeoutsFor(c.Value);
+    EXPECT_EQ(t.EscMs, c.EscMs) << (c.Value ? c.Value : "(unset)");
+    EXPECT_EQ(t.SequenceMs, 300);
+  }
 }
 
 }  // namespace
