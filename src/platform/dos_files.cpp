@@ -43,10 +43,14 @@ void Untrack(TextChannel* ch) {
   list.erase(std::remove(list.begin(), list.end(), ch), list.end());
 }
 
-// A printer command that has gone away must give a write error, not end the program.
+// A printer command that has gone away must give a write error, not end the program. Where
+// the terminal's handler already takes SIGPIPE it tells such a write from a signal sent.
 void IgnoreBrokenPipes() {
   static const bool done = [] {
-    signal(SIGPIPE, SIG_IGN);
+    struct sigaction now;
+    if (sigaction(SIGPIPE, nullptr, &now) == 0 && now.sa_handler == SIG_DFL) {
+      signal(SIGPIPE, SIG_IGN);
+    }
     return true;
   }();
   (void)done;
@@ -65,9 +69,15 @@ void ClearNonBlocking(int fd) {
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
+struct PortWriteScope {
+  PortWriteScope() { SetPortWriteUnderway(true); }
+  ~PortWriteScope() { SetPortWriteUnderway(false); }
+};
+
 // Writes all of `data`; a signal that asks the program to stop ends a blocked write early.
 int WriteAll(int fd, std::string_view data, size_t& written, bool device) {
   written = 0;
+  PortWriteScope scope;
   while (written < data.size()) {
     ssize_t n = write(fd, data.data() + written, data.size() - written);
     if (n > 0) {

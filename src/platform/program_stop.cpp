@@ -11,6 +11,7 @@ namespace {
 // Written by signal handlers, so nothing but sig_atomic_t flags.
 volatile sig_atomic_t gBreak = 0;
 volatile sig_atomic_t gTermSignal = 0;
+volatile sig_atomic_t gPortWrite = 0;
 
 }  // namespace
 
@@ -35,6 +36,14 @@ void RequestBreak() {
 
 void RequestTermination(int signal) {
   gTermSignal = signal;
+}
+
+void SetPortWriteUnderway(bool underway) {
+  gPortWrite = underway ? 1 : 0;
+}
+
+bool PortWriteUnderway() {
+  return gPortWrite != 0;
 }
 
 bool BreakRequested() {

@@ -22,7 +22,11 @@ void CheckIo(int code, const char* location);
 // Ctrl-Break and termination signals only set flags (async-signal-safe); the program notices
 // them at its next console read or write or channel write through CheckInterrupts().
 void RequestBreak();                  // SIGINT: ends with "^C" and exit status 255
-void RequestTermination(int signal);  // SIGTERM, SIGHUP: ends with exit status 128 + signal
+void RequestTermination(int signal);  // SIGTERM, SIGHUP...: ends with exit status 128 + signal
+// Set while bytes are written to a channel: a broken pipe then is that write's failure (a
+// port's device fault), not a signal to stop.
+void SetPortWriteUnderway(bool underway);
+bool PortWriteUnderway();
 // True while a break or a termination is pending (a wait should end and let it be noticed).
 bool BreakRequested();
 void ClearInterrupts();

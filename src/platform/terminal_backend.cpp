@@ -2,6 +2,7 @@
 #include "platform/terminal_backend.h"
 
 #include <ncursesw/curses.h>
+#include <ncursesw/term.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -52,6 +53,26 @@ void SetProgramMode() {
   tcsetattr(STDIN_FILENO, TCSANOW, &t);
 }
 
+std::string* g_capBytes = nullptr;
+
+int AppendCapByte(int c) {
+  g_capBytes->push_back(static_cast<char>(c));
+  return c;
+}
+
+// What gives the terminal back without curses, for a signal that cannot wait for the way out:
+// plain attributes, the cursor shown in the terminal's own style, the normal screen.
+std::string GiveBackBytes() {
+  std::string bytes;
+  g_capBytes = &bytes;
+  for (const char* cap : {"sgr0", "cnorm", "Se", "rmcup"}) {
+    char* s = tigetstr(const_cast<char*>(cap));
+    if (s != nullptr && s != reinterpret_cast<char*>(-1)) tputs(s, 1, AppendCapByte);
+  }
+  g_capBytes = nullptr;
+  return bytes;
+}
+
 bool StartCurses(std::string& error) {
   g_session.Screen = newterm(nullptr, stdout, stdin);
   if (!g_session.Screen) {
@@ -68,6 +89,7 @@ bool StartCurses(std::string& error) {
   intrflush(stdscr, FALSE);
   SetProgramMode();
   def_prog_mode();
+  SetSignalGiveBack(GiveBackBytes(), g_session.Original);
   InitTerminalLook(g_session.Look);
   erase();
   return true;

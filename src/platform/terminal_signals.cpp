@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/program_stop.h"
 
@@ -16,8 +17,22 @@ int g_wakePipe[2] = {-1, -1};
 volatile sig_atomic_t g_resized = 0;
 bool g_installed = false;
 
-const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH};
-struct sigaction g_previous[sizeof kSignals / sizeof kSignals[0]];
+// Signals whose default ends the program without a core: they end it through its own way out,
+// which gives the terminal back and closes the output file.
+const int kStopSignals[] = {SIGHUP,    SIGTERM, SIGUSR1, SIGUSR2,   SIGPIPE, SIGALRM,
+                            SIGVTALRM, SIGPROF, SIGIO,   SIGSTKFLT, SIGPWR};
+// Signals whose default dumps core: a fault may not come back, so the terminal is given back
+// in the handler itself, with async-signal-safe calls only.
+const int kDumpSignals[] = {SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                            SIGFPE,  SIGSEGV, SIGXCPU, SIGXFSZ, SIGSYS};
+
+struct sigaction g_previous[NSIG];
+bool g_handled[NSIG];
+
+char g_giveBack[256];
+size_t g_giveBackLength = 0;
+struct termios g_tty;
+bool g_haveTty = false;
 
 void Wake() {
   int saved = errno;
@@ -34,10 +49,25 @@ void OnSignal(int sig) {
     RequestBreak();
   } else if (sig == SIGWINCH) {
     g_resized = 1;
+  } else if (sig == SIGPIPE && PortWriteUnderway()) {
+    return;  // the write itself fails, and that is the port's fault
   } else {
     RequestTermination(sig);
   }
   Wake();
+}
+
+// The handler runs once (SA_RESETHAND); the signal raised again acts with its default when the
+// handler returns, and a fault that returns to its instruction meets the default too.
+void OnDumpSignal(int sig) {
+  int saved = errno;
+  if (g_giveBackLength > 0) {
+    ssize_t ignored = write(STDOUT_FILENO, g_giveBack, g_giveBackLength);
+    (void)ignored;
+  }
+  if (g_haveTty) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_tty);
+  raise(sig);
+  errno = saved;
 }
 
 bool MakeWakePipe() {
@@ -49,20 +79,28 @@ bool MakeWakePipe() {
   return true;
 }
 
+void Handle(int sig, void (*handler)(int), int flags) {
+  if (sig <= 0 || sig >= NSIG || g_handled[sig]) return;
+  struct sigaction sa = {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;
+  // A signal that cannot be caught here (one a debugger or valgrind keeps) is left alone.
+  g_handled[sig] = sigaction(sig, &sa, &g_previous[sig]) == 0;
+}
+
 }  // namespace
 
 bool InstallTerminalSignals() {
   if (g_installed) return true;
   if (!MakeWakePipe()) return false;
-  struct sigaction sa = {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
-    // A stop cuts a blocked printer write short, so Ctrl-C is noticed at once; a resize must
-    // not make such a write fail, so it restarts it.
-    sa.sa_flags = kSignals[i] == SIGWINCH ? SA_RESTART : 0;
-    sigaction(kSignals[i], &sa, &g_previous[i]);
-  }
+  // A stop cuts a blocked printer write short, so Ctrl-C is noticed at once; a resize must not
+  // make such a write fail, so it restarts it.
+  Handle(SIGINT, OnSignal, 0);
+  Handle(SIGWINCH, OnSignal, SA_RESTART);
+  for (int sig : kStopSignals) Handle(sig, OnSignal, 0);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Handle(sig, OnSignal, 0);
+  for (int sig : kDumpSignals) Handle(sig, OnDumpSignal, SA_RESETHAND);
   g_installed = true;
   return true;
 }
@@ -70,13 +108,21 @@ bool InstallTerminalSignals() {
 void RemoveTerminalSignals() {
   if (!g_installed) return;
   g_installed = false;
-  for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
-    sigaction(kSignals[i], &g_previous[i], nullptr);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (g_handled[sig]) sigaction(sig, &g_previous[sig], nullptr);
+    g_handled[sig] = false;
   }
   for (int& fd : g_wakePipe) {
     close(fd);
     fd = -1;
   }
+}
+
+void SetSignalGiveBack(const std::string& bytes, const struct termios& tty) {
+  g_giveBackLength = bytes.size() < sizeof g_giveBack ? bytes.size() : 0;
+  memcpy(g_giveBack, bytes.data(), g_giveBackLength);
+  g_tty = tty;
+  g_haveTty = true;
 }
 
 int SignalWakeFd() {

@@ -1,6 +1,12 @@
-// The signals of a terminal session: Ctrl-C, hang-up and termination only set the program's
-// flags, a size change is remembered for the next redraw, and each wakes a waiting key read.
+// The signals of a terminal session. Ctrl-C and every signal whose default ends the program
+// quietly only set the program's flags, to be noticed at its next console or channel
+// operation; a size change is remembered for the next redraw; each wakes a waiting key read.
+// A signal whose default dumps core gives the terminal back at once, then dumps as it would.
 #pragma once
+
+#include <termios.h>
+
+#include <string>
 
 namespace dos {
 
@@ -8,6 +14,9 @@ namespace dos {
 bool InstallTerminalSignals();
 // Puts the previous handlers back and closes the pipe; safe to call more than once.
 void RemoveTerminalSignals();
+// What a core-dumping signal writes to the terminal (the bytes that leave the alternate
+// screen and show the cursor, at most 255) and the tty settings it puts back.
+void SetSignalGiveBack(const std::string& bytes, const struct termios& tty);
 // The descriptor that becomes readable when a signal arrives (-1 when not installed).
 int SignalWakeFd();
 // Empties the wake-up pipe after a wait has ended.
