@@ -73,11 +73,31 @@ std::string GiveBackBytes() {
   return bytes;
 }
 
+// A terminal that cannot place the cursor would show the program as a stray character or two
+// and let it run blind, so it is refused before anything is written to it.
+bool CheckTerminalType(std::string& error) {
+  const char* term = getenv("TERM");
+  std::string named = std::string("the terminal type \"") + (term ? term : "") + "\"";
+  int status = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
+    error = named + " is not known";
+    return false;
+  }
+  char* cup = tigetstr(const_cast<char*>("cup"));
+  bool placesCursor = cup != nullptr && cup != reinterpret_cast<char*>(-1);
+  del_curterm(cur_term);
+  if (!placesCursor) error = named + " cannot place the cursor";
+  return placesCursor;
+}
+
 bool StartCurses(std::string& error) {
+  if (!CheckTerminalType(error)) return false;
+  // The terminal's own size counts, never an exported LINES or COLUMNS left from elsewhere.
+  use_env(FALSE);
+  use_tioctl(TRUE);
   g_session.Screen = newterm(nullptr, stdout, stdin);
   if (!g_session.Screen) {
-    const char* term = getenv("TERM");
-    error = std::string("the terminal type \"") + (term ? term : "") + "\" is not known";
+    error = "the terminal cannot be set up";
     return false;
   }
   set_term(g_session.Screen);

@@ -6,6 +6,7 @@
 #include <ncursesw/term.h>
 #include <strings.h>
 
+#include <cstdlib>
 #include <cwchar>
 
 #include "platform/cp437.h"
@@ -46,12 +47,22 @@ struct CellStyle {
   short Pair = 0;
 };
 
-// A monochrome terminal shows what an MDA would: bright as bold, light grey behind as reverse.
+// A monochrome terminal shows what a PC monochrome adapter would: the intensity bit as bold,
+// light grey behind as reverse, blue on black as underline, the blink bit as blink.
 CellStyle MonoStyle(uint8_t attr) {
   CellStyle style;
+  int fg = attr & 7, bg = (attr >> 4) & 7;
   if (attr & 0x08) style.Attr |= A_BOLD;
-  if (((attr >> 4) & 7) == 7) style.Attr |= A_REVERSE;
+  if (bg == 7) style.Attr |= A_REVERSE;
+  if (bg == 0 && fg == 1) style.Attr |= A_UNDERLINE;
+  if (attr & 0x80) style.Attr |= A_BLINK;
   return style;
+}
+
+// NO_COLOR, set and not empty, asks for no colours (no-color.org).
+bool ColourRefused() {
+  const char* noColour = getenv("NO_COLOR");
+  return noColour != nullptr && *noColour != 0;
 }
 
 CellStyle StyleOf(const TerminalLook& look, uint8_t attr) {
@@ -140,7 +151,7 @@ void SetCursorMode(TerminalLook& look, int mode) {
 
 void InitTerminalLook(TerminalLook& look) {
   look.Utf8 = LocaleIsUtf8();
-  look.Colour = has_colors();
+  look.Colour = has_colors() && !ColourRefused();
   if (look.Colour) {
     start_color();
     look.BrightColours = COLORS >= 16 && COLOR_PAIRS > 8 * 16;

@@ -57,8 +57,8 @@ poll() {
 # before it started and after it ended in stty.before and stty.after, and stays open after the
 # program ends, so what it leaves on the terminal can be read. Arguments are a command that runs
 # the program (valgrind, say); E2E_BEFORE, when set, is a line written on the terminal before
-# the program starts.
-start_program() {
+# the program starts. launch_program does the same without waiting for the menu.
+launch_program() {
   tmux -L "$E2E_SOCK" kill-server 2>/dev/null || true
   E2E_STARTS=$((E2E_STARTS + 1))
   E2E_SOCK="$E2E_SOCK_BASE-$E2E_STARTS"
@@ -73,6 +73,10 @@ mv "$E2E_DIR/status.tmp" "$E2E_DIR/status"
 exec sleep 600
 EOF
   tmux -L "$E2E_SOCK" -f /dev/null new-session -d -x 80 -y 25 -c "$E2E_WORK" "bash '$E2E_DIR/pane.sh'"
+}
+
+start_program() {
+  launch_program "$@"
   wait_for "TORVIKS V2.0"
 }
 
