@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/program_stop.h"
 #include "platform/terminal_backend.h"
+#include "shell/command_line.h"
 #include "shell/lifecycle.h"
 
 namespace {
@@ -88,9 +89,32 @@ int RunOnTerminal(dos::Platform& plat, dos::ConsoleBackend& backend) {
   }
 }
 
+// --help and --version are answered at once, terminal or not; any other argument is refused.
+// Returns the exit status, or -1 when the program is to run.
+int AnswerCommandLine(int argc, char** argv) {
+  std::string bad;
+  switch (ReadCommandLine(argc, argv, bad)) {
+    case CommandLineAction::Run:
+      return -1;
+    case CommandLineAction::ShowHelp:
+      std::fputs(HelpText().c_str(), stdout);
+      return 0;
+    case CommandLineAction::ShowVersion:
+      std::printf("%s\n", VersionText().c_str());
+      return 0;
+    case CommandLineAction::Refuse:
+      break;
+  }
+  ReportStartError("unknown argument \"" + bad + "\"");
+  std::fprintf(stderr, "%sTry \"torviks --help\" for more.\n", UsageLine().c_str());
+  return 2;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  int answered = AnswerCommandLine(argc, argv);
+  if (answered >= 0) return answered;
   auto plat = std::make_unique<dos::Platform>();
   if (!BuildDrives(plat->dos)) return 1;
   std::string error;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Before the screen is taken over: no terminal, or a bad DOSMAP.INI, ends with one clear line
-# and a non-zero status.
+# and a non-zero status; --help and --version answer without a terminal, any other argument is
+# refused with the usage.
 source "$(dirname "$0")/e2e_lib.sh"
 
 # Runs the program with no terminal: `out` is what it wrote on stderr, `status` its exit status.
@@ -19,4 +20,29 @@ run_without_terminal
 [ "$status" -ne 0 ] || fail "bad DOSMAP.INI: exit status 0"
 grep -qi "line 2" <<<"$out" || fail "bad DOSMAP.INI: the message does not name line 2: $out"
 [ ! -e "$E2E_PROG/TORVIKS.INI" ] || fail "bad DOSMAP.INI: the program ran"
+# Runs the program with `arg` and no terminal: `out` and `err` are what it wrote, `status`.
+run_with_argument() {
+  status=0
+  (cd "$E2E_WORK" && "$E2E_PROG/torviks" "$1" </dev/null >"$E2E_DIR/out" 2>"$E2E_DIR/err") || status=$?
+  out="$(cat "$E2E_DIR/out")"
+  err="$(cat "$E2E_DIR/err")"
+}
+
+run_with_argument --help
+expect_eq "$status" 0 "exit status of --help"
+expect_eq "$err" "" "--help on stderr"
+grep -q "^Usage: torviks" <<<"$out" || fail "--help lacks the usage: $out"
+grep -q "TORVIKS.INI" <<<"$out" || fail "--help does not say where the settings are: $out"
+
+run_with_argument --version
+expect_eq "$status" 0 "exit status of --version"
+expect_eq "$err" "" "--version on stderr"
+grep -qE '^torviks 2\.0\.[0-9]+$' <<<"$out" || fail "--version said: $out"
+
+run_with_argument --bogus
+expect_eq "$status" 2 "exit status of --bogus"
+expect_eq "$out" "" "--bogus on stdout"
+grep -q '"--bogus"' <<<"$err" || fail "--bogus: the error does not name it: $err"
+grep -q "^Usage: torviks" <<<"$err" || fail "--bogus: no usage on stderr: $err"
+[ ! -e "$E2E_PROG/TORVIKS.INI" ] || fail "--bogus: the program ran"
 echo PASS

@@ -1,0 +1,64 @@
+#include "shell/command_line.h"
+
+#include <cstring>
+
+namespace {
+
+const char kHelpBody[] =
+    "TORVIKS catalogues the files of a disk or a folder tree in one of seven\n"
+    "layouts, on a printer, the screen or a text file. It is driven from its menu\n"
+    "in a terminal of at least 80 x 25 and takes no other arguments.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Drives: C: is the folder the program is started in, Z: the program's own\n"
+    "folder; A: and B: hold no disk. DOSMAP.INI can map other drives and the\n"
+    "printer and serial ports.\n"
+    "\n"
+    "Files, each looked for in this order:\n"
+    "  TORVIKS.INI  the layout, destination and port kept between uses:\n"
+    "                 1. the program's own folder, when you may write there;\n"
+    "                 2. $XDG_CONFIG_HOME/torviks (default ~/.config/torviks),\n"
+    "                    made when the settings are first saved.\n"
+    "  DOSMAP.INI   drive and port mappings, read at start if there:\n"
+    "                 1. beside the program;\n"
+    "                 2. $XDG_CONFIG_HOME/torviks/DOSMAP.INI.\n"
+    "\n"
+    "Environment: TERM (the terminal type), NO_COLOR (set and not empty: no\n"
+    "colours), ESCDELAY (milliseconds an Esc waits for the rest of a key,\n"
+    "default 200), XDG_CONFIG_HOME and HOME (where the settings folder is).\n"
+    "\n"
+    "Exit status: 0 at a normal end, 1 when it cannot start, 2 for a bad\n"
+    "argument, 255 after Ctrl-C, 128 + n after signal n, otherwise the run-time\n"
+    "error number. See torviks(1).\n";
+
+}  // namespace
+
+CommandLineAction ReadCommandLine(int argc, const char* const* argv, std::string& bad) {
+  bool help = false, version = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      help = true;
+    } else if (std::strcmp(argv[i], "--version") == 0) {
+      version = true;
+    } else {
+      bad = argv[i];
+      return CommandLineAction::Refuse;
+    }
+  }
+  if (help) return CommandLineAction::ShowHelp;
+  return version ? CommandLineAction::ShowVersion : CommandLineAction::Run;
+}
+
+std::string VersionText() {
+  return std::string("torviks ") + TORVIKS_VERSION;
+}
+
+std::string UsageLine() {
+  return "Usage: torviks [--help | --version]\n";
+}
+
+std::string HelpText() {
+  return UsageLine() + "\n" + kHelpBody;
+}

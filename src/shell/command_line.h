@@ -1,0 +1,19 @@
+// The command line: only --help and --version, both answered without a terminal.
+#pragma once
+
+#include <string>
+
+enum class CommandLineAction { Run, ShowHelp, ShowVersion, Refuse };
+
+// What the arguments (argv[1] .. argv[argc - 1]) ask for: Run when there are none; ShowHelp
+// when they hold --help, else ShowVersion for --version; Refuse, with `bad` set to the first
+// argument that is neither, for anything else.
+CommandLineAction ReadCommandLine(int argc, const char* const* argv, std::string& bad);
+
+// "torviks 2.0.N", one line without its line end.
+std::string VersionText();
+
+// The usage line alone, and the whole help: what the program is, its options, where it looks
+// for its files in order, and the environment it reads. Both end with a line end.
+std::string UsageLine();
+std::string HelpText();
