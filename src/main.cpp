@@ -11,6 +11,7 @@
 #include "platform/dos_config.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_files.h"
+#include "platform/host_folders.h"
 #include "platform/platform.h"
 #include "platform/program_stop.h"
 #include "platform/terminal_backend.h"
@@ -44,9 +45,9 @@ bool HostExecutable(std::string& dir, std::string& file) {
 }
 
 // DOSMAP.INI is optional; a bad line ends the program before the screen is taken over.
-bool ApplyDosMapFile(dos::Dos& dos, const std::string& programDir) {
+bool ApplyDosMapFile(dos::Dos& dos, const std::string& folder) {
   std::string error;
-  if (dos::LoadDosMap(dos, programDir, error)) return true;
+  if (dos::LoadDosMap(dos, folder, error)) return true;
   ReportStartError(error);
   return false;
 }
@@ -62,7 +63,10 @@ bool BuildDrives(dos::Dos& dos) {
     return false;
   }
   dos::InitDefaultDrives(dos, startDir, programDir, programFile);
-  return ApplyDosMapFile(dos, programDir);
+  // A copy in a folder of its own keeps its files there; an installed one, in the user's.
+  std::string userDir = dos::UserConfigFolder();
+  dos.SettingsDir = dos::SettingsFolder(programDir, userDir);
+  return ApplyDosMapFile(dos, dos::DosMapFolder(programDir, userDir));
 }
 
 // The terminal is given back before anything is printed, and every channel closed, so the

@@ -242,12 +242,26 @@ std::string PortTarget(const Dos& dos, const std::string& device) {
   return "";
 }
 
-bool LoadDosMap(Dos& dos, const std::string& programDir, std::string& error) {
+namespace {
+
+// The host name of DOSMAP.INI in `dir` (matched as DOS matches names), "" when it has none.
+std::string DosMapHostName(const std::string& dir) {
   std::shared_ptr<DirTable> table;
-  if (BuildDirTable(programDir, true, table) != 0) return true;
+  if (BuildDirTable(dir, true, table) != 0) return "";
   const DirItem* item = FindShortName(*table, kFileName);
-  if (!item) return true;
-  std::string path = programDir + "/" + item->HostName;
+  return item ? item->HostName : "";
+}
+
+}  // namespace
+
+std::string DosMapFolder(const std::string& programDir, const std::string& userDir) {
+  return DosMapHostName(programDir).empty() ? userDir : programDir;
+}
+
+bool LoadDosMap(Dos& dos, const std::string& programDir, std::string& error) {
+  std::string name = DosMapHostName(programDir);
+  if (name.empty()) return true;
+  std::string path = programDir + "/" + name;
   std::string text;
   std::string why;
   if (!ReadWholeFile(path, text, why)) {

@@ -1,4 +1,4 @@
-// DOSMAP.INI: drive and port mappings beside the executable.
+// DOSMAP.INI: drive and port mappings, beside the executable or in the user's configuration.
 #pragma once
 
 #include <string>
@@ -16,7 +16,11 @@ struct Dos;
 // path or "|command args". A later line for the same name wins.
 bool ApplyDosMap(Dos& dos, const std::string& text, const std::string& fileDir, std::string& error);
 
-// Reads DOSMAP.INI (any case) from the program's directory, if it is there, and applies it.
+// The folder DOSMAP.INI is read from: `programDir` when it holds one (any case), else `userDir`.
+std::string DosMapFolder(const std::string& programDir, const std::string& userDir);
+
+// Reads DOSMAP.INI (any case) from `programDir` (any folder), if it is there, and applies it;
+// relative paths in it are taken from that folder.
 // False with `error` naming the file and the line when a line is bad or the file unreadable or
 // no regular file (never opened as a pipe or device). `error` is fit for a terminal: see below.
 bool LoadDosMap(Dos& dos, const std::string& programDir, std::string& error);

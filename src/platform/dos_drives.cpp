@@ -276,6 +276,7 @@ void InitDefaultDrives(Dos& dos, const std::string& startDir, const std::string&
   dos.Ports.clear();
   dos.Names = std::make_shared<NameCache>();
   dos.ProgramPath = "Z:\\" + ShortNameOf(dos.Drives[kDriveZ].HostRoot, programFile);
+  dos.SettingsDir = CleanHostDir(programDir);
 }
 
 std::string GetCurrentDir(const Dos& dos) {

@@ -32,12 +32,14 @@ struct Dos {
   int CurrentDrive = 2;  // 0 = A:
   std::vector<PortMap> Ports;
   std::string ProgramPath;                // DOS path of the executable, e.g. "Z:\TORVIKS"
+  std::string SettingsDir;                // host folder of TORVIKS.INI, reached by no drive
   std::optional<DosDateTime> FixedClock;  // set by tests; otherwise the host clock
   std::shared_ptr<NameCache> Names;
 };
 
 // Default drives: C: = startDir, A: and B: not ready, Z: = programDir (host paths, absolute);
-// C: current; ProgramPath "Z:\" and the 8.3 name of programFile; no name tables cached.
+// C: current; ProgramPath "Z:\" and the 8.3 name of programFile; the settings folder is
+// programDir; no name tables cached.
 void InitDefaultDrives(Dos& dos, const std::string& startDir, const std::string& programDir,
                        const std::string& programFile);
 

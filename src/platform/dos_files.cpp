@@ -16,6 +16,7 @@
 #include "platform/dos_drives.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_paths.h"
+#include "platform/host_folders.h"
 #include "platform/program_stop.h"
 #include "platform/short_names.h"
 
@@ -289,22 +290,43 @@ int OpenHostFile(const std::string& path, OpenMode mode, bool& existed, int& fd)
   return err;
 }
 
+// Opens the regular file at host path `path` as a disk channel in the channel's mode.
+int OpenDiskAt(Dos& dos, TextChannel& ch, const std::string& path) {
+  bool existed = false;
+  int err = CheckHostEntry(path, existed);
+  if (err == kOk && !existed && ch.Mode != OpenMode::Create) err = kFileNotFound;
+  int fd = -1;
+  if (err == kOk) err = OpenHostFile(path, ch.Mode, existed, fd);
+  if (err != kOk) return err;
+  ClearNonBlocking(fd);
+  if (ch.Mode != OpenMode::Read) NoteHostChange(dos, path);
+  ch.Kind = ChannelKind::DiskFile;
+  ch.Fd = fd;
+  return kOk;
+}
+
 int OpenDiskFile(Dos& dos, TextChannel& ch, const std::string& name) {
   Resolved r;
   int err = ResolvePath(dos, name, ch.Mode != OpenMode::Create, r);
   if (err != kOk) return err;
   if (r.Exists && r.IsDirectory) return kAccessDenied;
-  bool existed = false;
-  err = CheckHostEntry(r.HostPath, existed);
-  if (err == kOk && !existed && ch.Mode != OpenMode::Create) err = kFileNotFound;
-  int fd = -1;
-  if (err == kOk) err = OpenHostFile(r.HostPath, ch.Mode, existed, fd);
-  if (err != kOk) return err;
-  ClearNonBlocking(fd);
-  if (ch.Mode != OpenMode::Read) NoteHostChange(dos, r.HostPath);
-  ch.Kind = ChannelKind::DiskFile;
-  ch.Fd = fd;
-  return kOk;
+  return OpenDiskAt(dos, ch, r.HostPath);
+}
+
+// The host path of a settings file: a plain name in the settings folder, "" for none.
+std::string SettingsPath(const Dos& dos, const std::string& name) {
+  if (dos.SettingsDir.empty() || name.empty() || name.find('/') != std::string::npos) return "";
+  return dos.SettingsDir == "/" ? "/" + name : dos.SettingsDir + "/" + name;
+}
+
+// A regular file (never a link) that the owner's write bit allows to be replaced.
+int CheckReplaceable(const std::string& path, bool& exists) {
+  int err = CheckHostEntry(path, exists);
+  struct stat st;
+  if (err == kOk && exists && lstat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) {
+    err = kAccessDenied;
+  }
+  return err;
 }
 
 // DOS teletype output knows no text window: it writes at the cursor and scrolls the whole
@@ -521,6 +543,46 @@ int DeleteFile(Dos& dos, const std::string& name) {
   if (unlink(r.HostPath.c_str()) != 0) return ErrorFromErrno(errno, true);
   NoteHostChange(dos, r.HostPath);
   return kOk;
+}
+
+int OpenSettingsText(Dos& dos, TextChannel& ch, const std::string& name, OpenMode mode) {
+  if (ch.Kind != ChannelKind::Closed) CloseText(ch);
+  Reset(ch);
+  ch.Mode = mode;
+  std::string path = SettingsPath(dos, name);
+  if (path.empty() || (mode != OpenMode::Read && !MakeFolders(dos.SettingsDir))) {
+    return kPathNotFound;
+  }
+  int err = OpenDiskAt(dos, ch, path);
+  if (err != kOk) {
+    Reset(ch);
+    return err;
+  }
+  Track(&ch);
+  return kOk;
+}
+
+int ReplaceSettingsFile(Dos& dos, const std::string& from, const std::string& to) {
+  std::string source = SettingsPath(dos, from), target = SettingsPath(dos, to);
+  if (source.empty() || target.empty()) return kPathNotFound;
+  bool exists = false;
+  if (CheckHostEntry(source, exists) != kOk || !exists) return kAccessDenied;
+  if (CheckReplaceable(target, exists) != kOk) return kAccessDenied;
+  if (rename(source.c_str(), target.c_str()) != 0) return ErrorFromErrno(errno, true);
+  NoteHostChange(dos, source);
+  NoteHostChange(dos, target);
+  return kOk;
+}
+
+int DeleteSettingsFile(Dos& dos, const std::string& name) {
+  std::string path = SettingsPath(dos, name);
+  if (path.empty()) return kPathNotFound;
+  bool exists = false;
+  int err = CheckHostEntry(path, exists);
+  if (err == kOk && !exists) err = kFileNotFound;
+  if (err == kOk && unlink(path.c_str()) != 0) err = ErrorFromErrno(errno, true);
+  if (err == kOk) NoteHostChange(dos, path);
+  return err;
 }
 
 // On the way out a printer command is not waited for: one that never ends would keep the

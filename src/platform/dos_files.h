@@ -72,6 +72,14 @@ int RenameFile(Dos& dos, const std::string& from, const std::string& to);
 // Deletes the file `name`: 0, kFileNotFound, kPathNotFound, or kAccessDenied for a directory.
 int DeleteFile(Dos& dos, const std::string& name);
 
+// The settings folder's files (Dos::SettingsDir), named by a plain file name and reached by no
+// drive, so no drive mapping moves them. Opening is as for a disk file (only a regular file,
+// never through a link); Create first makes the folder and its parents. Replacing renames
+// `from` over `to` as RenameFile does. 0 or a DOS code; kPathNotFound without a folder.
+int OpenSettingsText(Dos& dos, TextChannel& ch, const std::string& name, OpenMode mode);
+int ReplaceSettingsFile(Dos& dos, const std::string& from, const std::string& to);
+int DeleteSettingsFile(Dos& dos, const std::string& name);
+
 // Closes every channel still open (used on the way out after a stop-on-failure); a printer
 // command gets the end of its input but is not waited for.
 void CloseAllOpenChannels();

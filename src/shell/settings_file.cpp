@@ -7,12 +7,6 @@ namespace {
 const char kFileName[] = "TORVIKS.INI";
 const char kNewFileName[] = "TORVIKS.$$$";
 
-// The program's directory with its trailing backslash; Z:\ when the program path has none.
-std::string ProgramDirPrefix(const dos::Dos& dos) {
-  size_t slash = dos.ProgramPath.rfind('\\');
-  return slash == std::string::npos ? "Z:\\" : dos.ProgramPath.substr(0, slash + 1);
-}
-
 void SetStoredDefaults(Settings& set) {
   set.ListingType = 'A';
   set.Destination = 'D';
@@ -38,7 +32,7 @@ int ReadStoredFields(dos::TextChannel& ch, Settings& set) {
 
 bool LoadStoredFields(dos::Platform& plat, Settings& set) {
   dos::TextChannel ch;
-  int rc = dos::OpenText(plat.dos, plat.con, ch, SettingsFilePath(plat.dos), dos::OpenMode::Read);
+  int rc = dos::OpenSettingsText(plat.dos, ch, kFileName, dos::OpenMode::Read);
   if (rc != 0) return false;
   rc = ReadStoredFields(ch, set);
   int closeRc = dos::CloseText(ch);
@@ -57,10 +51,6 @@ int WriteStoredFields(dos::TextChannel& ch, const Settings& set) {
 
 }  // namespace
 
-std::string SettingsFilePath(const dos::Dos& dos) {
-  return ProgramDirPrefix(dos) + kFileName;
-}
-
 void LoadSettings(dos::Platform& plat, const std::string& startDir, Settings& set) {
   if (!LoadStoredFields(plat, set)) SetStoredDefaults(set);
   set.IncludeList.clear();
@@ -76,14 +66,13 @@ void SaveSettings(dos::Platform& plat, Settings& set) {
   }
   // The new settings are written beside the old ones and take their place only once they are
   // whole, so a disk that fills at the end cannot leave a damaged or empty file behind.
-  std::string dir = ProgramDirPrefix(plat.dos);
-  std::string path = dir + kFileName;
-  std::string newPath = dir + kNewFileName;
   dos::TextChannel ch;
-  int rc = dos::OpenText(plat.dos, plat.con, ch, newPath, dos::OpenMode::Create);
+  int rc = dos::OpenSettingsText(plat.dos, ch, kNewFileName, dos::OpenMode::Create);
   if (rc != 0) return;
   rc = WriteStoredFields(ch, set);
   int closeRc = dos::CloseText(ch);
-  if (rc == 0 && closeRc == 0 && dos::RenameFile(plat.dos, newPath, path) == 0) return;
-  dos::DeleteFile(plat.dos, newPath);
+  if (rc == 0 && closeRc == 0 && dos::ReplaceSettingsFile(plat.dos, kNewFileName, kFileName) == 0) {
+    return;
+  }
+  dos::DeleteSettingsFile(plat.dos, kNewFileName);
 }

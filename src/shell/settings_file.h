@@ -1,14 +1,11 @@
-// TORVIKS.INI beside the program: the listing type, destination and port of the last use.
+// TORVIKS.INI in the settings folder (beside the program, or the user's configuration folder):
+// the listing type, destination and port of the last use.
 #pragma once
 
 #include <string>
 
 #include "platform/platform.h"
 #include "shell/settings.h"
-
-// The settings file's DOS path: the program's directory (from the program path, up to and
-// including its last backslash) followed by TORVIKS.INI; Z:\ when the path has no backslash.
-std::string SettingsFilePath(const dos::Dos& dos);
 
 // Fills all seven fields. The stored three come from the file, or are 'A', 'D' and "CON" when
 // it is missing, unreadable or damaged (a letter out of range); the other four take their
@@ -18,5 +15,6 @@ void LoadSettings(dos::Platform& plat, const std::string& startDir, Settings& se
 
 // Writes the three stored fields; a text-file destination is first turned back into the
 // screen, in `set` too. A file that cannot be written (read-only, no regular file, a full
-// disk) is silently left as it was; TORVIKS.$$$ beside it is used on the way and removed.
+// disk) is silently left as it was; TORVIKS.$$$ beside it is used on the way and removed. A
+// settings folder that does not exist yet is made.
 void SaveSettings(dos::Platform& plat, Settings& set);

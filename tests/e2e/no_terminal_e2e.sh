@@ -20,6 +20,20 @@ run_without_terminal
 [ "$status" -ne 0 ] || fail "bad DOSMAP.INI: exit status 0"
 grep -qi "line 2" <<<"$out" || fail "bad DOSMAP.INI: the message does not name line 2: $out"
 [ ! -e "$E2E_PROG/TORVIKS.INI" ] || fail "bad DOSMAP.INI: the program ran"
+
+# Without a DOSMAP.INI beside the program, the one in $XDG_CONFIG_HOME/torviks is read.
+mv "$E2E_PROG/DOSMAP.INI" "$E2E_DIR/DOSMAP.bad"
+mkdir -p "$E2E_DIR/xdg/torviks"
+cp "$E2E_DIR/DOSMAP.bad" "$E2E_DIR/xdg/torviks/DOSMAP.INI"
+export XDG_CONFIG_HOME="$E2E_DIR/xdg"
+run_without_terminal
+grep -qF "$E2E_DIR/xdg/torviks/DOSMAP.INI, line 2" <<<"$out" ||
+  fail "the DOSMAP.INI in \$XDG_CONFIG_HOME/torviks was not read: $out"
+# One beside the program comes first.
+printf 'C: = .\n' >"$E2E_PROG/DOSMAP.INI"
+run_without_terminal
+grep -qi "terminal" <<<"$out" || fail "the DOSMAP.INI beside the program did not come first: $out"
+unset XDG_CONFIG_HOME
 # Runs the program with `arg` and no terminal: `out` and `err` are what it wrote, `status`.
 run_with_argument() {
   status=0

@@ -83,4 +83,21 @@ TEST(DosMap, LoadedFromTheProgramsDirectoryWhenPresent) {
   EXPECT_EQ(error.substr(0, error.find(':')), t.ProgramDir / "dosmap.ini, line 2");
 }
 
+// Beside the program if it is there (any case), else in the user's folder, whose own folder
+// then anchors its relative paths.
+TEST(DosMap, TheFileBesideTheProgramComesFirst) {
+  TestPlatform t;
+  TempDir user;
+  EXPECT_EQ(dos::DosMapFolder(t.ProgramDir.Path(), user.Path()), user.Path());
+  user.WriteFile("DOSMAP.INI", "LPT1 = printer.prn\n");
+  std::string error;
+  EXPECT_TRUE(
+      dos::LoadDosMap(t.Plat.dos, dos::DosMapFolder(t.ProgramDir.Path(), user.Path()), error))
+      << error;
+  EXPECT_EQ(dos::PortTarget(t.Plat.dos, "LPT1"), user / "printer.prn");
+  t.ProgramDir.WriteFile("DosMap.Ini", "");
+  EXPECT_EQ(dos::DosMapFolder(t.ProgramDir.Path(), user.Path()), t.ProgramDir.Path());
+  EXPECT_EQ(dos::DosMapFolder(t.ProgramDir.Path(), ""), t.ProgramDir.Path());
+}
+
 }  // namespace

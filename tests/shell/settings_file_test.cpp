@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dos_config.h"
 #include "platform/dos_drives.h"
 #include "support/permission_bits.h"
 #include "support/test_platform.h"
@@ -14,6 +15,7 @@
 namespace {
 
 using testing_support::PermissionBitsHold;
+using testing_support::TempDir;
 using testing_support::TestPlatform;
 
 const char kIni[] = "TORVIKS.INI";
@@ -136,12 +138,43 @@ TEST(SettingsFile, ReadOnlyFileIsKeptAsItWas) {
   EXPECT_EQ(tp.ProgramDir.ReadFile(kIni), "C\r\nA\r\nLPT2\r\n");
 }
 
-TEST(SettingsFile, PathFollowsTheProgramDirectory) {
-  dos::Dos dos;
-  dos.ProgramPath = "C:\\TOOLS\\TORVIKS.EXE";
-  EXPECT_EQ(SettingsFilePath(dos), "C:\\TOOLS\\TORVIKS.INI");
-  dos.ProgramPath = "TORVIKS";
-  EXPECT_EQ(SettingsFilePath(dos), "Z:\\TORVIKS.INI");
+// An installed copy keeps its settings in the user's folder, made at the first save; a drive
+// mapped onto Z: does not move them.
+TEST(SettingsFile, LiveInTheSettingsFolderWhateverZIs) {
+  TestPlatform tp;
+  TempDir config;
+  std::string folder = config / "home/.config/torviks";
+  tp.Plat.dos.SettingsDir = folder;
+  Settings set = Loaded(tp);
+  EXPECT_EQ(set.PortName, "CON");
+  EXPECT_NE(access(folder.c_str(), F_OK), 0) << "a load made the folder";
+  set.ListingType = 'C';
+  SaveSettings(tp.Plat, set);
+  EXPECT_EQ(config.ReadFile("home/.config/torviks/TORVIKS.INI"), "C\r\nD\r\nCON\r\n");
+  EXPECT_NE(access((config / "home/.config/torviks/TORVIKS.$$$").c_str(), F_OK), 0);
+  EXPECT_NE(access((tp.ProgramDir / kIni).c_str(), F_OK), 0);
+
+  TempDir elsewhere;
+  std::string error;
+  ASSERT_TRUE(dos::ApplyDosMap(tp.Plat.dos, "Z: = " + elsewhere.Path(), "/", error)) << error;
+  config.WriteFile("home/.config/torviks/TORVIKS.INI", "B\r\nA\r\nLPT2\r\n");
+  set = Loaded(tp);
+  EXPECT_EQ(set.ListingType, 'B');
+  EXPECT_EQ(set.PortName, "LPT2");
+  SaveSettings(tp.Plat, set);
+  EXPECT_EQ(config.ReadFile("home/.config/torviks/TORVIKS.INI"), "B\r\nA\r\nLPT2\r\n");
+  EXPECT_NE(access((elsewhere / kIni).c_str(), F_OK), 0);
+}
+
+// No folder at all (no home, a program folder that cannot be written): nothing is kept.
+TEST(SettingsFile, WithoutASettingsFolderNothingIsKept) {
+  TestPlatform tp;
+  tp.Plat.dos.SettingsDir = "";
+  tp.ProgramDir.WriteFile(kIni, "C\r\nA\r\nLPT2\r\n");
+  Settings set = Loaded(tp);
+  EXPECT_EQ(set.ListingType, 'A');
+  SaveSettings(tp.Plat, set);
+  EXPECT_EQ(tp.ProgramDir.ReadFile(kIni), "C\r\nA\r\nLPT2\r\n");
 }
 
 }  // namespace
