@@ -3,7 +3,8 @@
 # as arguments are installed as well.
 set -euo pipefail
 need=()
-for pkg in cmake g++ pkg-config libncurses-dev libgtest-dev libbenchmark-dev tmux valgrind "$@"; do
+for pkg in cmake g++ pkg-config libncurses-dev libgtest-dev libbenchmark-dev tmux valgrind \
+  man-db dpkg-dev file lintian "$@"; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installed as a user installs it: `cmake --install` into a prefix puts the program, its manual
+# page and its README there; the manual page renders without warnings; `cpack -G DEB` makes a
+# package with its library dependencies that lintian accepts without errors.
+source "$(dirname "$0")/e2e_lib.sh"
+
+build="$(dirname "$E2E_EXE")"
+prefix="$E2E_DIR/prefix"
+cmake --install "$build" --prefix "$prefix" >"$E2E_DIR/install.log" ||
+  fail "cmake --install failed: $(cat "$E2E_DIR/install.log")"
+for file in bin/torviks share/man/man1/torviks.1 share/doc/torviks/README.md; do
+  [ -f "$prefix/$file" ] || fail "the install lacks $file"
+done
+[ -x "$prefix/bin/torviks" ] || fail "the installed program cannot be run"
+grep -qE '^torviks 2\.0\.[0-9]+$' <<<"$("$prefix/bin/torviks" --version)" ||
+  fail "the installed program's --version"
+
+# The manual page: every section, and not one warning from the formatter.
+MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/torviks.1" >"$E2E_DIR/man.txt" \
+  2>"$E2E_DIR/man.err" || fail "man failed: $(cat "$E2E_DIR/man.err")"
+[ ! -s "$E2E_DIR/man.err" ] || fail "man warned: $(cat "$E2E_DIR/man.err")"
+for section in NAME SYNOPSIS DESCRIPTION KEYS FILES ENVIRONMENT "EXIT STATUS" EXAMPLES "SEE ALSO"; do
+  grep -q "^$section\$" "$E2E_DIR/man.txt" || fail "the manual page lacks $section"
+done
+grep -q "XDG_CONFIG_HOME/torviks" "$E2E_DIR/man.txt" || fail "the manual page does not say where"
+[ "$(LC_ALL=C.UTF-8 wc -L <"$E2E_DIR/man.txt")" -le 80 ] || fail "the manual page is wider than 80"
+
+# The Debian package.
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$E2E_DIR/pkg" >"$E2E_DIR/cpack.log" 2>&1 ||
+  fail "cpack failed: $(cat "$E2E_DIR/cpack.log")"
+deb="$(ls "$E2E_DIR"/pkg/torviks_*.deb)"
+dpkg-deb -c "$deb" | awk '{ print $6 }' >"$E2E_DIR/contents"
+for file in ./usr/bin/torviks ./usr/share/man/man1/torviks.1.gz ./usr/share/doc/torviks/README.md \
+  ./usr/share/doc/torviks/copyright ./usr/share/doc/torviks/changelog.gz; do
+  grep -qxF "$file" "$E2E_DIR/contents" || fail "the package lacks $file: $(cat "$E2E_DIR/contents")"
+done
+depends="$(dpkg-deb -f "$deb" Depends)"
+for lib in libc6 libncursesw6 libstdc++6; do
+  grep -q "$lib" <<<"$depends" || fail "the package does not depend on $lib: $depends"
+done
+# lintian fails on errors, and only on errors.
+lintian --fail-on error "$deb" >"$E2E_DIR/lintian.log" 2>&1 ||
+  fail "lintian: $(cat "$E2E_DIR/lintian.log")"
+echo PASS
