@@ -12,6 +12,7 @@
 #include "platform/dos_drives.h"
 #include "platform/dos_files.h"
 #include "platform/host_folders.h"
+#include "platform/pdf/pdf_pages.h"
 #include "platform/platform.h"
 #include "platform/program_stop.h"
 #include "platform/terminal_backend.h"
@@ -63,6 +64,7 @@ bool BuildDrives(dos::Dos& dos) {
     return false;
   }
   dos::InitDefaultDrives(dos, startDir, programDir, programFile);
+  dos.RenderPdf = dos::RenderPdf;
   // A copy in a folder of its own keeps its files there; an installed one, in the user's.
   std::string userDir = dos::UserConfigFolder();
   dos.SettingsDir = dos::SettingsFolder(programDir, userDir);

@@ -108,4 +108,20 @@ char Cp437ToAscii(uint8_t c) {
   return kHighAscii[c - 0x80];
 }
 
+std::string Cp437ToUtf8(uint8_t c) {
+  char32_t u = Cp437ToUnicode(c);
+  std::string out;
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | (u >> 6));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+  return out;
+}
+
 }  // namespace dos

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/dos_drives.h"
+#include "platform/pdf_port.h"
 #include "platform/short_names.h"
 
 namespace dos {
@@ -118,7 +119,11 @@ bool ApplyDrive(Dos& dos, int drive, std::string_view value, const std::string& 
 bool ApplyPort(Dos& dos, const std::string& name, std::string_view value,
                const std::string& fileDir, std::string& why) {
   std::string target;
-  if (value[0] == '|') {
+  PdfTarget pdf;
+  if (IsPdfTarget(value)) {
+    if (!ParsePdfTarget(value, fileDir, pdf, why)) return false;
+    target = PdfTargetText(pdf);
+  } else if (value[0] == '|') {
     std::string_view command = Trim(value.substr(1));
     if (command.empty()) return Fail(why, "'|' needs a command");
     target = "|" + std::string(command);

@@ -13,7 +13,8 @@ struct Dos;
 // Lines are "NAME = value"; a ';' or '#' at the start of a line or after a blank starts a
 // comment. "X: = dir [label=NAME]" maps a drive (a relative dir is taken from `fileDir`; one
 // that does not exist yet is a drive without a disk); "LPT1".."LPT3", "COM1", "COM2" = a host
-// path or "|command args". A later line for the same name wins.
+// path, "|command args", or a PDF port "pdf:PATH" or "pdf|command args", each with an optional
+// "paper=letter|a4" (pdf_port.h). A later line for the same name wins.
 bool ApplyDosMap(Dos& dos, const std::string& text, const std::string& fileDir, std::string& error);
 
 // The folder DOSMAP.INI is read from: `programDir` when it holds one (any case), else `userDir`.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/file_entry.h"
+#include "platform/printer_page.h"
 
 namespace dos {
 
@@ -35,6 +36,7 @@ struct Dos {
   std::string SettingsDir;                // host folder of TORVIKS.INI, reached by no drive
   std::optional<DosDateTime> FixedClock;  // set by tests; otherwise the host clock
   std::shared_ptr<NameCache> Names;
+  PdfRenderer RenderPdf = nullptr;  // draws the pages of "pdf:" ports; without it they fail
 };
 
 // Default drives: C: = startDir, A: and B: not ready, Z: = programDir (host paths, absolute);

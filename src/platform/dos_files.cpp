@@ -17,6 +17,7 @@
 #include "platform/dos_errors.h"
 #include "platform/dos_paths.h"
 #include "platform/host_folders.h"
+#include "platform/pdf_port.h"
 #include "platform/program_stop.h"
 #include "platform/short_names.h"
 
@@ -203,11 +204,35 @@ int StartCommand(TextChannel& ch, std::string_view commandLine) {
   return kOk;
 }
 
-int OpenPort(const Dos& dos, TextChannel& ch, const std::string& device) {
+// "pdf:FILE" or "pdf|command": the file is made (never replacing one) or the command started
+// now, so a port that cannot be used is refused before the run; the pages follow at the close.
+int OpenPdfPort(const Dos& dos, TextChannel& ch, const std::string& target,
+                PrinterLanguage printer) {
+  PdfTarget pdf;
+  std::string why, chosen;
+  std::string scratch;
+  // Drawing an empty page finds the fonts, so a PDF port without them is refused at once.
+  bool drawable = dos.RenderPdf && dos.RenderPdf(PrintedPages(), printer, scratch, why);
+  if (!drawable || !ParsePdfTarget(target, "", pdf, why)) return kDeviceWriteFault;
+  if (pdf.ToCommand) {
+    if (int err = StartCommand(ch, pdf.Command)) return err;
+  } else if ((ch.Fd = CreateFreePdfFile(pdf.Path, chosen)) < 0) {
+    return PortOpenError(errno);
+  }
+  ch.Kind = ChannelKind::Pdf;
+  ch.Pdf = std::make_shared<PdfJob>();
+  StartPrinter(ch.Pdf->Printer, printer, pdf.Paper);
+  ch.Pdf->Render = dos.RenderPdf;
+  ch.Pdf->ToCommand = pdf.ToCommand;
+  return kOk;
+}
+
+int OpenPort(const Dos& dos, TextChannel& ch, const std::string& device, PrinterLanguage printer) {
   if (ch.Mode == OpenMode::Read) return kAccessDenied;
   IgnoreBrokenPipes();
   std::string target = PortTarget(dos, device);
   if (target.empty()) return kDeviceWriteFault;
+  if (IsPdfTarget(target)) return OpenPdfPort(dos, ch, target, printer);
   if (target[0] == '|') return StartCommand(ch, std::string_view(target).substr(1));
   return OpenDevicePath(ch, target);
 }
@@ -399,6 +424,7 @@ void Reset(TextChannel& ch) {
   ch.Child = -1;
   ch.Con = nullptr;
   ch.WriteBuffer.clear();
+  ch.Pdf.reset();
   ch.ReadBuffer.clear();
   ch.ReadPos = 0;
   ch.AtEnd = false;
@@ -408,11 +434,12 @@ void Reset(TextChannel& ch) {
 int CloseChannel(TextChannel& ch, bool waitForCommand) {
   int err = kOk;
   if (ch.Kind == ChannelKind::DiskFile && !ch.WriteBuffer.empty()) err = FlushBuffer(ch);
+  if (ch.Kind == ChannelKind::Pdf) err = FinishPdfJob(*ch.Pdf, ch.Fd, waitForCommand);
   if (ch.Fd >= 0 && close(ch.Fd) != 0 && err == kOk && errno != EINTR) {
     err = ErrorFromErrno(errno, ch.Mode != OpenMode::Read);
   }
   ch.Fd = -1;
-  if (ch.Kind == ChannelKind::Pipe && waitForCommand && WaitChild(ch.Child) != 0 && err == kOk) {
+  if (ch.Child > 0 && waitForCommand && WaitChild(ch.Child) != 0 && err == kOk) {
     err = kDeviceWriteFault;
   }
   Reset(ch);
@@ -441,14 +468,15 @@ bool IsDeviceName(const std::string& name) {
   return IsDeviceBase(UpperAscii(n.substr(0, n.find('.'))));
 }
 
-int OpenText(Dos& dos, Console& con, TextChannel& ch, const std::string& name, OpenMode mode) {
+int OpenText(Dos& dos, Console& con, TextChannel& ch, const std::string& name, OpenMode mode,
+             PrinterLanguage printer) {
   if (ch.Kind != ChannelKind::Closed) CloseText(ch);
   Reset(ch);
   ch.Mode = mode;
   std::string device = DeviceOf(name);
   int err = device.empty()    ? OpenDiskFile(dos, ch, name)
             : device == "CON" ? OpenConsole(ch, con)
-                              : OpenPort(dos, ch, device);
+                              : OpenPort(dos, ch, device, printer);
   if (err != kOk) {
     Reset(ch);
     return err;
@@ -502,6 +530,9 @@ int WriteText(TextChannel& ch, std::string_view text) {
     case ChannelKind::DiskFile:
       ch.WriteBuffer.append(text);
       return ch.WriteBuffer.size() >= kWriteBufferMax ? FlushBuffer(ch) : kOk;
+    case ChannelKind::Pdf:
+      FeedPrinter(ch.Pdf->Printer, text);
+      return kOk;
     default:
       return WriteAll(ch.Fd, text, written, true);
   }

@@ -3,24 +3,29 @@
 #pragma once
 
 #include <sys/types.h>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/printer_page.h"
 
 namespace dos {
 
 struct Dos;
 struct Console;
+struct PdfJob;
 
-enum class ChannelKind { Closed, DiskFile, Console, Device, Pipe };
+enum class ChannelKind { Closed, DiskFile, Console, Device, Pipe, Pdf };
 enum class OpenMode { Read, Create, Append };
 
 struct TextChannel {
   ChannelKind Kind = ChannelKind::Closed;
   OpenMode Mode = OpenMode::Read;
   int Fd = -1;
-  pid_t Child = -1;         // the command behind a "|command" port
-  Console* Con = nullptr;   // for the console device
-  std::string WriteBuffer;  // disk files: held until the buffer fills or the file is closed
+  pid_t Child = -1;             // the command behind a "|command" port
+  Console* Con = nullptr;       // for the console device
+  std::string WriteBuffer;      // disk files: held until the buffer fills or the file is closed
+  std::shared_ptr<PdfJob> Pdf;  // a PDF port: its pages go to Fd when the channel closes
   std::string ReadBuffer;
   size_t ReadPos = 0;
   bool AtEnd = false;
@@ -42,9 +47,11 @@ bool IsDeviceName(const std::string& name);
 // file; Append first cuts the file at the first 1Ah among its last 128 bytes. A read-only
 // file, a directory, or an entry that is no regular file (a link, pipe, socket or device on a
 // drive) is kAccessDenied. Devices cannot be read (kAccessDenied); a port whose device is
-// missing, refuses, or whose command cannot be started is kDeviceWriteFault. Returns 0 or a
-// DOS code; on failure the channel stays Closed. An open channel is closed first.
-int OpenText(Dos& dos, Console& con, TextChannel& ch, const std::string& name, OpenMode mode);
+// missing, refuses, or whose command cannot be started is kDeviceWriteFault. A PDF port reads
+// its bytes as `printer` does. Returns 0 or a DOS code; on failure the channel stays Closed. An
+// open channel is closed first.
+int OpenText(Dos& dos, Console& con, TextChannel& ch, const std::string& name, OpenMode mode,
+             PrinterLanguage printer = PrinterLanguage::PlainText);
 
 // Reading: one character, 1Ah at the end of the input (a 1Ah in the file ends it too); the
 // rest of a line up to (not including) CR or 1Ah, at most `maxLen` characters (the rest stays
@@ -60,9 +67,9 @@ int SkipLineEnd(TextChannel& ch);
 int WriteText(TextChannel& ch, std::string_view text);
 int WriteLineEnd(TextChannel& ch);
 
-// Flushes and closes; a failed flush or a command that failed (non-zero exit) is reported,
-// kDeviceWriteFault for the command, also when a break or termination ends the wait for it.
-// Always leaves the channel Closed.
+// Flushes and closes (a PDF port writes its document first); a failed flush or a command that
+// failed (non-zero exit) is reported, kDeviceWriteFault for the command, also when a break or
+// termination ends the wait for it. Always leaves the channel Closed.
 int CloseText(TextChannel& ch);
 
 // Renames file `from` to `to` on the same drive, replacing a writable regular file `to`. 0, a
@@ -80,8 +87,9 @@ int OpenSettingsText(Dos& dos, TextChannel& ch, const std::string& name, OpenMod
 int ReplaceSettingsFile(Dos& dos, const std::string& from, const std::string& to);
 int DeleteSettingsFile(Dos& dos, const std::string& name);
 
-// Closes every channel still open (used on the way out after a stop-on-failure); a printer
-// command gets the end of its input but is not waited for.
+// Closes every channel still open (used on the way out after a stop-on-failure), a PDF port
+// with the pages printed so far; a printer command gets the end of its input but is not
+// waited for.
 void CloseAllOpenChannels();
 
 }  // namespace dos

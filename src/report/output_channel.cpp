@@ -22,7 +22,7 @@ int NextStep(int code, int step) {
 
 int OpenText(Report& report, dos::OpenMode mode) {
   return dos::OpenText(report.Plat->dos, report.Plat->con, report.OutChannel, report.Set->PortName,
-                       mode);
+                       mode, PrinterLanguageOf(report.Set->Destination));
 }
 
 int StartNewFile(Report& report) {

@@ -66,6 +66,19 @@ bool IsPrinterDestination(char destination) {
   return destination == 'A' || destination == 'B' || destination == 'C';
 }
 
+dos::PrinterLanguage PrinterLanguageOf(char destination) {
+  switch (destination) {
+    case 'A':
+      return dos::PrinterLanguage::EpsonFx;
+    case 'B':
+      return dos::PrinterLanguage::EpsonLq;
+    case 'C':
+      return dos::PrinterLanguage::Hp;
+    default:
+      return dos::PrinterLanguage::PlainText;
+  }
+}
+
 void SelectPrinterProfile(PrinterProfile& profile, char destination) {
   for (const ControlSet& set : kControlSets) {
     if (set.Destination != destination) continue;

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/printer_page.h"
+
 struct PrinterProfile {
   std::string InitCode, CompressOn, CompressOff, EnlargeOn, EnlargeOff, Pitch12, BoldOn, BoldOff;
   std::string LeftMargin;  // blanks after the pitch string at the start of listing lines
@@ -16,6 +18,9 @@ struct Report;
 
 // True for the printer destinations 'A', 'B' and 'C'; 'D' is the screen, 'E' a text file.
 bool IsPrinterDestination(char destination);
+// How a port that draws pages reads the bytes: the Epson FX, Epson LQ or HP printer of the
+// destination letter, plain text for the screen and the text file.
+dos::PrinterLanguage PrinterLanguageOf(char destination);
 // Control strings, PageEject and IndexColumns from the destination letter ('A'..'E').
 void SelectPrinterProfile(PrinterProfile& profile, char destination);
 // PageLines and LeftMargin from the layout and destination letters.

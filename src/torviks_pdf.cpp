@@ -1,0 +1,185 @@
+// torviks-pdf: printer bytes captured earlier (from a port mapped to a file, say) drawn as the
+// PDF pages the printer would have printed, with the program's own interpreter and pages.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/dos_config.h"
+#include "platform/pdf/pdf_pages.h"
+#include "platform/printer_interpreter.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: torviks-pdf --printer fx|lq|hp [--paper letter|a4] IN OUT.pdf\n"
+    "Draws the bytes sent to an Epson FX, Epson LQ or HP printer as the PDF pages that\n"
+    "printer would print. IN may be - for standard input, OUT - for standard output.\n"
+    "\n"
+    "  --printer fx|lq|hp    how the bytes are read: Epson FX, Epson LQ or HP (PCL)\n"
+    "  --paper letter|a4     the paper (default letter, 8.5 x 11 in)\n"
+    "  --help                this text\n"
+    "\n"
+    "Exit status: 0 when the PDF was written, 1 when a file could not be read or written\n"
+    "or the font is missing, 2 for bad arguments.\n";
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+struct Arguments {
+  bool Help = false;
+  bool HasPrinter = false;
+  dos::PrinterLanguage Printer = dos::PrinterLanguage::EpsonFx;
+  dos::PaperSize Paper = dos::PaperSize::Letter;
+  std::string In, Out;
+};
+
+bool Fail(std::string& error, const std::string& text) {
+  error = text;
+  return false;
+}
+
+bool ParsePrinter(const std::string& value, Arguments& args, std::string& error) {
+  if (value == "fx")
+    args.Printer = dos::PrinterLanguage::EpsonFx;
+  else if (value == "lq")
+    args.Printer = dos::PrinterLanguage::EpsonLq;
+  else if (value == "hp")
+    args.Printer = dos::PrinterLanguage::Hp;
+  else
+    return Fail(error, "--printer must be fx, lq or hp, not \"" + value + "\"");
+  args.HasPrinter = true;
+  return true;
+}
+
+bool ParsePaper(const std::string& value, Arguments& args, std::string& error) {
+  if (value == "letter")
+    args.Paper = dos::PaperSize::Letter;
+  else if (value == "a4")
+    args.Paper = dos::PaperSize::A4;
+  else
+    return Fail(error, "--paper must be letter or a4, not \"" + value + "\"");
+  return true;
+}
+
+// "--name value" or "--name=value"; true when `arg` is that option.
+bool OptionValue(int argc, char** argv, int& i, const std::string& name, std::string& value,
+                 bool& missing) {
+  std::string arg = argv[i];
+  if (arg.compare(0, name.size() + 1, name + "=") == 0) {
+    value = arg.substr(name.size() + 1);
+    return true;
+  }
+  if (arg != name) return false;
+  missing = i + 1 >= argc;
+  if (!missing) value = argv[++i];
+  return true;
+}
+
+bool ParseOption(int argc, char** argv, int& i, Arguments& args, std::string& error) {
+  std::string value;
+  bool missing = false;
+  if (OptionValue(argc, argv, i, "--printer", value, missing)) {
+    return missing ? Fail(error, "--printer needs fx, lq or hp") : ParsePrinter(value, args, error);
+  }
+  if (OptionValue(argc, argv, i, "--paper", value, missing)) {
+    return missing ? Fail(error, "--paper needs letter or a4") : ParsePaper(value, args, error);
+  }
+  return Fail(error, std::string("unknown option ") + argv[i]);
+}
+
+bool ParseArguments(int argc, char** argv, Arguments& args, std::string& error) {
+  int files = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      args.Help = true;
+      return true;
+    }
+    if (arg.size() > 1 && arg[0] == '-') {
+      if (!ParseOption(argc, argv, i, args, error)) return false;
+      continue;
+    }
+    if (++files > 2) return Fail(error, "one input and one output file, no more");
+    (files == 1 ? args.In : args.Out) = arg;
+  }
+  if (!args.HasPrinter) return Fail(error, "--printer fx|lq|hp is needed");
+  if (files < 2) return Fail(error, "an input and an output file are needed");
+  return true;
+}
+
+bool ReadInput(const std::string& path, dos::PrinterState& printer, std::string& error) {
+  int fd = path == "-" ? 0 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(error, path + ": " + std::strerror(errno));
+  char buf[65536];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    dos::FeedPrinter(printer, std::string_view(buf, static_cast<size_t>(n)));
+  }
+  int err = errno;
+  if (fd != 0) close(fd);
+  return n == 0 || Fail(error, path + ": " + std::strerror(err));
+}
+
+bool WriteAll(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The PDF goes to a new file beside OUT that takes OUT's name only when it is complete, so
+// a failure never leaves half a document or destroys an older one.
+bool WriteOutput(const std::string& path, const std::string& pdf, std::string& error) {
+  if (path == "-")
+    return WriteAll(1, pdf) || Fail(error, std::string("standard output: ") + std::strerror(errno));
+  std::string temp = path + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) return Fail(error, path + ": " + std::strerror(errno));
+  fchmod(fd, 0666 & ~umask(umask(0)));
+  bool ok = WriteAll(fd, pdf) && fsync(fd) == 0;
+  int err = errno;
+  ok = close(fd) == 0 && ok;
+  if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
+  if (ok) err = errno;
+  unlink(temp.c_str());
+  return Fail(error, path + ": " + std::strerror(err));
+}
+
+int Convert(const Arguments& args) {
+  dos::PrinterState printer;
+  dos::StartPrinter(printer, args.Printer, args.Paper);
+  std::string error, pdf;
+  bool ok = ReadInput(args.In, printer, error) &&
+            dos::RenderPdf(dos::FinishPrinter(printer), args.Printer, pdf, error) &&
+            WriteOutput(args.Out, pdf, error);
+  if (ok) return 0;
+  std::fprintf(stderr, "torviks-pdf: %s\n", dos::PrintableText(error).c_str());
+  return kExitFailure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments args;
+  std::string error;
+  if (!ParseArguments(argc, argv, args, error)) {
+    std::fprintf(stderr, "torviks-pdf: %s\n%s", dos::PrintableText(error).c_str(), kUsage);
+    return kExitUsage;
+  }
+  if (args.Help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  return Convert(args);
+}
