@@ -229,6 +229,7 @@ void ApplyOne(EpsonModes& m, PageState& page, uint8_t c, uint8_t n) {
       return;
     case 'l':
       page.LeftMargin = kLeftEdge + n / page.Pitch;
+      MoveToColumn(page, page.X);
       return;
     case 'Q':
       page.RightMargin = kLeftEdge + n / page.Pitch;
