@@ -135,7 +135,10 @@ TEST_F(PdfPort, ACommandGetsTheDocumentOnItsInput) {
   EXPECT_EQ(t.Root.ReadFile("piped.pdf"), "printer 2 pages 1\n0:TAG\n");
   // Nothing printed: the command is sent no document, so no blank page is printed.
   ASSERT_EQ(Open(), dos::kOk);
-  EXPECT_EQ(dos::WriteText(ch, "\x18\x1b" "2"), dos::kOk);
+  EXPECT_EQ(dos::WriteText(ch,
+                           "\x18\x1b"
+                           "2"),
+            dos::kOk);
   EXPECT_EQ(dos::CloseText(ch), dos::kOk);
   EXPECT_EQ(t.Root.ReadFile("piped.pdf"), "");
   // A command that fails is a device fault at the close.
