@@ -191,7 +191,9 @@ TEST_F(PdfRun, EveryLayoutOnEveryPrinterPrintsTheTextFileLines) {
       std::vector<std::string> printed = PdfLines(files.Pdf, "");
       std::vector<std::string> written = TextFileLines(files.Text);
       // The index layouts put five names on a printer line and four on a text-file line.
-      if (layout != 'C' && layout != 'D') EXPECT_EQ(printed.size(), written.size());
+      if (layout != 'C' && layout != 'D') {
+        EXPECT_EQ(printed.size(), written.size());
+      }
       EXPECT_EQ(AllWords(printed), AllWords(written));
     }
   }
