@@ -6,6 +6,7 @@
 #include "fuzz_support.h"
 #include "platform/dos_config.h"
 #include "platform/dos_drives.h"
+#include "platform/pdf_port.h"
 
 namespace {
 
@@ -37,6 +38,13 @@ void CheckPorts(const dos::Dos& dos) {
     std::string target = dos::PortTarget(dos, port.Name);
     Require(target == port.Target, "a mapped port is found under its name");
     bool command = target.size() > 1 && target[0] == '|';
+    dos::PdfTarget pdf;
+    std::string why;
+    if (dos::IsPdfTarget(target)) {
+      Require(dos::ParsePdfTarget(target, "", pdf, why), "a PDF port reads back as it was taken");
+      command = pdf.ToCommand && !pdf.Command.empty();
+      target = pdf.ToCommand ? "|" + pdf.Command : pdf.Path;
+    }
     Require(command || (!target.empty() && target[0] == '/'),
             "a port is an absolute host path or a command");
     Require(!HoldsNul(target), "a port target holds no NUL byte");

@@ -37,8 +37,9 @@ void ApplyModes(const EpsonModes& m, PageState& page) {
 void ResetModes(EpsonModes& m, PageState& page) {
   m = EpsonModes{m.Lq};
   page.LineSpacing = 1.0 / 6;
-  page.LeftMargin = kLeftEdge;
-  page.RightMargin = kLeftEdge + kLineWidth;
+  page.ReachLeft = kLeftEdge;
+  page.ReachRight = kLeftEdge + kLineWidth;
+  SetMargins(page, page.ReachLeft, page.ReachRight);
   ApplyModes(m, page);
 }
 
@@ -228,11 +229,10 @@ void ApplyOne(EpsonModes& m, PageState& page, uint8_t c, uint8_t n) {
       AdvanceLines(page, n * FineUnit(m));
       return;
     case 'l':
-      page.LeftMargin = kLeftEdge + n / page.Pitch;
-      MoveToColumn(page, page.X);
+      SetMargins(page, kLeftEdge + n / page.Pitch, page.RightMargin);
       return;
     case 'Q':
-      page.RightMargin = kLeftEdge + n / page.Pitch;
+      SetMargins(page, page.LeftMargin, kLeftEdge + n / page.Pitch);
       return;
     case 'W':
       m.Wide = n == 1 || n == '1';

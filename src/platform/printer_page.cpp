@@ -77,6 +77,8 @@ void PutCharacter(PageState& page, uint8_t c) {
     if (!page.WrapLines) return;
     CarriageReturn(page);
     AdvanceLines(page, page.LineSpacing);
+    // Margins that leave no room for the character: it is not printed at all.
+    if (page.X + width > page.RightMargin + kSlack) return;
   }
   if (c != ' ') StoreCharacter(page, c);
   page.X += width;
@@ -104,6 +106,12 @@ void FormFeed(PageState& page) {
 
 void EjectIfPrinted(PageState& page) {
   if (page.PageHasText) NextPage(page);
+}
+
+void SetMargins(PageState& page, double left, double right) {
+  page.LeftMargin = std::clamp(left, page.ReachLeft, page.ReachRight);
+  page.RightMargin = std::clamp(right, page.LeftMargin, page.ReachRight);
+  MoveToColumn(page, page.X);
 }
 
 void MoveToColumn(PageState& page, double x) {

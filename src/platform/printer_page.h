@@ -43,6 +43,7 @@ struct PageState {
   int Line = 1;
   double X = 0, Y = 0;
   double LeftMargin = 0, RightMargin = 0;  // where a line starts, where it must end
+  double ReachLeft = 0, ReachRight = 0;    // the widest line the printer can print
   double TopY = 0, BottomY = 0;            // the first line's top; no line's cell passes BottomY
   double LineSpacing = 1.0 / 6;
   double Pitch = 10;  // of the next character, enlarged and condensed included
@@ -60,7 +61,8 @@ void StartPages(PageState& page, PaperSize paper);
 
 // Prints one code page 437 character (20h and up) at the current position in the current
 // pitch and weight and moves one cell on; a blank only moves. Past the right margin the line
-// wraps first (WrapLines) or the character is dropped.
+// wraps first (WrapLines) or the character is dropped, as it is when even a new line has no
+// room for it.
 void PutCharacter(PageState& page, uint8_t c);
 
 // Carriage return: back to the left margin.
@@ -72,6 +74,9 @@ void AdvanceLines(PageState& page, double inches);
 void FormFeed(PageState& page);
 // Ends a page that holds text, as a printer reset does; an empty one is left as it is.
 void EjectIfPrinted(PageState& page);
+// Sets the margins, held within the printer's reach and in order; a position left of the new
+// left margin moves to it.
+void SetMargins(PageState& page, double left, double right);
 // Moves to horizontal position `x` (clamped to the margins).
 void MoveToColumn(PageState& page, double x);
 // Drops what was printed on the current line since the last line end or carriage return.

@@ -1,7 +1,9 @@
 #include "platform/printer_pcl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace dos {
 
@@ -16,6 +18,7 @@ constexpr int kTabCells = 8;
 constexpr size_t kMaxSequence = 64;
 // The pitch modes of ESC & k # S: 0 is 10 pitch, 2 compressed (16.67), 4 elite (12).
 constexpr double kCompressedPitch = 50.0 / 3;
+constexpr double kMaxData = 1 << 30;
 
 uint8_t Byte(std::string_view in, size_t i) {
   return static_cast<uint8_t>(in[i]);
@@ -47,14 +50,18 @@ void ApplyModes(const HpModes& m, PageState& page) {
   page.Bold = m.Bold;
 }
 
+// The text area stays on the paper, however large the margin or length asked for.
 void SetTextArea(HpModes& m, PageState& page) {
-  page.TopY = m.TopMargin;
-  page.BottomY = m.PerforationSkip ? m.TopMargin + m.TextLength : page.Out.Height;
+  double height = page.Out.Height;
+  page.TopY = std::clamp(m.TopMargin, 0.0, height / 2);
+  page.BottomY =
+      m.PerforationSkip ? std::clamp(page.TopY + m.TextLength, page.TopY, height) : height;
 }
 
 void DefaultMargins(PageState& page) {
-  page.LeftMargin = kLeftEdge;
-  page.RightMargin = page.Out.Width - kLeftEdge;
+  page.ReachLeft = kLeftEdge;
+  page.ReachRight = page.Out.Width - kLeftEdge;
+  SetMargins(page, page.ReachLeft, page.ReachRight);
 }
 
 void Reset(HpModes& m, PageState& page) {
@@ -76,7 +83,12 @@ void SetLinesPerInch(PageState& page, double lpi) {
   }
 }
 
-void SetPitchMode(HpModes& m, int mode) {
+// PCL knows pitches from 0.1 to 576 characters an inch; others leave the pitch as it was.
+void SetPitch(HpModes& m, double pitch) {
+  if (pitch >= 0.1 && pitch <= 576) m.Pitch = pitch;
+}
+
+void SetPitchMode(HpModes& m, double mode) {
   if (mode == 0) m.Pitch = 10;
   if (mode == 2) m.Pitch = kCompressedPitch;
   if (mode == 4) m.Pitch = 12;
@@ -121,7 +133,7 @@ void ApplyPositionCommand(PageState& page, const PclCommand& c) {
       page.LeftMargin = kLeftEdge + c.Value * cell;
       return;
     case 'M':
-      page.RightMargin = kLeftEdge + (c.Value + 1) * cell;
+      SetMargins(page, page.LeftMargin, kLeftEdge + (c.Value + 1) * cell);
       return;
     case 'C':
       MoveToColumn(page, x + c.Value * cell);
@@ -141,13 +153,12 @@ void ApplyPositionCommand(PageState& page, const PclCommand& c) {
 }
 
 void ApplyCommand(HpModes& m, PageState& page, const PclCommand& c) {
-  if (c.Kind == '(' && c.Group == 's' && c.Letter == 'H' && c.Value > 0) m.Pitch = c.Value;
+  if (c.Kind == '(' && c.Group == 's' && c.Letter == 'H') SetPitch(m, c.Value);
   if (c.Kind == '(' && c.Group == 's' && c.Letter == 'B') m.Bold = c.Value > 0;
-  if (c.Kind == '&' && c.Group == 'k' && c.Letter == 'S')
-    SetPitchMode(m, static_cast<int>(c.Value));
-  if (c.Kind == '&' && c.Group == 'k' && c.Letter == 'H' && c.Value > 0) m.Pitch = 120 / c.Value;
-  if (c.Kind == '&' && c.Group == 'k' && c.Letter == 'G') {
-    m.LineTermination = static_cast<int>(c.Value) & 3;
+  if (c.Kind == '&' && c.Group == 'k' && c.Letter == 'S') SetPitchMode(m, c.Value);
+  if (c.Kind == '&' && c.Group == 'k' && c.Letter == 'H' && c.Value > 0) SetPitch(m, 120 / c.Value);
+  if (c.Kind == '&' && c.Group == 'k' && c.Letter == 'G' && c.Value >= 0 && c.Value <= 3) {
+    m.LineTermination = static_cast<int>(c.Value);
   }
   if (c.Kind == '&' && c.Group == 'l') ApplyPageCommand(m, page, c);
   if (c.Kind == '&' && c.Group == 'a') ApplyPositionCommand(page, c);
@@ -157,7 +168,8 @@ void ApplyCommand(HpModes& m, PageState& page, const PclCommand& c) {
 // Binary data follows "... # W" (fonts, raster, patterns) and ESC & p # X (transparent text).
 size_t DataBytes(const PclCommand& c) {
   bool data = c.Letter == 'W' || (c.Kind == '&' && c.Group == 'p' && c.Letter == 'X');
-  return data && c.Value > 0 ? static_cast<size_t>(c.Value) : 0;
+  // No block of PCL data is near a gigabyte; a larger count is no count at all.
+  return data && c.Value > 0 && c.Value < kMaxData ? static_cast<size_t>(c.Value) : 0;
 }
 
 // A value: an optional sign, digits, an optional fraction. Returns where it ends.
@@ -181,23 +193,35 @@ size_t ReadValue(std::string_view in, size_t i, PclCommand& c) {
   return i;
 }
 
-size_t ReadParameterised(HpModes& m, PageState& page, std::string_view in, size_t& skip) {
+// Finds the end of the sequence and its commands; 0 while `in` holds only its start. A
+// sequence that runs past kMaxSequence is no PCL and ends there with no command.
+size_t ParseParameterised(std::string_view in, std::vector<PclCommand>& commands) {
+  // Only the first kMaxSequence bytes are looked at, so the outcome does not depend on how
+  // much of a long sequence has arrived.
+  std::string_view head = in.substr(0, kMaxSequence);
   PclCommand c;
-  c.Kind = Byte(in, 1);
+  c.Kind = Byte(head, 1);
   size_t i = 2;
-  if (i < in.size() && IsGroupOrContinue(Byte(in, i))) c.Group = Byte(in, i++);
-  while (i < kMaxSequence) {
-    i = ReadValue(in, i, c);
-    if (i >= in.size()) return in.size() >= kMaxSequence ? kMaxSequence : 0;
-    uint8_t letter = Byte(in, i);
+  if (i < head.size() && IsGroupOrContinue(Byte(head, i))) c.Group = Byte(head, i++);
+  while ((i = ReadValue(head, i, c)) < head.size()) {
+    uint8_t letter = Byte(head, i);
     if (!IsGroupOrContinue(letter) && !IsTerminator(letter)) return i;
     c.Letter = IsGroupOrContinue(letter) ? static_cast<uint8_t>(letter - 0x20) : letter;
-    ApplyCommand(m, page, c);
-    skip += DataBytes(c);
+    commands.push_back(c);
     ++i;
-    if (IsTerminator(letter)) return i;
+    // Data follows its command at once, so a data command ends the sequence.
+    if (IsTerminator(letter) || DataBytes(c) > 0) return i;
   }
-  return kMaxSequence;
+  commands.clear();
+  return in.size() >= kMaxSequence ? kMaxSequence : 0;
+}
+
+size_t ReadParameterised(HpModes& m, PageState& page, std::string_view in, size_t& skip) {
+  std::vector<PclCommand> commands;
+  size_t used = ParseParameterised(in, commands);
+  for (const PclCommand& c : commands) ApplyCommand(m, page, c);
+  if (!commands.empty()) skip = DataBytes(commands.back());
+  return used;
 }
 
 size_t ReadEscape(HpModes& m, PageState& page, std::string_view in, size_t& skip) {
