@@ -30,6 +30,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The PDF pages are drawn in Nimbus Mono PS; the PC font draws the few characters it lacks.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-urw-base35")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-pc")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Debian's own documentation files, and manual pages compressed as Debian has them.
 set(CPACK_TORVIKS_DEBIAN_DOCS ${CMAKE_SOURCE_DIR}/packaging)

@@ -8,7 +8,8 @@ build="$(dirname "$E2E_EXE")"
 prefix="$E2E_DIR/prefix"
 cmake --install "$build" --prefix "$prefix" >"$E2E_DIR/install.log" ||
   fail "cmake --install failed: $(cat "$E2E_DIR/install.log")"
-for file in bin/torviks share/man/man1/torviks.1 share/doc/torviks/README.md; do
+for file in bin/torviks share/man/man1/torviks.1 share/doc/torviks/README.md bin/torviks-pdf \
+  share/man/man1/torviks-pdf.1; do
   [ -f "$prefix/$file" ] || fail "the install lacks $file"
 done
 [ -x "$prefix/bin/torviks" ] || fail "the installed program cannot be run"
@@ -24,6 +25,10 @@ for section in NAME SYNOPSIS DESCRIPTION KEYS FILES ENVIRONMENT "EXIT STATUS" EX
 done
 grep -q "XDG_CONFIG_HOME/torviks" "$E2E_DIR/man.txt" || fail "the manual page does not say where"
 [ "$(LC_ALL=C.UTF-8 wc -L <"$E2E_DIR/man.txt")" -le 80 ] || fail "the manual page is wider than 80"
+MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/torviks-pdf.1" >"$E2E_DIR/man-pdf.txt" \
+  2>"$E2E_DIR/man.err" || fail "man torviks-pdf failed: $(cat "$E2E_DIR/man.err")"
+[ ! -s "$E2E_DIR/man.err" ] || fail "man torviks-pdf warned: $(cat "$E2E_DIR/man.err")"
+grep -q "^EXIT STATUS\$" "$E2E_DIR/man-pdf.txt" || fail "the converter's page lacks EXIT STATUS"
 
 # The Debian package.
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$E2E_DIR/pkg" >"$E2E_DIR/cpack.log" 2>&1 ||
@@ -31,11 +36,12 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$E2E_DIR/pkg" >"$E2E_DIR/cp
 deb="$(ls "$E2E_DIR"/pkg/torviks_*.deb)"
 dpkg-deb -c "$deb" | awk '{ print $6 }' >"$E2E_DIR/contents"
 for file in ./usr/bin/torviks ./usr/share/man/man1/torviks.1.gz ./usr/share/doc/torviks/README.md \
-  ./usr/share/doc/torviks/copyright ./usr/share/doc/torviks/changelog.gz; do
+  ./usr/share/doc/torviks/copyright ./usr/share/doc/torviks/changelog.gz ./usr/bin/torviks-pdf \
+  ./usr/share/man/man1/torviks-pdf.1.gz; do
   grep -qxF "$file" "$E2E_DIR/contents" || fail "the package lacks $file: $(cat "$E2E_DIR/contents")"
 done
 depends="$(dpkg-deb -f "$deb" Depends)"
-for lib in libc6 libncursesw6 libstdc++6; do
+for lib in libc6 libncursesw6 libstdc++6 libcairo2 fonts-urw-base35; do
   grep -q "$lib" <<<"$depends" || fail "the package does not depend on $lib: $depends"
 done
 # lintian fails on errors, and only on errors.
