@@ -209,8 +209,7 @@ int StartCommand(TextChannel& ch, std::string_view commandLine) {
 int OpenPdfPort(const Dos& dos, TextChannel& ch, const std::string& target,
                 PrinterLanguage printer) {
   PdfTarget pdf;
-  std::string why, chosen;
-  std::string scratch;
+  std::string why, chosen, scratch;
   // Drawing an empty page finds the fonts, so a PDF port without them is refused at once.
   bool drawable = dos.RenderPdf && dos.RenderPdf(PrintedPages(), printer, scratch, why);
   if (!drawable || !ParsePdfTarget(target, "", pdf, why)) return kDeviceWriteFault;
