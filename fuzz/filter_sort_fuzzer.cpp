@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "report/report.h"
+#include "platform/settings.h"
 #include "scan/entry_sort.h"
 #include "scan/file_table.h"
 
@@ -97,20 +97,21 @@ void SortEveryWay(const FileTable& stored) {
 }
 
 // One directory's entries through the filter into the table, then every sort of them.
-void ListDirectory(Report& report, FileTable& table, const std::vector<dos::FileEntry>& entries) {
+// Returns the number of rows stored.
+size_t ListDirectory(const Settings& set, FileTable& table,
+                     const std::vector<dos::FileEntry>& entries) {
   ClearFileTable(table);
-  int64_t listedBefore = report.Values.ListedFiles;
   std::vector<dos::FileEntry> passed;
   for (const dos::FileEntry& e : entries) {
-    AddEntry(report, table, e);
-    if (ShouldPass(report.Set->IncludeList, e.Name)) passed.push_back(e);
+    AddEntry(set.IncludeList, table, e);
+    if (ShouldPass(set.IncludeList, e.Name)) passed.push_back(e);
   }
-  Require(report.Values.ListedFiles - listedBefore == static_cast<int64_t>(passed.size()),
-          "every entry that passes is counted");
+  Require(table.EntryCount == passed.size(), "every entry that passes is stored");
   std::vector<dos::FileEntry> rows = InUse(table);
   Require(std::equal(rows.begin(), rows.end(), passed.begin(), passed.end(), SameEntry),
           "the table holds the entries that pass, in the order they came");
   SortEveryWay(table);
+  return table.EntryCount;
 }
 
 }  // namespace
@@ -123,16 +124,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<dos::FileEntry> entries;
   while (!fuzzing::AtEnd(in) && entries.size() < kMostEntries) entries.push_back(TakeEntry(in));
 
-  Report report;
-  report.Set = &set;
   FileTable table;
   split = std::min(split, entries.size());
-  ListDirectory(report, table,
-                std::vector<dos::FileEntry>(entries.begin(), entries.begin() + split));
-  ListDirectory(report, table, std::vector<dos::FileEntry>(entries.begin() + split, entries.end()));
+  size_t listed = ListDirectory(
+      set, table, std::vector<dos::FileEntry>(entries.begin(), entries.begin() + split));
+  listed += ListDirectory(set, table,
+                          std::vector<dos::FileEntry>(entries.begin() + split, entries.end()));
   int64_t passing = std::count_if(entries.begin(), entries.end(), [&set](const dos::FileEntry& e) {
     return ShouldPass(set.IncludeList, e.Name);
   });
-  Require(report.Values.ListedFiles == passing, "ListedFiles adds up over the directories");
+  Require(static_cast<int64_t>(listed) == passing, "the rows add up over the directories");
   return 0;
 }

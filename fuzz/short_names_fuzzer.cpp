@@ -16,6 +16,7 @@
 
 #include "fuzz_support.h"
 #include "platform/dos_drives.h"
+#include "platform/host_dir.h"
 #include "platform/short_names.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/dos_drives.h"
+#include "platform/host_dir.h"
 #include "platform/pdf_port.h"
 #include "platform/short_names.h"
 
@@ -156,9 +157,14 @@ bool ApplyLine(Dos& dos, std::string_view line, const std::string& fileDir, std:
 }
 
 // Only a regular file is read: a pipe would block the start for ever, and a device such as
-// /dev/zero would never end. False with `why` set when the file cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& text, std::string& why) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+// /dev/zero would never end. It is opened in its folder by descriptor, never through a link.
+// False with `why` set when the file cannot be read.
+bool ReadWholeFile(const std::string& dir, const std::string& name, std::string& text,
+                   std::string& why) {
+  int dirFd = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  int fd = dirFd < 0 ? -1 : OpenBeneath(dirFd, name, O_RDONLY | O_NONBLOCK);
+  if (dirFd >= 0) close(dirFd);
+  if (fd < 0 && errno == ELOOP) return Fail(why, "not a regular file");
   struct stat st;
   if (fd < 0 || fstat(fd, &st) != 0) {
     why = std::strerror(errno);
@@ -269,7 +275,7 @@ bool LoadDosMap(Dos& dos, const std::string& programDir, std::string& error) {
   std::string path = programDir + "/" + name;
   std::string text;
   std::string why;
-  if (!ReadWholeFile(path, text, why)) {
+  if (!ReadWholeFile(programDir, name, text, why)) {
     error = PrintableText(path + ": " + why);
     return false;
   }

@@ -1,14 +1,10 @@
 #include "platform/dos_drives.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-
-#include <cerrno>
-#include <cstdlib>
-
 #include "platform/dos_errors.h"
 #include "platform/dos_paths.h"
+#include "platform/drive_kind.h"
+#include "platform/host_drive.h"
+#include "platform/name_cache.h"
 #include "platform/short_names.h"
 
 namespace dos {
@@ -26,9 +22,9 @@ constexpr int kDriveZ = 25;
 // Where a walk over the name tables of one drive stands.
 struct Walk {
   int Drive = 0;
-  std::string HostPath;
+  std::string Path;                 // medium path below the root
   std::vector<std::string> Names;   // 8.3 names below the root
-  std::vector<size_t> HostLengths;  // HostPath's length before each name, to go back up
+  std::vector<size_t> PathLengths;  // Path's length before each name, to go back up
   const DirItem* Last = nullptr;    // the entry the walk stands on; null for a directory reached
                                     // as the root, "." or ".."
   std::vector<TablePtr> Tables;     // every table used, held while `Last` points into one
@@ -49,10 +45,6 @@ std::vector<std::string_view> SplitComponents(std::string_view path) {
   return parts;
 }
 
-std::string HostJoin(const std::string& dir, const std::string& name) {
-  return !dir.empty() && dir.back() == '/' ? dir + name : dir + "/" + name;
-}
-
 std::string CleanHostDir(std::string dir) {
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   return dir;
@@ -63,14 +55,30 @@ NameCache& Cache(Dos& dos) {
   return *dos.Names;
 }
 
+std::string CacheKey(const Dos& dos, int drive, const std::string& path) {
+  return dos.Drives[drive].HostRoot + "//" + path;
+}
+
+// The name table of directory `path` of a drive, listed through its medium when it is not
+// cached or `fresh` is set.
+TablePtr TableOf(Dos& dos, int drive, const std::string& path, bool fresh, int& err) {
+  DriveKind& kind = KindOf(dos, drive);
+  auto list = [&kind, &path](DirTable& t) {
+    DirHandle dir;
+    int code = kind.OpenDir(path, dir);
+    if (code == kOk) code = kind.DirSelf(dir, t.Self);
+    return code == kOk ? kind.ListDir(dir, t) : kPathNotFound;
+  };
+  return GetDirTable(Cache(dos), CacheKey(dos, drive, path), fresh, list, err);
+}
+
 // The item called `canon` in the directory the walk stands in. A miss lists the directory
 // once more, unless it was listed just now, so an entry made since the last listing is found.
 const DirItem* Lookup(Dos& dos, Walk& w, const std::string& canon, int& err) {
   NameCache& cache = Cache(dos);
-  bool root = w.Names.empty();
   for (int attempt = 0; attempt < 2; ++attempt) {
     long listings = cache.Listings;
-    TablePtr t = GetDirTable(cache, w.HostPath, attempt > 0, root, err);
+    TablePtr t = TableOf(dos, w.Drive, w.Path, attempt > 0, err);
     if (!t) return nullptr;
     w.Tables.push_back(t);
     if (const DirItem* item = FindShortName(*t, canon)) return item;
@@ -80,8 +88,8 @@ const DirItem* Lookup(Dos& dos, Walk& w, const std::string& canon, int& err) {
 }
 
 void Down(Walk& w, const DirItem& item) {
-  w.HostLengths.push_back(w.HostPath.size());
-  w.HostPath = HostJoin(w.HostPath, item.HostName);
+  w.PathLengths.push_back(w.Path.size());
+  w.Path = JoinMedium(w.Path, item.HostName);
   w.Names.push_back(item.Entry.Name);
   w.Last = &item;
 }
@@ -90,8 +98,8 @@ void Down(Walk& w, const DirItem& item) {
 void Up(Walk& w) {
   w.Last = nullptr;
   if (w.Names.empty()) return;
-  w.HostPath.resize(w.HostLengths.back());
-  w.HostLengths.pop_back();
+  w.Path.resize(w.PathLengths.back());
+  w.PathLengths.pop_back();
   w.Names.pop_back();
 }
 
@@ -129,7 +137,7 @@ int StartWalk(Dos& dos, std::string_view path, Walk& w, std::string_view& rest) 
   int err = SplitDrive(dos, path, w.Drive, rest);
   if (err == kOk) err = CheckDrive(dos, w.Drive);
   if (err != kOk) return err;
-  w.HostPath = dos.Drives[w.Drive].HostRoot;
+  w.Path.clear();
   if (!rest.empty() && IsSeparator(rest[0])) return kOk;
   // The current directory may have gone from the host since it was entered.
   err = Follow(dos, w, SplitComponents(dos.Drives[w.Drive].CurrentDir), false);
@@ -142,9 +150,22 @@ std::string JoinDos(const std::vector<std::string>& names) {
   return path;
 }
 
-void Finish(const Walk& w, Resolved& out) {
+std::string HostPathOf(const Dos& dos, int drive, const std::string& path) {
+  const std::string& root = dos.Drives[drive].HostRoot;
+  return path.empty() ? root : root + (root == "/" ? "" : "/") + path;
+}
+
+// Splits the walk's medium path into the directory that holds the entry and its name.
+void SetPlace(const Dos& dos, const Walk& w, Resolved& out) {
+  size_t slash = w.Path.rfind('/');
+  out.Dir = slash == std::string::npos ? "" : w.Path.substr(0, slash);
+  out.Name = slash == std::string::npos ? w.Path : w.Path.substr(slash + 1);
+  out.HostPath = HostPathOf(dos, w.Drive, w.Path);
+}
+
+void Finish(const Dos& dos, const Walk& w, Resolved& out) {
   out.Drive = w.Drive;
-  out.HostPath = w.HostPath;
+  SetPlace(dos, w, out);
   out.Exists = true;
   out.Attr = w.Last ? w.Last->Entry.Attr : static_cast<uint8_t>(kAttrDirectory);
   out.IsDirectory = (out.Attr & kAttrDirectory) != 0;
@@ -162,60 +183,14 @@ int WalkPath(Dos& dos, std::string_view path, bool mustExist, Walk& w, Resolved&
     if (host.empty()) return kPathNotFound;
     out = Resolved{};
     out.Drive = w.Drive;
-    out.HostPath = HostJoin(w.HostPath, host);
+    out.Dir = w.Path;
+    out.Name = host;
+    out.HostPath = HostPathOf(dos, w.Drive, JoinMedium(w.Path, host));
     out.DosPath = JoinDos(w.Names);
     return kOk;
   }
-  if (err == kOk) Finish(w, out);
+  if (err == kOk) Finish(dos, w, out);
   return err;
-}
-
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// udev writes unsafe characters of a label as \xHH.
-std::string DecodeLabelName(const std::string& name) {
-  std::string out;
-  for (size_t i = 0; i < name.size(); ++i) {
-    bool escape = name.compare(i, 2, "\\x") == 0 && i + 3 < name.size() &&
-                  IsHexDigit(name[i + 2]) && IsHexDigit(name[i + 3]);
-    if (!escape) {
-      out += name[i];
-      continue;
-    }
-    out += static_cast<char>(std::strtol(name.substr(i + 2, 2).c_str(), nullptr, 16));
-    i += 3;
-  }
-  return out;
-}
-
-// The label of the filesystem whose mount point is `root`, from /dev/disk/by-label.
-std::string HostFilesystemLabel(const std::string& root) {
-  struct stat rootSt, parentSt;
-  if (stat(root.c_str(), &rootSt) != 0 || stat((root + "/..").c_str(), &parentSt) != 0) return "";
-  bool mountPoint = rootSt.st_dev != parentSt.st_dev || rootSt.st_ino == parentSt.st_ino;
-  if (!mountPoint) return "";
-  static const char kByLabel[] = "/dev/disk/by-label";
-  DIR* dir = opendir(kByLabel);
-  if (!dir) return "";
-  std::string label;
-  while (struct dirent* d = readdir(dir)) {
-    struct stat dev;
-    std::string path = std::string(kByLabel) + "/" + d->d_name;
-    if (d->d_name[0] == '.' || stat(path.c_str(), &dev) != 0 || !S_ISBLK(dev.st_mode)) continue;
-    if (dev.st_rdev != rootSt.st_dev) continue;
-    label = DecodeLabelName(d->d_name);
-    break;
-  }
-  closedir(dir);
-  return label;
-}
-
-int64_t Bytes(uint64_t blocks, uint64_t blockSize) {
-  uint64_t bytes = 0;
-  if (__builtin_mul_overflow(blocks, blockSize, &bytes) || bytes > INT64_MAX) return INT64_MAX;
-  return static_cast<int64_t>(bytes);
 }
 
 }  // namespace
@@ -232,14 +207,28 @@ int SplitDrive(const Dos& dos, std::string_view path, int& drive, std::string_vi
   return kOk;
 }
 
-int CheckDrive(const Dos& dos, int drive) {
+int CheckDrive(Dos& dos, int drive) {
   if (drive < 0 || drive >= kDriveCount || !dos.Drives[drive].Exists) return kInvalidDrive;
   const Drive& d = dos.Drives[drive];
-  if (!d.Ready || d.HostRoot.empty()) return kDriveNotReady;
+  if (!d.Ready || (d.HostRoot.empty() && !d.Kind)) return kDriveNotReady;
   // A mapped drive whose directory is gone (an unmounted medium) has no disk in it.
-  struct stat st;
-  if (stat(d.HostRoot.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kDriveNotReady;
-  return kOk;
+  return KindOf(dos, drive).Check();
+}
+
+DriveKind& KindOf(Dos& dos, int drive) {
+  Drive& d = dos.Drives[drive];
+  if (!d.Kind || d.Kind->Source() != d.HostRoot) d.Kind = MakeHostDrive(d.HostRoot);
+  return *d.Kind;
+}
+
+std::string JoinMedium(const std::string& dir, const std::string& name) {
+  return dir.empty() ? name : dir + "/" + name;
+}
+
+int OpenResolvedDir(Dos& dos, const Resolved& r, bool itself, DirHandle& out) {
+  int err = CheckDrive(dos, r.Drive);
+  if (err != kOk) return err;
+  return KindOf(dos, r.Drive).OpenDir(itself ? JoinMedium(r.Dir, r.Name) : r.Dir, out);
 }
 
 int SearchTable(Dos& dos, std::string_view dirPath, bool list,
@@ -248,7 +237,7 @@ int SearchTable(Dos& dos, std::string_view dirPath, bool list,
   Resolved r;
   int err = WalkPath(dos, dirPath, true, w, r);
   if (err == kFileNotFound || (err == kOk && !r.IsDirectory)) err = kPathNotFound;
-  if (err == kOk && list) table = GetDirTable(Cache(dos), r.HostPath, true, w.Names.empty(), err);
+  if (err == kOk && list) table = TableOf(dos, w.Drive, w.Path, true, err);
   Cache(dos).Pinned = std::move(w.Tables);
   atRoot = w.Names.empty();
   drive = w.Drive;
@@ -260,11 +249,33 @@ std::string_view LastComponent(std::string_view path) {
   return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
-void NoteHostChange(Dos& dos, const std::string& hostPath) {
-  size_t slash = hostPath.rfind('/');
-  if (slash == std::string::npos) return;
-  DropDirTable(Cache(dos), slash == 0 ? "/" : hostPath.substr(0, slash));
+void NoteHostChange(Dos& dos, const Resolved& r) {
+  DropDirTable(Cache(dos), CacheKey(dos, r.Drive, r.Dir));
 }
+
+void NoteHostFolderChange(Dos& dos, const std::string& hostDir) {
+  DropDirTable(Cache(dos), hostDir + "//");
+}
+
+namespace {
+
+// The 8.3 name of the program file in its drive's root, or its basis with ~1 when the root
+// cannot be listed or does not hold it.
+std::string ProgramShortName(Dos& dos, int drive, const std::string& hostName) {
+  DriveKind& kind = KindOf(dos, drive);
+  DirHandle root;
+  DirTable table;
+  if (kind.Check() == kOk && kind.OpenDir("", root) == kOk && kind.ListDir(root, table) == kOk) {
+    for (const DirItem& item : table.Items) {
+      if (item.HostName == hostName) return item.Entry.Name;
+    }
+  }
+  ShortBasis b = MakeBasis(hostName);
+  std::string base = b.NeedsTail ? b.Base.substr(0, 6) + "~1" : b.Base;
+  return b.Ext.empty() ? base : base + "." + b.Ext;
+}
+
+}  // namespace
 
 void InitDefaultDrives(Dos& dos, const std::string& startDir, const std::string& programDir,
                        const std::string& programFile) {
@@ -275,7 +286,7 @@ void InitDefaultDrives(Dos& dos, const std::string& startDir, const std::string&
   dos.CurrentDrive = kDriveC;
   dos.Ports.clear();
   dos.Names = std::make_shared<NameCache>();
-  dos.ProgramPath = "Z:\\" + ShortNameOf(dos.Drives[kDriveZ].HostRoot, programFile);
+  dos.ProgramPath = "Z:\\" + ProgramShortName(dos, kDriveZ, programFile);
   dos.SettingsDir = CleanHostDir(programDir);
 }
 
@@ -328,10 +339,14 @@ int GetFileAttr(Dos& dos, const std::string& path, uint8_t& attr) {
     attr = kAttrDirectory;
     return kOk;
   }
-  // The table may be older than the entry's present state: ask the host again.
-  struct stat st;
-  if (lstat(r.HostPath.c_str(), &st) != 0) return ErrorFromErrno(errno, false);
-  attr = HostEntry(st, LastComponent(r.HostPath)).Attr;
+  // The table may be older than the entry's present state: ask the medium again.
+  DirHandle dir;
+  EntryState state;
+  err = OpenResolvedDir(dos, r, false, dir);
+  if (err == kOk) err = KindOf(dos, r.Drive).StatEntry(dir, r.Name, state);
+  if (err != kOk) return err;
+  if (!state.Exists) return kFileNotFound;
+  attr = state.Entry.Attr;
   return kOk;
 }
 
@@ -340,18 +355,13 @@ int DiskFree(Dos& dos, int drive, int64_t& freeBytes, int64_t& totalBytes) {
   int index = drive == 0 ? dos.CurrentDrive : drive - 1;
   int err = CheckDrive(dos, index);
   if (err != kOk) return err;
-  struct statvfs fs;
-  if (statvfs(dos.Drives[index].HostRoot.c_str(), &fs) != 0) return kDriveNotReady;
-  uint64_t unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
-  freeBytes = Bytes(fs.f_bavail, unit);
-  totalBytes = Bytes(fs.f_blocks, unit);
-  return kOk;
+  return KindOf(dos, index).DiskSpace(freeBytes, totalBytes);
 }
 
 std::string VolumeLabelOf(Dos& dos, int drive) {
   if (CheckDrive(dos, drive) != kOk) return "";
   const Drive& d = dos.Drives[drive];
-  return DosLabel(d.Label.empty() ? HostFilesystemLabel(d.HostRoot) : d.Label);
+  return DosLabel(d.Label.empty() ? KindOf(dos, drive).Label() : d.Label);
 }
 
 void ForgetNames(Dos& dos) {

@@ -12,7 +12,8 @@
 
 namespace dos {
 
-struct NameCache;  // per-directory 8.3 name tables (short_names.h)
+struct NameCache;  // per-directory 8.3 name tables (name_cache.h)
+class DriveKind;   // the medium behind a drive (drive_kind.h)
 
 struct Drive {
   bool Exists = false;
@@ -20,6 +21,10 @@ struct Drive {
   std::string HostRoot;    // absolute host directory that is this drive's root
   std::string Label;       // from DOSMAP.INI label=, else empty (looked up on the host)
   std::string CurrentDir;  // DOS path below the root, without drive and leading "\", e.g. "W\B"
+  // The medium, reached only through its operations. A host drive is made from HostRoot at
+  // its first use (and made again when HostRoot is changed); a drive of another kind is set
+  // here, with HostRoot holding its Source().
+  std::shared_ptr<DriveKind> Kind = nullptr;
 };
 
 // Host path of a device port (LPT1..LPT3, COM1, COM2): a file or device path, or "|command".
@@ -32,9 +37,10 @@ struct Dos {
   Drive Drives[26];
   int CurrentDrive = 2;  // 0 = A:
   std::vector<PortMap> Ports;
-  std::string ProgramPath;                // DOS path of the executable, e.g. "Z:\TORVIKS"
-  std::string SettingsDir;                // host folder of TORVIKS.INI, reached by no drive
-  std::optional<DosDateTime> FixedClock;  // set by tests; otherwise the host clock
+  std::string ProgramPath;                  // DOS path of the executable, e.g. "Z:\TORVIKS"
+  std::string SettingsDir;                  // host folder of TORVIKS.INI, reached by no drive
+  std::shared_ptr<DriveKind> SettingsKind;  // that folder held open, made at its first use
+  std::optional<DosDateTime> FixedClock;    // set by tests; otherwise the host clock
   std::shared_ptr<NameCache> Names;
   PdfRenderer RenderPdf = nullptr;  // draws the pages of "pdf:" ports; without it they fail
 };
@@ -53,14 +59,16 @@ std::string GetCurrentDir(const Dos& dos);
 // Returns 0 or kInvalidDrive, kDriveNotReady, kPathNotFound.
 int ChangeDir(Dos& dos, const std::string& path);
 
-// Resolves a DOS path (file or directory, relative or absolute) to a host path on its drive.
+// Resolves a DOS path (file or directory, relative or absolute) to an entry of its drive.
 // `mustExist` false allows the last component to be missing (for creating a file); then
-// `HostPath` names the new host entry, called as given (cut to 8.3). Never resolves outside
+// `Name` is the new entry's medium name, called as given (cut to 8.3). Never resolves outside
 // the drive's root. Returns 0, kInvalidDrive, kDriveNotReady, kPathNotFound (a directory on
 // the way is missing, or a name no DOS file may have) or kFileNotFound (the last component).
 struct Resolved {
   int Drive = 0;
-  std::string HostPath;
+  std::string Dir;       // medium path of the directory holding the entry ("" at the root)
+  std::string Name;      // the entry's medium name; "" when the path is the root itself
+  std::string HostPath;  // where that is on the host, for messages and tests; never opened
   bool Exists = false;
   bool IsDirectory = false;
   std::string DosPath;  // the 8.3 names below the root, joined by "\" ("W\B"); "" at the root

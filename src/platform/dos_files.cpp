@@ -16,6 +16,8 @@
 #include "platform/dos_drives.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_paths.h"
+#include "platform/drive_kind.h"
+#include "platform/host_drive.h"
 #include "platform/host_folders.h"
 #include "platform/pdf_port.h"
 #include "platform/program_stop.h"
@@ -243,21 +245,6 @@ int OpenConsole(TextChannel& ch, Console& con) {
   return kOk;
 }
 
-int OpenFileError(int err, bool writing) {
-  // A symbolic link is never followed, and a pipe without a reader is no file either.
-  if (err == ELOOP || err == ENXIO) return kAccessDenied;
-  return ErrorFromErrno(err, writing);
-}
-
-// Only a regular file is opened, and one that is read-only is not written, as on DOS.
-int CheckOpened(int fd, bool existed, bool writing) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return ErrorFromErrno(errno, writing);
-  if (!S_ISREG(st.st_mode)) return kAccessDenied;
-  if (writing && existed && (st.st_mode & S_IWUSR) == 0) return kAccessDenied;
-  return kOk;
-}
-
 // Cuts the file at the first end mark among its last 128 bytes, so appended text follows the
 // old text directly.
 int CutAtEndMark(int fd) {
@@ -274,13 +261,6 @@ int CutAtEndMark(int fd) {
   return kOk;
 }
 
-int OpenFlags(OpenMode mode) {
-  int common = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-  if (mode == OpenMode::Read) return O_RDONLY | common;
-  if (mode == OpenMode::Create) return O_WRONLY | O_CREAT | common;
-  return O_RDWR | common;
-}
-
 // After the checks: Create empties the file, Append cuts it and goes to its end.
 int PrepareFile(int fd, OpenMode mode) {
   if (mode == OpenMode::Create && ftruncate(fd, 0) != 0) return ErrorFromErrno(errno, true);
@@ -290,43 +270,36 @@ int PrepareFile(int fd, OpenMode mode) {
   return err;
 }
 
-// Pipes, sockets, devices and links on a drive are listed but never opened.
-int CheckHostEntry(const std::string& path, bool& exists) {
-  struct stat st;
-  exists = lstat(path.c_str(), &st) == 0;
-  if (!exists) return errno == ENOENT ? kOk : ErrorFromErrno(errno, false);
-  return S_ISREG(st.st_mode) ? kOk : kAccessDenied;
+FileAccess AccessOf(OpenMode mode) {
+  if (mode == OpenMode::Read) return FileAccess::Read;
+  return mode == OpenMode::Create ? FileAccess::Write : FileAccess::ReadWrite;
 }
 
-// Opens the host file; one that appeared since the name table was made is opened as existing.
-int OpenHostFile(const std::string& path, OpenMode mode, bool& existed, int& fd) {
-  fd = open(path.c_str(), OpenFlags(mode) | (existed ? 0 : O_EXCL), 0666);
-  if (fd < 0 && errno == EEXIST) {
-    existed = true;
-    fd = open(path.c_str(), OpenFlags(mode), 0666);
-  }
-  if (fd < 0) return OpenFileError(errno, mode != OpenMode::Read);
-  int err = CheckOpened(fd, existed, mode != OpenMode::Read);
+// Opens the regular file `name` of the open directory `dir` in the channel's mode.
+int OpenFileAt(DriveKind& kind, const DirHandle& dir, const std::string& name, OpenMode mode,
+               int& fd) {
+  bool created = false;
+  int err = kind.OpenFile(dir, name, AccessOf(mode), mode == OpenMode::Create, fd, created);
   if (err == kOk) err = PrepareFile(fd, mode);
   if (err == kOk) return kOk;
-  close(fd);
+  if (fd >= 0) close(fd);
   fd = -1;
   return err;
 }
 
-// Opens the regular file at host path `path` as a disk channel in the channel's mode.
-int OpenDiskAt(Dos& dos, TextChannel& ch, const std::string& path) {
-  bool existed = false;
-  int err = CheckHostEntry(path, existed);
-  if (err == kOk && !existed && ch.Mode != OpenMode::Create) err = kFileNotFound;
-  int fd = -1;
-  if (err == kOk) err = OpenHostFile(path, ch.Mode, existed, fd);
-  if (err != kOk) return err;
+// Opens the file in the directory that holds it, by descriptor: a folder on the way that has
+// become a link since the path was resolved is not followed.
+int OpenResolvedFile(Dos& dos, const Resolved& r, OpenMode mode, int& fd) {
+  DirHandle dir;
+  int err = OpenResolvedDir(dos, r, false, dir);
+  if (err != kOk) return err == kAccessDenied ? err : kPathNotFound;
+  return OpenFileAt(KindOf(dos, r.Drive), dir, r.Name, mode, fd);
+}
+
+void BindDiskFile(TextChannel& ch, int fd) {
   ClearNonBlocking(fd);
-  if (ch.Mode != OpenMode::Read) NoteHostChange(dos, path);
   ch.Kind = ChannelKind::DiskFile;
   ch.Fd = fd;
-  return kOk;
 }
 
 int OpenDiskFile(Dos& dos, TextChannel& ch, const std::string& name) {
@@ -334,22 +307,36 @@ int OpenDiskFile(Dos& dos, TextChannel& ch, const std::string& name) {
   int err = ResolvePath(dos, name, ch.Mode != OpenMode::Create, r);
   if (err != kOk) return err;
   if (r.Exists && r.IsDirectory) return kAccessDenied;
-  return OpenDiskAt(dos, ch, r.HostPath);
+  int fd = -1;
+  err = OpenResolvedFile(dos, r, ch.Mode, fd);
+  if (err != kOk) return err;
+  if (ch.Mode != OpenMode::Read) NoteHostChange(dos, r);
+  BindDiskFile(ch, fd);
+  return kOk;
 }
 
-// The host path of a settings file: a plain name in the settings folder, "" for none.
-std::string SettingsPath(const Dos& dos, const std::string& name) {
-  if (dos.SettingsDir.empty() || name.empty() || name.find('/') != std::string::npos) return "";
-  return dos.SettingsDir == "/" ? "/" + name : dos.SettingsDir + "/" + name;
-}
-
-// A regular file (never a link) that the owner's write bit allows to be replaced.
-int CheckReplaceable(const std::string& path, bool& exists) {
-  int err = CheckHostEntry(path, exists);
-  struct stat st;
-  if (err == kOk && exists && lstat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) {
-    err = kAccessDenied;
+// The settings folder is held open like a drive's root, though no drive reaches it.
+DriveKind& SettingsKind(Dos& dos) {
+  if (!dos.SettingsKind || dos.SettingsKind->Source() != dos.SettingsDir) {
+    dos.SettingsKind = MakeHostDrive(dos.SettingsDir);
   }
+  return *dos.SettingsKind;
+}
+
+// Opens the settings folder for the file `name`, which must be a plain file name.
+int OpenSettingsFolder(Dos& dos, const std::string& name, DirHandle& dir) {
+  if (dos.SettingsDir.empty() || name.empty() || name.find('/') != std::string::npos) {
+    return kPathNotFound;
+  }
+  DriveKind& kind = SettingsKind(dos);
+  if (kind.Check() != kOk || kind.OpenDir("", dir) != kOk) return kPathNotFound;
+  return kOk;
+}
+
+// The state of `name` in the settings folder now: 0 for a regular file or none at all.
+int SettingsEntry(Dos& dos, const DirHandle& dir, const std::string& name, EntryState& state) {
+  int err = SettingsKind(dos).StatEntry(dir, name, state);
+  if (err == kOk && state.Exists && !state.Regular) err = kAccessDenied;
   return err;
 }
 
@@ -545,23 +532,33 @@ int CloseText(TextChannel& ch) {
   return CloseChannel(ch, true);
 }
 
+// The state of a resolved entry now, from the directory that holds it.
+int EntryNow(Dos& dos, const Resolved& r, DirHandle& dir, EntryState& state) {
+  int err = OpenResolvedDir(dos, r, false, dir);
+  if (err == kOk) err = KindOf(dos, r.Drive).StatEntry(dir, r.Name, state);
+  return err;
+}
+
 int RenameFile(Dos& dos, const std::string& from, const std::string& to) {
   Resolved source, target;
   int err = ResolvePath(dos, from, true, source);
   if (err == kOk) err = ResolvePath(dos, to, false, target);
   if (err != kOk) return err;
   // Only regular files are renamed or replaced, as only they are ever opened.
-  bool exists = false;
-  if (CheckHostEntry(source.HostPath, exists) != kOk || !exists) return kAccessDenied;
-  if (source.Drive != target.Drive || CheckHostEntry(target.HostPath, exists) != kOk) {
+  DirHandle sourceDir, targetDir;
+  EntryState sourceNow, targetNow;
+  if (EntryNow(dos, source, sourceDir, sourceNow) != kOk || !sourceNow.Regular) {
+    return kAccessDenied;
+  }
+  if (source.Drive != target.Drive || EntryNow(dos, target, targetDir, targetNow) != kOk ||
+      (targetNow.Exists && !targetNow.Regular)) {
     return kAccessDenied;
   }
   if (target.Exists && (target.Attr & kAttrReadOnly) != 0) return kAccessDenied;
-  if (rename(source.HostPath.c_str(), target.HostPath.c_str()) != 0) {
-    return ErrorFromErrno(errno, true);
-  }
-  NoteHostChange(dos, source.HostPath);
-  NoteHostChange(dos, target.HostPath);
+  err = KindOf(dos, source.Drive).Rename(sourceDir, source.Name, targetDir, target.Name);
+  if (err != kOk) return err;
+  NoteHostChange(dos, source);
+  NoteHostChange(dos, target);
   return kOk;
 }
 
@@ -570,8 +567,11 @@ int DeleteFile(Dos& dos, const std::string& name) {
   int err = ResolvePath(dos, name, true, r);
   if (err != kOk) return err;
   if (r.IsDirectory) return kAccessDenied;
-  if (unlink(r.HostPath.c_str()) != 0) return ErrorFromErrno(errno, true);
-  NoteHostChange(dos, r.HostPath);
+  DirHandle dir;
+  err = OpenResolvedDir(dos, r, false, dir);
+  if (err == kOk) err = KindOf(dos, r.Drive).Delete(dir, r.Name);
+  if (err != kOk) return err;
+  NoteHostChange(dos, r);
   return kOk;
 }
 
@@ -579,39 +579,48 @@ int OpenSettingsText(Dos& dos, TextChannel& ch, const std::string& name, OpenMod
   if (ch.Kind != ChannelKind::Closed) CloseText(ch);
   Reset(ch);
   ch.Mode = mode;
-  std::string path = SettingsPath(dos, name);
-  if (path.empty() || (mode != OpenMode::Read && !MakeFolders(dos.SettingsDir))) {
+  if (mode != OpenMode::Read && !dos.SettingsDir.empty() && !MakeFolders(dos.SettingsDir)) {
     return kPathNotFound;
   }
-  int err = OpenDiskAt(dos, ch, path);
+  DirHandle dir;
+  int fd = -1;
+  int err = OpenSettingsFolder(dos, name, dir);
+  if (err == kOk) err = OpenFileAt(SettingsKind(dos), dir, name, mode, fd);
   if (err != kOk) {
     Reset(ch);
     return err;
   }
+  if (mode != OpenMode::Read) NoteHostFolderChange(dos, dos.SettingsDir);
+  BindDiskFile(ch, fd);
   Track(&ch);
   return kOk;
 }
 
 int ReplaceSettingsFile(Dos& dos, const std::string& from, const std::string& to) {
-  std::string source = SettingsPath(dos, from), target = SettingsPath(dos, to);
-  if (source.empty() || target.empty()) return kPathNotFound;
-  bool exists = false;
-  if (CheckHostEntry(source, exists) != kOk || !exists) return kAccessDenied;
-  if (CheckReplaceable(target, exists) != kOk) return kAccessDenied;
-  if (rename(source.c_str(), target.c_str()) != 0) return ErrorFromErrno(errno, true);
-  NoteHostChange(dos, source);
-  NoteHostChange(dos, target);
-  return kOk;
+  DirHandle dir;
+  if (OpenSettingsFolder(dos, from, dir) != kOk || to.empty() ||
+      to.find('/') != std::string::npos) {
+    return kPathNotFound;
+  }
+  EntryState source, target;
+  if (SettingsEntry(dos, dir, from, source) != kOk || !source.Exists) return kAccessDenied;
+  // A read-only file keeps its place, as DOS keeps it.
+  if (SettingsEntry(dos, dir, to, target) != kOk || (target.Entry.Attr & kAttrReadOnly) != 0) {
+    return kAccessDenied;
+  }
+  int err = SettingsKind(dos).Rename(dir, from, dir, to);
+  if (err == kOk) NoteHostFolderChange(dos, dos.SettingsDir);
+  return err;
 }
 
 int DeleteSettingsFile(Dos& dos, const std::string& name) {
-  std::string path = SettingsPath(dos, name);
-  if (path.empty()) return kPathNotFound;
-  bool exists = false;
-  int err = CheckHostEntry(path, exists);
-  if (err == kOk && !exists) err = kFileNotFound;
-  if (err == kOk && unlink(path.c_str()) != 0) err = ErrorFromErrno(errno, true);
-  if (err == kOk) NoteHostChange(dos, path);
+  DirHandle dir;
+  EntryState state;
+  int err = OpenSettingsFolder(dos, name, dir);
+  if (err == kOk) err = SettingsEntry(dos, dir, name, state);
+  if (err == kOk && !state.Exists) err = kFileNotFound;
+  if (err == kOk) err = SettingsKind(dos).Delete(dir, name);
+  if (err == kOk) NoteHostFolderChange(dos, dos.SettingsDir);
   return err;
 }
 

@@ -1,11 +1,9 @@
 #include "platform/dos_find.h"
 
-#include <sys/stat.h>
-
 #include "platform/dos_drives.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_paths.h"
-#include "platform/host_time.h"
+#include "platform/drive_kind.h"
 #include "platform/short_names.h"
 
 namespace dos {
@@ -67,8 +65,7 @@ void PrepareLabel(Dos& dos, int drive, DirSearch& s) {
   if (label.empty() || !Matches(s.Template, LabelAsName(label))) return;
   s.LabelPending = true;
   s.Label = LabelAsName(label);
-  struct stat st;
-  if (stat(dos.Drives[drive].HostRoot.c_str(), &st) == 0) s.LabelTime = PackHostTime(st.st_mtime);
+  s.LabelTime = KindOf(dos, drive).LabelTime();
 }
 
 // The candidate at position `i` of the search: "." and ".." first below a root, then the

@@ -10,6 +10,8 @@
 namespace dos {
 
 struct DirTable;
+class DirHandle;
+class DriveKind;
 
 // Splits a leading "X:" off `path`: `drive` is 0 for A: (the current drive when none is named)
 // and `rest` what follows. kInvalidDrive for a character before ":" that is no letter.
@@ -17,7 +19,16 @@ int SplitDrive(const Dos& dos, std::string_view path, int& drive, std::string_vi
 
 // 0 when the drive can be used; kInvalidDrive when it does not exist, kDriveNotReady when it
 // holds no disk (or its host directory is gone).
-int CheckDrive(const Dos& dos, int drive);
+int CheckDrive(Dos& dos, int drive);
+
+// The medium of an existing drive (0 = A:), made from its HostRoot when it has none yet.
+DriveKind& KindOf(Dos& dos, int drive);
+
+// A medium path joined with one more name ("" and "W" give "W", "W" and "B" give "W/B").
+std::string JoinMedium(const std::string& dir, const std::string& name);
+
+// Opens the directory that holds the resolved entry, or (`itself`) the resolved directory.
+int OpenResolvedDir(Dos& dos, const Resolved& r, bool itself, DirHandle& out);
 
 // The name table of a DOS directory, listed afresh (only when `list` is set), so a search
 // sees the directory as it is. `atRoot` tells whether it is its drive's root. Returns 0,
@@ -32,7 +43,11 @@ std::string_view LastComponent(std::string_view path);
 // when it names a disk file or directory.
 std::string DeviceOf(const std::string& name);
 
-// Tells the name tables that the program created or changed the host entry `hostPath`.
-void NoteHostChange(Dos& dos, const std::string& hostPath);
+// Tells the name tables that the program created, changed or removed an entry of the
+// directory that holds `r`.
+void NoteHostChange(Dos& dos, const Resolved& r);
+
+// The same for a change in the host folder `hostDir`, for a drive whose root it is.
+void NoteHostFolderChange(Dos& dos, const std::string& hostDir);
 
 }  // namespace dos

@@ -1,18 +1,12 @@
 #include "platform/short_names.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstring>
 #include <utility>
 
 #include "platform/cp437.h"
-#include "platform/dos_errors.h"
 #include "platform/host_time.h"
 
 namespace dos {
@@ -306,80 +300,6 @@ std::vector<TailedItem> ClaimBases(DirTable& t) {
   return tailed;
 }
 
-FileEntry EntryFromType(unsigned char type, const char* name) {
-  FileEntry e;
-  if (type == DT_DIR) e.Attr = kAttrDirectory;
-  if (type == DT_REG) e.Attr = kAttrArchive;
-  if (name[0] == '.') e.Attr |= kAttrHidden;
-  e.Time = PackDateTime(DosDateTime{});
-  return e;
-}
-
-bool IsDotEntry(const char* name) {
-  return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
-}
-
-// The one pass over the directory: readdir and one fstatat per entry. An entry that vanished
-// meanwhile is left out; one that cannot be examined is listed with what readdir told.
-void ReadEntries(DIR* dir, DirTable& t) {
-  int fd = dirfd(dir);
-  while (struct dirent* d = readdir(dir)) {
-    if (IsDotEntry(d->d_name)) continue;
-    struct stat st;
-    DirItem item;
-    if (fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      item.Entry = HostEntry(st, d->d_name);
-    } else if (errno == ENOENT) {
-      continue;
-    } else {
-      item.Entry = EntryFromType(d->d_type, d->d_name);
-    }
-    item.HostName = d->d_name;
-    t.Items.push_back(std::move(item));
-  }
-}
-
-void CloseKeepingErrno(int fd) {
-  int err = errno;
-  if (fd != AT_FDCWD) close(fd);
-  errno = err;
-}
-
-// Opens `path` even when it is longer than the host's PATH_MAX, as a deep tree's paths are:
-// such a path is opened a part at a time, each part relative to the directory before it.
-int OpenLongPath(const std::string& path, int flags) {
-  int at = AT_FDCWD;
-  size_t from = 0;
-  while (path.size() - from >= PATH_MAX) {
-    size_t cut = path.rfind('/', from + PATH_MAX - 1);
-    if (cut == std::string::npos || cut <= from) {
-      CloseKeepingErrno(at);
-      errno = ENAMETOOLONG;
-      return -1;
-    }
-    int next = openat(at, path.substr(from, cut - from).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    CloseKeepingErrno(at);
-    if (next < 0) return -1;
-    at = next;
-    from = cut + 1;
-  }
-  int fd = openat(at, path.c_str() + from, flags);
-  CloseKeepingErrno(at);
-  return fd;
-}
-
-// A directory that exists but may not be read is an empty one that cannot be searched.
-int UnreadableTable(const std::string& hostDir, DirTable& t) {
-  int fd = OpenLongPath(hostDir, O_PATH | O_CLOEXEC);
-  struct stat st;
-  bool isDir = fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-  if (fd >= 0) close(fd);
-  if (!isDir) return kPathNotFound;
-  t.Self = HostEntry(st, "");
-  t.Readable = false;
-  return kOk;
-}
-
 bool IsNameByte(unsigned char c) {
   return c >= 0x80 || (c != ' ' && !IsForbiddenAscii(c));
 }
@@ -396,27 +316,6 @@ bool SplitDosName(std::string_view name, std::string_view& base, std::string_vie
   base = base.substr(0, kBaseMax);
   ext = ext.substr(0, kExtMax);
   return true;
-}
-
-void ForgetEntry(
-    NameCache& cache,
-    std::unordered_map<std::string, std::list<NameCache::TablePtr>::iterator>::iterator it) {
-  cache.Entries -= (*it->second)->Items.size() + 1;
-  cache.Recent.erase(it->second);
-  cache.ByDir.erase(it);
-}
-
-// Drops the least recently used tables until the entries fit, never the newest one and never
-// one that is still held elsewhere.
-void Evict(NameCache& cache) {
-  auto it = cache.Recent.end();
-  while (cache.Entries > cache.EntryLimit && it != cache.Recent.begin()) {
-    --it;
-    if (it == cache.Recent.begin() || it->use_count() > 1) continue;
-    auto next = std::next(it);
-    ForgetEntry(cache, cache.ByDir.find((*it)->HostDir));
-    it = next;
-  }
 }
 
 }  // namespace
@@ -482,46 +381,10 @@ void AssignShortNames(DirTable& t) {
   }
 }
 
-int BuildDirTable(const std::string& hostDir, bool followRoot, std::shared_ptr<DirTable>& out) {
-  auto t = std::make_shared<DirTable>();
-  t->HostDir = hostDir;
-  int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followRoot ? 0 : O_NOFOLLOW);
-  int fd = OpenLongPath(hostDir, flags);
-  DIR* dir = nullptr;
-  struct stat st;
-  if (fd >= 0 && fstat(fd, &st) == 0) dir = fdopendir(fd);
-  if (!dir) {
-    int err = errno;
-    if (fd >= 0) close(fd);
-    if (err != EACCES || UnreadableTable(hostDir, *t) != kOk) return kPathNotFound;
-    AssignShortNames(*t);
-    out = t;
-    return kOk;
-  }
-  t->Self = HostEntry(st, "");
-  ReadEntries(dir, *t);
-  closedir(dir);
-  AssignShortNames(*t);
-  out = t;
-  return kOk;
-}
-
 const DirItem* FindShortName(const DirTable& table, std::string_view upperName) {
   if (table.Slots.empty()) return nullptr;
   int32_t v = table.Slots[ProbeItems(table, upperName)];
   return v < 0 ? nullptr : &table.Items[static_cast<size_t>(v)];
-}
-
-std::string ShortNameOf(const std::string& hostDir, const std::string& hostName) {
-  std::shared_ptr<DirTable> t;
-  if (BuildDirTable(hostDir, true, t) == kOk) {
-    for (const DirItem& item : t->Items) {
-      if (item.HostName == hostName) return item.Entry.Name;
-    }
-  }
-  ShortBasis b = MakeBasis(hostName);
-  if (!b.NeedsTail) return Join(b.Base, b.Ext);
-  return Join(b.Base.substr(0, kBaseMax - 2) + "~1", b.Ext);
 }
 
 std::string DosLabel(std::string_view hostText) {
@@ -570,38 +433,6 @@ std::string HostNameForNew(std::string_view dosName) {
   ShortBasis b = MakeBasis(host);
   if (b.NeedsTail || Join(b.Base, b.Ext) != CanonicalDosName(dosName)) return "";
   return host;
-}
-
-std::shared_ptr<const DirTable> GetDirTable(NameCache& cache, const std::string& hostDir,
-                                            bool fresh, bool followRoot, int& err) {
-  err = kOk;
-  auto found = cache.ByDir.find(hostDir);
-  if (found != cache.ByDir.end() && !fresh) {
-    cache.Recent.splice(cache.Recent.begin(), cache.Recent, found->second);
-    return *found->second;
-  }
-  if (found != cache.ByDir.end()) ForgetEntry(cache, found);
-  std::shared_ptr<DirTable> table;
-  ++cache.Listings;
-  err = BuildDirTable(hostDir, followRoot, table);
-  if (err != kOk) return nullptr;
-  cache.Recent.push_front(table);
-  cache.ByDir[hostDir] = cache.Recent.begin();
-  cache.Entries += table->Items.size() + 1;
-  Evict(cache);
-  return table;
-}
-
-void DropDirTable(NameCache& cache, const std::string& hostDir) {
-  auto found = cache.ByDir.find(hostDir);
-  if (found != cache.ByDir.end()) ForgetEntry(cache, found);
-}
-
-void ClearNameCache(NameCache& cache) {
-  cache.Pinned.clear();
-  cache.Recent.clear();
-  cache.ByDir.clear();
-  cache.Entries = 0;
 }
 
 }  // namespace dos

@@ -6,11 +6,8 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <list>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/file_entry.h"
@@ -23,9 +20,9 @@ struct DirItem {
   FileEntry Entry;  // Entry.Name is the entry's 8.3 name
 };
 
-// The entries of one host directory, listed once.
+// The entries of one directory, listed once.
 struct DirTable {
-  std::string HostDir;
+  std::string HostDir;         // the key it is cached under: its drive's root and the path below
   bool Readable = true;        // false: the directory exists but could not be listed
   FileEntry Self;              // the directory's own attributes and time, for "." and ".."
   std::vector<DirItem> Items;  // in the order the host returned them
@@ -56,18 +53,8 @@ FileEntry HostEntry(const struct stat& st, std::string_view hostName);
 // tails are all taken (a million clashes) then takes a hashed basis, so no item is lost.
 void AssignShortNames(DirTable& table);
 
-// Lists a host directory: one read of the directory and one fstatat per entry, symbolic links
-// never followed (`followRoot` lets the directory itself be a link, as a drive root may).
-// Returns 0, or kPathNotFound when it is missing or no directory; an unreadable directory
-// gives 0 and a table with Readable false and no items.
-int BuildDirTable(const std::string& hostDir, bool followRoot, std::shared_ptr<DirTable>& out);
-
 // The item whose 8.3 name is `upperName` (canonical, see CanonicalDosName), or nullptr.
 const DirItem* FindShortName(const DirTable& table, std::string_view upperName);
-
-// The 8.3 name of host entry `hostName` in host directory `hostDir` (listed afresh), or its
-// basis with ~1 when the directory does not hold it.
-std::string ShortNameOf(const std::string& hostDir, const std::string& hostName);
 
 // A DOS name component (code page 437) in the form the tables hold: upper case, the base cut
 // to 8 characters and the extension to 3, as DOS cuts over-long names. "" when it holds a
@@ -85,26 +72,5 @@ std::string DosLabel(std::string_view hostText);
 
 // A code page 437 byte upper-cased as names are.
 uint8_t UpperCp437(uint8_t c);
-
-// Name tables of recently used directories, bounded by their total number of entries. A table
-// that someone still holds (a search, the path last resolved) is never dropped.
-struct NameCache {
-  using TablePtr = std::shared_ptr<const DirTable>;
-  size_t EntryLimit = 65536;
-  size_t Entries = 0;
-  std::list<TablePtr> Recent;  // most recently used first
-  std::unordered_map<std::string, std::list<TablePtr>::iterator> ByDir;
-  std::vector<TablePtr> Pinned;  // the tables of the path resolved last
-  long Listings = 0;             // host directories listed so far
-};
-
-// The table of a host directory: the cached one, or (when there is none or `fresh` is set)
-// a new listing that replaces it. Null with `err` set when the directory cannot be listed.
-std::shared_ptr<const DirTable> GetDirTable(NameCache& cache, const std::string& hostDir,
-                                            bool fresh, bool followRoot, int& err);
-
-// Forgets the table of one directory (after the program created an entry in it), or all.
-void DropDirTable(NameCache& cache, const std::string& hostDir);
-void ClearNameCache(NameCache& cache);
 
 }  // namespace dos

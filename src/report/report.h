@@ -6,8 +6,8 @@
 
 #include "platform/dos_files.h"
 #include "platform/platform.h"
+#include "platform/settings.h"
 #include "report/printer_profile.h"
-#include "shell/settings.h"
 
 struct ReportValues {
   std::string RunDate;      // "Sun Jan 05, 1992"
@@ -24,5 +24,6 @@ struct Report {
   PrinterProfile Profile;
   dos::TextChannel OutChannel;
   int LineCount = 0;
+  int StartDepth = 0;  // CountBackslashes(StartPath), set by the run before the walk
   ReportValues Values;
 };

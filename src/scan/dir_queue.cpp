@@ -13,11 +13,33 @@ const DirNode& FirstWaiting(const DirGroup& group) {
 
 }  // namespace
 
-void AppendDirNode(DirQueue& queue, const std::string& parent, const std::string& path) {
+void AppendDirNode(DirQueue& queue, const std::string& parent, const std::string& path,
+                   const std::string& hostName) {
   if (queue.Groups.empty() || queue.Groups.back().Parent != parent) {
-    queue.Groups.push_back(DirGroup{parent, {}, 0});
+    queue.Groups.emplace_back();
+    queue.Groups.back().Parent = parent;
   }
-  queue.Groups.back().Nodes.push_back(DirNode{path});
+  queue.Groups.back().Nodes.push_back(DirNode{path, hostName});
+}
+
+void HoldParentDir(DirQueue& queue, const std::string& parent, dos::DirHandle dir,
+                   const std::string& medium) {
+  if (queue.Groups.empty() || queue.Groups.back().Parent != parent) return;
+  DirGroup& top = queue.Groups.back();
+  if (!top.ParentDir.IsOpen() && dir.IsOpen()) ++queue.HeldDirs;
+  top.ParentDir = std::move(dir);
+  top.ParentMedium = medium;
+  // The groups below the top are the last to be listed again: theirs are given up first.
+  for (DirGroup& group : queue.Groups) {
+    if (queue.HeldDirs <= kHeldDirsMax || &group == &top) break;
+    if (!group.ParentDir.IsOpen()) continue;
+    group.ParentDir.Close();
+    --queue.HeldDirs;
+  }
+}
+
+DirGroup& TopGroup(DirQueue& queue) {
+  return queue.Groups.back();
 }
 
 const DirNode* SelectNextDir(const DirQueue& queue, const std::string& path) {
@@ -35,7 +57,9 @@ void RemoveDirNode(DirQueue& queue, const std::string& path) {
     DirGroup& group = queue.Groups[g];
     if (FirstWaiting(group).Path != path) continue;
     std::string().swap(group.Nodes[group.Next].Path);
+    std::string().swap(group.Nodes[group.Next].HostName);
     if (++group.Next == group.Nodes.size()) {
+      if (group.ParentDir.IsOpen()) --queue.HeldDirs;
       queue.Groups.erase(queue.Groups.begin() + static_cast<std::ptrdiff_t>(g));
     }
     return;

@@ -6,15 +6,25 @@
 // stack of sibling groups, each in discovery order. The first waiting directory at or below
 // the cursor is then the first of the top group, or none, and every step takes constant time
 // instead of a walk along one long list.
+//
+// Each group may hold its parent directory open, so a child is opened relative to it and no
+// path is resolved again. At most kHeldDirsMax groups hold one (a tree can be deeper than the
+// host lets a process hold descriptors); a group that gave its handle up opens its parent
+// again from the drive's root by its medium path when its next child is listed.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "platform/drive_kind.h"
+
+constexpr size_t kHeldDirsMax = 256;
+
 // One directory waiting to be listed.
 struct DirNode {
-  std::string Path;  // the whole path, such as C:\W\B
+  std::string Path;      // the whole path, such as C:\W\B
+  std::string HostName;  // its medium name in its parent ("" for the start path)
 };
 
 // The directories found while listing one directory (or the start path alone), in the order
@@ -23,19 +33,33 @@ struct DirGroup {
   std::string Parent;  // the directory they were found in; "" for the start path
   std::vector<DirNode> Nodes;
   size_t Next = 0;
+  dos::DirHandle ParentDir;  // the parent held open, or closed
+  std::string ParentMedium;  // the parent's medium path below the drive's root
 };
 
 struct DirQueue {
   std::vector<DirGroup> Groups;  // the group found last on top
+  size_t HeldDirs = 0;           // groups whose ParentDir is open
 };
 
-// Appends `path`, found while listing `parent`, after every directory waiting so far.
-void AppendDirNode(DirQueue& queue, const std::string& parent, const std::string& path);
+// Appends `path`, found while listing `parent`, after every directory waiting so far;
+// `hostName` is its medium name there.
+void AppendDirNode(DirQueue& queue, const std::string& parent, const std::string& path,
+                   const std::string& hostName = "");
+
+// Gives the group of the children of `parent` (when it is the top group) its parent's open
+// handle and medium path. Past kHeldDirsMax held handles the deepest-waiting group's handle
+// (the lowest group that holds one) is closed.
+void HoldParentDir(DirQueue& queue, const std::string& parent, dos::DirHandle dir,
+                   const std::string& medium);
 
 // The first waiting directory, in discovery order, whose path is `path` or lies below it (the
 // next character after `path` is "\"); null when there is none. The pointer stays valid until
 // the queue is next changed.
 const DirNode* SelectNextDir(const DirQueue& queue, const std::string& path);
+
+// The group of the directory SelectNextDir returned last: the top group.
+DirGroup& TopGroup(DirQueue& queue);
 
 // Removes the waiting directory `path` after its section has been written and frees its node.
 // It must be the first of its group, as every directory SelectNextDir returned is.

@@ -1,7 +1,5 @@
 #include "scan/file_table.h"
 
-#include "report/report.h"
-
 void ClearFileTable(FileTable& table) {
   table.EntryCount = 0;
 }
@@ -13,14 +11,12 @@ bool PassesIncludeFilter(const std::string& includeList, const std::string& name
   return includeList.find(name.c_str() + dot + 1, 0, name.size() - dot - 1) != std::string::npos;
 }
 
-void AddEntry(Report& report, FileTable& table, const dos::FileEntry& entry) {
-  if (!PassesIncludeFilter(report.Set->IncludeList, entry.Name)) return;
-  ++report.Values.ListedFiles;
-  // Copying into a row kept from an earlier directory reuses its name's storage.
+void AddEntry(const std::string& includeList, FileTable& table, dos::FileEntry entry) {
+  if (!PassesIncludeFilter(includeList, entry.Name)) return;
   if (table.EntryCount < table.Rows.size()) {
-    table.Rows[table.EntryCount] = entry;
+    table.Rows[table.EntryCount] = std::move(entry);
   } else {
-    table.Rows.push_back(entry);
+    table.Rows.push_back(std::move(entry));
   }
   ++table.EntryCount;
 }

@@ -7,8 +7,6 @@
 
 #include "platform/file_entry.h"
 
-struct Report;
-
 // Rows 0 .. EntryCount-1 hold the entries in the order the directory search returned them
 // until they are sorted. The rows are kept from one directory to the next, so a directory no
 // larger than one already listed allocates nothing; the table grows to the largest directory.
@@ -25,6 +23,6 @@ void ClearFileTable(FileTable& table);
 // (a plain substring test, so "EX" passes "BAT EXE COM").
 bool PassesIncludeFilter(const std::string& includeList, const std::string& name);
 
-// Applies the include filter of Settings.IncludeList; an entry that passes is counted in
-// ListedFiles and stored as the next row.
-void AddEntry(Report& report, FileTable& table, const dos::FileEntry& entry);
+// Applies the include filter (Settings.IncludeList); an entry that passes is stored as the next
+// row. The run's ListedFiles counts the rows of every section when they are written.
+void AddEntry(const std::string& includeList, FileTable& table, dos::FileEntry entry);

@@ -5,7 +5,6 @@
 #include "scan/file_table.h"
 
 struct ScanState {
-  FileTable Table;     // the entries of the directory being listed
-  DirQueue Queue;      // directories found and not yet listed
-  int StartDepth = 0;  // CountBackslashes(StartPath), set by the run before the walk
+  FileTable Table;  // the entries of the directory being listed, until they are handed on
+  DirQueue Queue;   // directories found and not yet listed
 };

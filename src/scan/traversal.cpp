@@ -1,41 +1,85 @@
 #include "scan/traversal.h"
 
-#include <algorithm>
+#include <utility>
 
 #include "platform/dos_errors.h"
-#include "platform/dos_find.h"
+#include "platform/dos_paths.h"
+#include "platform/drive_kind.h"
 #include "platform/program_stop.h"
-#include "report/output_channel.h"
-#include "report/report.h"
+#include "platform/short_names.h"
 #include "scan/entry_sort.h"
 #include "scan/scan_state.h"
-#include "scan/section_output.h"
 
 namespace {
 
-const char kAllNames[] = "*.*";
-constexpr uint8_t kAllAttributes = 63;
+// One run of the walk.
+struct Walk {
+  dos::Dos& Dos;
+  const Settings& Set;
+  ScanState& Scan;
+  dos::ListingSink& Sink;
+  std::string StartPath;
+  bool StartFound = false;
+  int Drive = 0;
+  dos::DriveKind* Kind = nullptr;
+  std::string StartMedium = std::string();  // the start directory's medium path below the root
+  std::string StartDos =
+      std::string();  // and its DOS path below the root, as the 8.3 names give it
+  std::string LastEntered = std::string();  // the last directory opened, "" for none yet
+};
 
-// Collects the entries of the current directory into the table and the queue. False when the
-// directory cannot be searched at all; a failure after the first entry only ends the loop.
-bool CollectEntries(Report& report, ScanState& scan, const std::string& dir) {
-  dos::DirSearch search;
-  dos::FileEntry entry;
-  int code = dos::FindFirst(report.Plat->dos, kAllNames, kAllAttributes, search, entry);
-  if (code != dos::kOk) return code == dos::kNoMoreFiles;
-  do {
-    if (entry.Attr & dos::kAttrVolume) continue;
-    if (entry.Attr & dos::kAttrDirectory) {
-      DiscoverSubdir(report, scan, dir, entry);
-    } else {
-      AddEntry(report, scan.Table, entry);
-    }
-  } while (dos::FindNext(report.Plat->dos, search, entry) == dos::kOk);
-  return true;
+void StartWalk(Walk& w) {
+  dos::Resolved r;
+  if (dos::ResolvePath(w.Dos, w.StartPath, true, r) != dos::kOk || !r.IsDirectory) return;
+  w.StartFound = true;
+  w.Drive = r.Drive;
+  w.Kind = &dos::KindOf(w.Dos, r.Drive);
+  w.StartMedium = dos::JoinMedium(r.Dir, r.Name);
+  w.StartDos = r.DosPath;
 }
 
-bool EnterAndCollect(Report& report, ScanState& scan, const std::string& dir) {
-  return dos::ChangeDir(report.Plat->dos, dir) == dos::kOk && CollectEntries(report, scan, dir);
+// Opens the directory `node` about to be listed: the start path by its resolved place, any
+// other relative to its parent, which its group holds open (or opens again from the root).
+bool OpenListed(Walk& w, const DirNode& node, dos::DirHandle& dir, std::string& medium) {
+  if (!w.StartFound) return false;
+  DirGroup& group = TopGroup(w.Scan.Queue);
+  if (group.Parent.empty()) {
+    medium = w.StartMedium;
+    return w.Kind->OpenDir(medium, dir) == dos::kOk;
+  }
+  medium = dos::JoinMedium(group.ParentMedium, node.HostName);
+  if (!group.ParentDir.IsOpen()) {
+    dos::DirHandle parent;
+    if (w.Kind->OpenDir(group.ParentMedium, parent) != dos::kOk) return false;
+    HoldParentDir(w.Scan.Queue, group.Parent, std::move(parent), group.ParentMedium);
+  }
+  return w.Kind->OpenSubdir(group.ParentDir, node.HostName, dir) == dos::kOk;
+}
+
+// One sub-directory entry: "." and ".." are skipped; layouts A, C, D, E queue it, layout B
+// stores it as an entry of the section.
+void DiscoverSubdir(Walk& w, const std::string& dir, dos::DirItem& item) {
+  dos::FileEntry& entry = item.Entry;
+  if (!entry.Name.empty() && entry.Name[0] == '.') return;
+  char layout = w.Set.ListingType;
+  if (layout == 'A' || layout == 'C' || layout == 'D' || layout == 'E') {
+    AppendDirNode(w.Scan.Queue, dir, dir + "\\" + entry.Name, item.HostName);
+  } else if (layout == 'B') {
+    AddEntry(w.Set.IncludeList, w.Scan.Table, std::move(entry));
+  }
+}
+
+// The rows of the section straight from the directory's table, as a search for "*.*" with
+// every attribute would give them.
+void CollectEntries(Walk& w, const std::string& dir, dos::DirTable& table) {
+  for (dos::DirItem& item : table.Items) {
+    if (item.Entry.Attr & dos::kAttrVolume) continue;
+    if (item.Entry.Attr & dos::kAttrDirectory) {
+      DiscoverSubdir(w, dir, item);
+    } else {
+      AddEntry(w.Set.IncludeList, w.Scan.Table, std::move(item.Entry));
+    }
+  }
 }
 
 void SortTable(FileTable& table, char option) {
@@ -43,54 +87,67 @@ void SortTable(FileTable& table, char option) {
   SortEntries(table, 0, static_cast<std::ptrdiff_t>(table.EntryCount) - 1, option);
 }
 
-}  // namespace
-
-int CountBackslashes(const std::string& text) {
-  return static_cast<int>(std::count(text.begin(), text.end(), '\\'));
+// The table's rows become the listing's; the table starts the next directory empty.
+std::vector<dos::FileEntry> TakeRows(FileTable& table) {
+  std::vector<dos::FileEntry> rows = std::move(table.Rows);
+  rows.resize(table.EntryCount);
+  table.Rows.clear();
+  ClearFileTable(table);
+  return rows;
 }
+
+void ListDirectory(Walk& w, const std::string& dir) {
+  // A directory may take long and write nothing (the tree layout, a filter that drops all).
+  dos::CheckInterrupts();
+  dos::DirListing listing;
+  listing.Path = dir;
+  dos::DirHandle handle;
+  std::string medium;
+  listing.Readable = OpenListed(w, *SelectNextDir(w.Scan.Queue, dir), handle, medium);
+  if (listing.Readable) {
+    w.LastEntered = dir;
+    dos::DirTable table;
+    listing.Readable = w.Kind->ListDir(handle, table) == dos::kOk && table.Readable;
+    if (listing.Readable) CollectEntries(w, dir, table);
+  }
+  SortTable(w.Scan.Table, w.Set.SortOption);
+  listing.Entries = TakeRows(w.Scan.Table);
+  w.Sink.TakeListing(std::move(listing));
+  RemoveDirNode(w.Scan.Queue, dir);
+  HoldParentDir(w.Scan.Queue, dir, std::move(handle), medium);
+}
+
+// The DOS current directory ends where the walk entered last, as if it had changed into
+// every directory; the walk itself never needs it.
+void LeaveCurrentDir(Walk& w) {
+  if (w.LastEntered.empty()) return;
+  std::string below = w.StartDos + w.LastEntered.substr(w.StartPath.size());
+  if (!below.empty() && below[0] == '\\') below.erase(0, 1);
+  w.Dos.CurrentDrive = w.Drive;
+  w.Dos.Drives[w.Drive].CurrentDir = below;
+}
+
+}  // namespace
 
 void AscendPath(std::string& path) {
   size_t cut = path.rfind('\\');
   if (cut != std::string::npos) path.resize(cut);
 }
 
-void ListDirectory(Report& report, ScanState& scan, const std::string& dir) {
-  // A directory may take long and write nothing (the tree layout, a filter that drops all).
-  dos::CheckInterrupts();
-  // A printer's continuation heading then names the directory about to be listed.
-  if (report.LineCount + 1 >= report.Profile.PageLines) PageBreak(report, dir);
-  WriteDirHeader(report, scan.StartDepth, dir);
-  ClearFileTable(scan.Table);
-  if (EnterAndCollect(report, scan, dir)) {
-    SortTable(scan.Table, report.Set->SortOption);
-    WriteSection(report, scan.Table);
-  } else {
-    WriteUnreadableNote(report, scan.StartDepth, dir);
-  }
-  RemoveDirNode(scan.Queue, dir);
-}
-
-void DiscoverSubdir(Report& report, ScanState& scan, const std::string& dir,
-                    const dos::FileEntry& entry) {
-  if (!entry.Name.empty() && entry.Name[0] == '.') return;
-  char layout = report.Set->ListingType;
-  if (layout == 'A' || layout == 'C' || layout == 'D' || layout == 'E') {
-    AppendDirNode(scan.Queue, dir, dir + "\\" + entry.Name);
-  } else if (layout == 'B') {
-    AddEntry(report, scan.Table, entry);
-  }
-}
-
-void TraverseTree(Report& report, ScanState& scan, const std::string& startPath) {
+void TraverseTree(dos::Dos& dos, const Settings& set, ScanState& scan, const std::string& startPath,
+                  dos::ListingSink& sink) {
+  Walk w{dos, set, scan, sink, startPath};
+  StartWalk(w);
   std::string cursor = startPath;
   AppendDirNode(scan.Queue, "", startPath);
   do {
     const DirNode* next = SelectNextDir(scan.Queue, cursor);
     if (next) {
       cursor = next->Path;
-      ListDirectory(report, scan, cursor);
+      ListDirectory(w, cursor);
     } else {
       AscendPath(cursor);
     }
   } while (!DirQueueEmpty(scan.Queue));
+  LeaveCurrentDir(w);
 }

@@ -1,29 +1,28 @@
 // The directory walk: every directory below the start path once, depth-first pre-order, the
-// sub-directories of a directory in the order the directory search returned them.
+// sub-directories of a directory in the order the directory search returned them. Each
+// directory is handed to a sink as one listing: its path, then its entries filtered and
+// sorted, or word that it could not be read.
+//
+// The walk resolves the start path once, then holds directories open and opens each child
+// relative to its parent: nothing is resolved again, and a directory that has turned into a
+// link since its parent was read is "cannot be read", never followed.
 #pragma once
 
 #include <string>
 
-#include "platform/file_entry.h"
+#include "platform/dir_listing.h"
+#include "platform/dos_drives.h"
+#include "platform/settings.h"
 
-struct Report;
 struct ScanState;
 
-// Lists StartPath and, for the layouts that descend, every directory below it.
-void TraverseTree(Report& report, ScanState& scan, const std::string& startPath);
-
-// Number of "\" characters in `text`.
-int CountBackslashes(const std::string& text);
+// Lists `startPath` and, for the layouts that descend (Settings.ListingType A, C, D, E), every
+// directory below it; layout B lists the sub-directories of the start path as its entries.
+// Entries pass Settings.IncludeList and are sorted by Settings.SortOption. Afterwards the DOS
+// current directory is the last directory that was entered, as if each had been made current
+// in turn. A pending Ctrl-Break stops the walk before the next directory.
+void TraverseTree(dos::Dos& dos, const Settings& set, ScanState& scan, const std::string& startPath,
+                  dos::ListingSink& sink);
 
 // Cuts `path` just before its last "\" (C:\W\B\B1 becomes C:\W\B); a path without one stays.
 void AscendPath(std::string& path);
-
-// Writes the section of directory `dir` (the heading, then its entries, filtered and sorted)
-// and removes its node from the queue. A directory that cannot be entered or searched gets a
-// note in place of its entries and the walk goes on; a failed channel write ends the program.
-void ListDirectory(Report& report, ScanState& scan, const std::string& dir);
-
-// One sub-directory entry found in `dir`: "." and ".." are skipped; layouts A, C, D, E queue
-// it, layout B stores it as an entry of the section.
-void DiscoverSubdir(Report& report, ScanState& scan, const std::string& dir,
-                    const dos::FileEntry& entry);

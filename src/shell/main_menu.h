@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "shell/settings.h"
+#include "platform/settings.h"
 
 struct Program;
 

@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "console/screen_primitives.h"
+#include "report/catalogue_writer.h"
 #include "report/output_channel.h"
 #include "report/printer_profile.h"
 #include "report/report_header.h"
@@ -17,7 +18,7 @@ void ProcessDisk(Program& prog) {
   // The settings loader admits only letters in range, so a run always has a real page.
   assert(prog.Rep.Profile.PageLines > 0 && prog.Rep.Profile.IndexColumns > 0);
   if (!OpenOutChannel(prog.Rep)) return;
-  prog.Scan.StartDepth = CountBackslashes(set.StartPath);
+  prog.Rep.StartDepth = CountBackslashes(set.StartPath);
   ClearFromRow(con, 13);
   ReadReportHeaderData(prog.Rep, set.StartPath);
   dos::SetForeground(con, 7);
@@ -32,7 +33,8 @@ void RunReport(Program& prog, const std::string& startPath) {
     WriteDiskTag(prog.Rep);
   } else {
     WriteReportHeader(prog.Rep);
-    TraverseTree(prog.Rep, prog.Scan, startPath);
+    CatalogueSink sink(prog.Rep);
+    TraverseTree(prog.Plat.dos, prog.Set, prog.Scan, startPath, sink);
   }
   FinishReport(prog.Rep);
 }

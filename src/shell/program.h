@@ -4,9 +4,9 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/settings.h"
 #include "report/report.h"
 #include "scan/scan_state.h"
-#include "shell/settings.h"
 
 struct Program {
   // Binds the report to this record's platform and settings; the record is never copied, so

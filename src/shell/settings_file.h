@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "shell/settings.h"
+#include "platform/settings.h"
 
 // Fills all seven fields. The stored three come from the file, or are 'A', 'D' and "CON" when
 // it is missing, unreadable or damaged (a letter out of range); the other four take their

@@ -18,10 +18,14 @@ start_valgrind() {
     --errors-for-leak-kinds=definite --log-file="$E2E_DIR/valgrind.$1.log"
 }
 
+# Valgrind's own notes ("--PID--" lines) are no errors: it knows no openat2, for one, and the
+# program then opens one path component at a time.
 expect_clean() {
   expect_eq "$2" "$3" "exit status of the $1 session under valgrind"
-  [ ! -s "$E2E_DIR/valgrind.$1.log" ] || fail "valgrind reported:
-$(cat "$E2E_DIR/valgrind.$1.log")"
+  local errors
+  errors=$(grep -v -E '^--[0-9]+-- ' "$E2E_DIR/valgrind.$1.log" || true)
+  [ -z "$errors" ] || fail "valgrind reported:
+$errors"
 }
 
 mkdir -p "$E2E_PROG/out" "$E2E_WORK/sub"

@@ -11,6 +11,7 @@
 #include "platform/dos_drives.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_files.h"
+#include "platform/name_cache.h"
 #include "platform/short_names.h"
 #include "support/test_platform.h"
 

@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "platform/dos_errors.h"
+#include "platform/host_dir.h"
 #include "support/test_platform.h"
 
 namespace {
@@ -330,42 +331,6 @@ TEST(ShortNames, MissingDirectoryOrLinkIsNoTable) {
   EXPECT_EQ(dos::BuildDirTable(dir / "missing", false, t), dos::kPathNotFound);
   EXPECT_EQ(dos::BuildDirTable(dir / "link", false, t), dos::kPathNotFound);
   EXPECT_EQ(dos::BuildDirTable(dir / "link", true, t), dos::kOk);  // a drive root may be a link
-}
-
-TEST(NameCache, ListsADirectoryOnceUntilAskedAfresh) {
-  TempDir dir;
-  dir.WriteFile("a.txt", "");
-  dos::NameCache cache;
-  int err = 0;
-  auto first = dos::GetDirTable(cache, dir.Path(), false, true, err);
-  dir.WriteFile("b.txt", "");
-  auto again = dos::GetDirTable(cache, dir.Path(), false, true, err);
-  EXPECT_EQ(again, first);
-  EXPECT_EQ(cache.Listings, 1);
-  auto fresh = dos::GetDirTable(cache, dir.Path(), true, true, err);
-  EXPECT_EQ(fresh->Items.size(), 2u);
-  EXPECT_EQ(cache.Listings, 2);
-  EXPECT_EQ(dos::GetDirTable(cache, dir / "gone", false, true, err), nullptr);
-  EXPECT_EQ(err, dos::kPathNotFound);
-}
-
-TEST(NameCache, StaysWithinItsBoundButKeepsTablesInUse) {
-  TempDir dir;
-  for (int d = 0; d < 6; ++d) {
-    for (int f = 0; f < 10; ++f)
-      dir.WriteFile("d" + std::to_string(d) + "/f" + std::to_string(f), "");
-  }
-  dos::NameCache cache;
-  cache.EntryLimit = 25;
-  int err = 0;
-  auto held = dos::GetDirTable(cache, dir / "d0", false, false, err);
-  for (int d = 1; d < 6; ++d)
-    dos::GetDirTable(cache, dir / ("d" + std::to_string(d)), false, false, err);
-  // d0 is held by the caller and d5 is the newest: both stay, everything else must go.
-  EXPECT_EQ(cache.Recent.size(), 2u);
-  EXPECT_EQ(cache.Entries, 22u);
-  EXPECT_EQ(dos::GetDirTable(cache, dir / "d0", false, false, err), held);
-  EXPECT_EQ(cache.Listings, 6);
 }
 
 }  // namespace

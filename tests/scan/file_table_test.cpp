@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "report/report.h"
 #include "scan_fixture.h"
 
 namespace {
@@ -35,31 +34,21 @@ TEST(IncludeFilter, IsAPlainSubstringTestOfTheExtension) {
   }
 }
 
-struct TableFixture {
-  TableFixture() { Rep.Set = &Set; }
-  Settings Set;
-  Report Rep;
-  FileTable Table;
-};
-
-TEST(AddEntry, CountsTheRunAndStoresEveryEntryOfTheDirectory) {
-  TableFixture f;
-  f.Set.IncludeList = "TXT";
+TEST(AddEntry, StoresEveryEntryThatPassesInOrder) {
+  FileTable table;
   for (int i = 0; i < 1005; ++i)
-    AddEntry(f.Rep, f.Table, Entry("F" + std::to_string(i) + ".TXT", dos::kAttrArchive, i));
-  AddEntry(f.Rep, f.Table, Entry("SKIP.DAT", dos::kAttrArchive, 1));
-  ASSERT_EQ(f.Table.EntryCount, 1005u);
-  EXPECT_EQ(f.Table.Rows[0].Name, "F0.TXT");
-  EXPECT_EQ(f.Table.Rows[1004].Name, "F1004.TXT");
-  EXPECT_EQ(f.Table.Rows[1004].Size, 1004);
-  EXPECT_EQ(f.Rep.Values.ListedFiles, 1005);
+    AddEntry("TXT", table, Entry("F" + std::to_string(i) + ".TXT", dos::kAttrArchive, i));
+  AddEntry("TXT", table, Entry("SKIP.DAT", dos::kAttrArchive, 1));
+  ASSERT_EQ(table.EntryCount, 1005u);
+  EXPECT_EQ(table.Rows[0].Name, "F0.TXT");
+  EXPECT_EQ(table.Rows[1004].Name, "F1004.TXT");
+  EXPECT_EQ(table.Rows[1004].Size, 1004);
 
-  // The next directory starts an empty table; the run's count goes on.
-  ClearFileTable(f.Table);
-  AddEntry(f.Rep, f.Table, Entry("NEXT.TXT", dos::kAttrArchive, 7));
-  ASSERT_EQ(f.Table.EntryCount, 1u);
-  EXPECT_EQ(f.Table.Rows[0].Name, "NEXT.TXT");
-  EXPECT_EQ(f.Rep.Values.ListedFiles, 1006);
+  // The next directory starts an empty table.
+  ClearFileTable(table);
+  AddEntry("TXT", table, Entry("NEXT.TXT", dos::kAttrArchive, 7));
+  ASSERT_EQ(table.EntryCount, 1u);
+  EXPECT_EQ(table.Rows[0].Name, "NEXT.TXT");
 }
 
 }  // namespace

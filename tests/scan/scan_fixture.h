@@ -1,6 +1,5 @@
-// A report and scan state bound to a test platform, a one-call catalogue of a start path to a
-// text file or to an Epson FX printer on LPT1 (a host file), the plain list walk that the
-// queue must agree with, and directory entries made by hand.
+// A walk bound to a test platform whose listings a recording sink keeps, the plain list walk
+// that the queue must agree with, and directory entries made by hand.
 #pragma once
 
 #include <algorithm>
@@ -10,36 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/dir_listing.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_find.h"
 #include "platform/file_entry.h"
-#include "report/output_channel.h"
-#include "report/printer_profile.h"
-#include "report/report.h"
+#include "platform/settings.h"
 #include "scan/scan_state.h"
 #include "scan/traversal.h"
 #include "support/test_platform.h"
 
 namespace scan_testing {
-
-// Epson FX control strings as they reach the printer.
-const std::string kInit = "\x18";
-const std::string kPitch12 = "\x12\x1bM";
-const std::string kCondensed = "\x0f";
-const std::string kCompressOn = "\x0f";
-const std::string kCompressOff = "\x12";
-const std::string kBoldOn =
-    "\x1b"
-    "E";
-const std::string kBoldOff =
-    "\x1b"
-    "F";
-const std::string kEject = "\x0c";
-
-inline std::string Blanks(int n) {
-  return std::string(static_cast<size_t>(n), ' ');
-}
 
 // A packed DOS date-time on a whole minute.
 inline uint32_t Packed(int year, int month, int day, int hour, int minute) {
@@ -57,50 +37,45 @@ inline dos::FileEntry Entry(const std::string& name, uint8_t attr, int64_t size,
   return e;
 }
 
-struct ScanFixture {
-  ScanFixture() {
-    Rep.Plat = &tp.Plat;
-    Rep.Set = &Set;
-    Host.WriteFile("lpt1", "");
-    tp.Plat.dos.Ports.push_back(dos::PortMap{"LPT1", Host / "lpt1"});
+// Keeps every listing the walk hands on; `OnListing`, when set, runs as each one arrives
+// (between two directories of the walk), before it is kept.
+struct RecordingSink : dos::ListingSink {
+  void TakeListing(dos::DirListing listing) override {
+    if (OnListing) OnListing(listing);
+    Listings.push_back(std::move(listing));
+  }
+  std::vector<std::string> Paths() const {
+    std::vector<std::string> paths;
+    for (const dos::DirListing& l : Listings) paths.push_back(l.Path);
+    return paths;
+  }
+  // The entry names of the listing of `path`; "(cannot be read)" for an unreadable one.
+  std::vector<std::string> NamesIn(const std::string& path) const {
+    std::vector<std::string> names;
+    for (const dos::DirListing& l : Listings) {
+      if (l.Path != path) continue;
+      if (!l.Readable) return {"(cannot be read)"};
+      for (const dos::FileEntry& e : l.Entries) names.push_back(e.Name);
+    }
+    return names;
   }
 
-  // Opens the channel for a catalogue of `startPath` in `layout` on the Epson FX printer
-  // (destination 'A') or in the new text file Z:\OUT.TXT ('E'), as after the report header
-  // (LineCount 1); `PageLines`, when set, replaces the page length.
-  bool Open(char layout, char destination, const std::string& startPath) {
+  std::vector<dos::DirListing> Listings;
+  std::function<void(const dos::DirListing&)> OnListing;
+};
+
+struct WalkFixture {
+  // Walks `startPath` in `layout` into the sink.
+  void Walk(const std::string& startPath, char layout = 'A') {
     Set.ListingType = layout;
-    Set.Destination = destination;
-    Set.ToTextFile = destination == 'E';
-    Set.PortName = Set.ToTextFile ? "Z:\\OUT.TXT" : "LPT1";
     Set.StartPath = startPath;
-    SelectPrinterProfile(Rep.Profile, destination);
-    SetPageGeometry(Rep.Profile, layout, destination);
-    if (PageLines > 0) Rep.Profile.PageLines = PageLines;
-    Rep.LineCount = 1;
-    Scan.StartDepth = CountBackslashes(startPath);
-    return OpenOutChannel(Rep);
-  }
-
-  // Closes the channel and returns every byte it received.
-  std::string Close() {
-    CloseOutChannel(Rep);
-    return Set.ToTextFile ? tp.ProgramDir.ReadFile("OUT.TXT") : Host.ReadFile("lpt1");
-  }
-
-  // The whole walk between Open and Close.
-  std::string Catalogue(char layout, char destination, const std::string& startPath) {
-    if (!Open(layout, destination, startPath)) return "(channel not opened)";
-    TraverseTree(Rep, Scan, startPath);
-    return Close();
+    TraverseTree(tp.Plat.dos, Set, Scan, startPath, Sink);
   }
 
   testing_support::TestPlatform tp;
-  testing_support::TempDir Host;  // outside every drive: the printer's file lives here
   Settings Set;
-  Report Rep;
   ScanState Scan;
-  int PageLines = 0;
+  RecordingSink Sink;
 };
 
 // The sub-directory names of DOS directory `dir` in the order the directory search returns

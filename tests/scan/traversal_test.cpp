@@ -1,6 +1,6 @@
 #include "scan/traversal.h"
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,35 +8,16 @@
 #include <functional>
 #include <random>
 
-#include "platform/program_stop.h"
+#include "platform/host_dir.h"
 #include "scan_fixture.h"
 #include "support/permission_bits.h"
 
 namespace {
 
-using scan_testing::ScanFixture;
+using scan_testing::WalkFixture;
 using testing_support::PermissionBitsHold;
 
-// The lines of a text-file catalogue without their CR LF.
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  for (size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
-    lines.push_back(text.substr(at, end - at));
-  }
-  return lines;
-}
-
-// The directory headings of a layout A text-file catalogue: the line after each empty line.
-std::vector<std::string> Headings(const std::string& text) {
-  std::vector<std::string> lines = Lines(text), headings;
-  for (size_t i = 1; i < lines.size(); ++i) {
-    if (lines[i - 1].empty() && !lines[i].empty()) headings.push_back(lines[i]);
-  }
-  return headings;
-}
-
-std::vector<std::string> ReferenceOrder(ScanFixture& f, const std::string& start) {
+std::vector<std::string> ReferenceOrder(WalkFixture& f, const std::string& start) {
   return scan_testing::ReferenceWalk(start, [&f](const std::string& dir) {
     return scan_testing::SearchedSubdirs(f.tp.Plat.dos, dir);
   });
@@ -55,6 +36,18 @@ void MakeRandomTree(const testing_support::TempDir& root, const std::string& top
     }
   }
   for (const auto& dir : open) root.MakeDir(dir.first);
+}
+
+// Runs `check` once with each way of opening beneath a directory, the kernel's own first.
+void WithEachBeneathMethod(const std::function<void()>& check) {
+  dos::BeneathMethod chosen = dos::ChosenBeneathMethod();
+  for (dos::BeneathMethod m : {dos::BeneathMethod::Openat2, dos::BeneathMethod::PerComponent}) {
+    if (m == dos::BeneathMethod::Openat2 && chosen != m) continue;  // the kernel has no openat2
+    SCOPED_TRACE(m == dos::BeneathMethod::Openat2 ? "openat2" : "one openat per component");
+    dos::UseBeneathMethod(m);
+    check();
+  }
+  dos::UseBeneathMethod(chosen);
 }
 
 TEST(TraverseTree, ListsEveryDirectoryOnceInTheOrderOfThePlainListWalk) {
@@ -90,186 +83,202 @@ TEST(TraverseTree, ListsEveryDirectoryOnceInTheOrderOfThePlainListWalk) {
   };
   for (const auto& tree : trees) {
     SCOPED_TRACE(tree.Name);
-    ScanFixture f;
+    WalkFixture f;
     tree.Make(f.tp.Root);
     std::vector<std::string> expected = ReferenceOrder(f, "C:\\W");
     ASSERT_GT(expected.size(), 3u);
-    EXPECT_EQ(Headings(f.Catalogue('A', 'E', "C:\\W")), expected);
+    f.Walk("C:\\W");
+    EXPECT_EQ(f.Sink.Paths(), expected);
     EXPECT_TRUE(DirQueueEmpty(f.Scan.Queue));
   }
 }
 
 TEST(TraverseTree, HiddenDirectoriesAreListedWithTheirEntries) {
-  ScanFixture f;
+  WalkFixture f;
   f.tp.Root.WriteFile("w/.git/head", "ref");
   std::vector<std::string> subdirs = scan_testing::SearchedSubdirs(f.tp.Plat.dos, "C:\\W");
   ASSERT_EQ(subdirs.size(), 1u);
-  std::string text = f.Catalogue('A', 'E', "C:\\W");
-  EXPECT_NE(text.find("\r\n\r\nC:\\W\\" + subdirs[0] + "\r\nHEAD        "), std::string::npos)
-      << text;
+  f.Walk("C:\\W");
+  EXPECT_EQ(f.Sink.NamesIn("C:\\W\\" + subdirs[0]), (std::vector<std::string>{"HEAD"}));
 }
 
-TEST(TraverseTree, BareDriveListsTheRootAndQueuesBelowIt) {
-  ScanFixture f;
-  f.tp.Root.WriteFile("sub/f.txt", "");
-  f.tp.Root.SetTime("sub/f.txt", 1992, 3, 1, 9, 15);
-  EXPECT_EQ(f.Catalogue('A', 'E', "C:"),
-            "\r\n"
-            "\r\nC:\r\n"
-            "\r\nC:\\SUB\r\n"
-            "F        TXT        0\t03-01-1992    9:15Am  A...\r\n");
-  EXPECT_EQ(dos::GetCurrentDir(f.tp.Plat.dos), "C:\\SUB");
-}
-
-TEST(TraverseTree, LayoutBShowsSubdirectoriesAsEntriesAndVisitsNone) {
-  ScanFixture f;
-  f.tp.Root.WriteFile("w/doc/inner/deep.txt", "");
-  f.tp.Root.SetTime("w/doc", 1992, 3, 1, 23, 30);
-  f.Set.IncludeList = "";
-  f.Set.SortOption = 'B';
-  EXPECT_EQ(f.Catalogue('B', 'E', "C:\\W"),
-            "\r\n"
-            "\r\nC:\\W\r\n"
-            "DOC         \t<DIR>\t03-01-1992   11:30Pm  ....\r\n");
-  EXPECT_EQ(f.Rep.Values.ListedFiles, 1);
-  EXPECT_TRUE(DirQueueEmpty(f.Scan.Queue));
-}
-
-TEST(TraverseTree, IncludeListDropsSubdirectoryEntriesWithoutExtensionInLayoutB) {
-  ScanFixture f;
-  f.tp.Root.MakeDir("w/doc");
-  f.tp.Root.MakeDir("w/old.bat");
-  f.tp.Root.WriteFile("w/run.bat", "");
-  f.Set.IncludeList = "BAT";
-  f.Set.SortOption = 'B';
-  std::vector<std::string> lines = Lines(f.Catalogue('B', 'E', "C:\\W"));
-  ASSERT_EQ(lines.size(), 5u);
-  EXPECT_EQ(lines[3].substr(0, 22), "RUN      BAT        0\t");
-  EXPECT_EQ(lines[4].substr(0, 18), "OLD      BAT\t<DIR>");
-  EXPECT_EQ(f.Rep.Values.ListedFiles, 2);
-}
-
-TEST(TraverseTree, UnsortedEntriesKeepTheSearchOrder) {
-  ScanFixture f;
-  for (const char* name : {"m.txt", "b.txt", "z.txt", "a.txt", "q.txt"}) {
+TEST(TraverseTree, EntriesComeInTheSearchOrderFilteredAndSortedWhenAsked) {
+  WalkFixture f;
+  for (const char* name : {"m.txt", "b.txt", "z.dat", "a.txt", "q.txt", ".hidden"}) {
     f.tp.Root.WriteFile(std::string("w/") + name, "");
   }
+  f.tp.Root.MakeDir("w/sub.txt");
   std::vector<std::string> searched;
   dos::DirSearch search;
   dos::FileEntry e;
   for (int c = dos::FindFirst(f.tp.Plat.dos, "C:\\W\\*.*", 63, search, e); c == dos::kOk;
        c = dos::FindNext(f.tp.Plat.dos, search, e)) {
-    if (!(e.Attr & dos::kAttrDirectory)) searched.push_back(e.Name.substr(0, 1));
+    if (!(e.Attr & dos::kAttrDirectory)) searched.push_back(e.Name);
   }
-  f.Set.SortOption = 'A';
-  std::vector<std::string> lines = Lines(f.Catalogue('A', 'E', "C:\\W"));
-  std::vector<std::string> listed;
-  for (size_t i = 3; i < lines.size(); ++i) listed.push_back(lines[i].substr(0, 1));
-  EXPECT_EQ(listed, searched);
+  f.Walk("C:\\W");
+  EXPECT_EQ(f.Sink.NamesIn("C:\\W"), searched);
+
+  WalkFixture g;
+  for (const char* name : {"m.txt", "b.txt", "z.dat", "a.txt"}) {
+    g.tp.Root.WriteFile(std::string("w/") + name, "");
+  }
+  g.tp.Root.MakeDir("w/sub.txt");
+  g.Set.IncludeList = "TXT";
+  g.Set.SortOption = 'B';
+  g.Walk("C:\\W", 'B');
+  EXPECT_EQ(g.Sink.NamesIn("C:\\W"),
+            (std::vector<std::string>{"A.TXT", "B.TXT", "M.TXT", "SUB.TXT"}));
+  EXPECT_EQ(g.Sink.Paths(), (std::vector<std::string>{"C:\\W"}));
 }
 
-TEST(TraverseTree, EveryEntryOfALargeDirectoryIsListedAndSummed) {
-  ScanFixture f;
-  int64_t bytes = 0;
-  for (int i = 0; i < 1005; ++i) {
-    f.tp.Root.WriteFile("w/f" + std::to_string(i) + ".dat", std::string(i % 10, 'x'));
-    bytes += i % 10;
-  }
-  std::vector<std::string> lines = Lines(f.Catalogue('A', 'E', "C:\\W"));
-  EXPECT_EQ(lines.size(), 3u + 1005u);
-  EXPECT_EQ(f.Rep.Values.ListedFiles, 1005);
-  EXPECT_EQ(f.Rep.Values.ListedBytes, bytes);
-}
-
-TEST(TraverseTree, SymbolicLinksAreEntriesNeverFollowed) {
-  ScanFixture f;
+TEST(TraverseTree, LinksAreEntriesNeverEntered) {
+  WalkFixture f;
   f.tp.Root.WriteFile("w/sub/f.txt", "");
   ASSERT_EQ(symlink("..", (f.tp.Root / "w/sub/loop").c_str()), 0);
   ASSERT_EQ(symlink("/", (f.tp.Root / "w/out").c_str()), 0);
-  f.tp.Root.SetTime("w/sub/loop", 1992, 3, 1, 13, 0);
-  f.Set.SortOption = 'B';
-  std::string text = f.Catalogue('A', 'E', "C:\\W");
-  EXPECT_EQ(Headings(text), (std::vector<std::string>{"C:\\W", "C:\\W\\SUB"}));
-  EXPECT_NE(text.find("\r\nOUT                 1\t"), std::string::npos) << text;
-  EXPECT_NE(text.find("\r\nLOOP                2\t03-01-1992    1:00Pm  ....\r\n"),
-            std::string::npos)
-      << text;
+  f.Walk("C:\\W");
+  EXPECT_EQ(f.Sink.Paths(), (std::vector<std::string>{"C:\\W", "C:\\W\\SUB"}));
+  EXPECT_EQ(f.Sink.NamesIn("C:\\W"), (std::vector<std::string>{"OUT"}));
 }
 
-TEST(ListDirectory, DirectoryGoneSinceItWasFoundGetsANoteInPlaceOfItsEntries) {
-  using namespace scan_testing;
-  const std::string note = "(cannot be read)\r\n";
-  const struct {
-    char Layout;
-    char Destination;
-    std::string Expected;
-  } cases[] = {
-      {'A', 'E', "\r\n\r\nC:\\GONE\r\n" + note},
-      {'A', 'A',
-       kInit + "\r\n" + kPitch12 + Blanks(18) + kBoldOn + "C:\\GONE" + kBoldOff + "\r\n" +
-           kPitch12 + kCompressOff + Blanks(18) + note},
-      {'C', 'A',
-       kInit + "\r\n" + kPitch12 + Blanks(18) + kBoldOn + "C:\\GONE" + kBoldOff + "\r\n" +
-           kPitch12 + kCompressOff + Blanks(18) + kCondensed + note},
-      {'D', 'A',
-       kInit + "\r\n" + kPitch12 + kBoldOn + "C:\\GONE" + kBoldOff + "\r\n" + kPitch12 +
-           kCompressOff + kCompressOn + note + kCompressOff},
-      {'E', 'A',
-       kInit + Blanks(17) + "    \\GONE\r\n" + kPitch12 + kCompressOff + Blanks(17 + 8) + note},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("layout ") + c.Layout + " destination " + c.Destination);
-    ScanFixture f;
-    ASSERT_TRUE(f.Open(c.Layout, c.Destination, "C:"));
-    AppendDirNode(f.Scan.Queue, "", "C:\\GONE");
-    ListDirectory(f.Rep, f.Scan, "C:\\GONE");
-    EXPECT_TRUE(DirQueueEmpty(f.Scan.Queue));
-    EXPECT_EQ(f.Rep.LineCount, c.Layout == 'E' ? 3 : 4);
-    EXPECT_EQ(f.Close(), c.Expected);
-  }
+// A directory of the drive swapped for a link between two directories of the walk: to a
+// folder outside the drive, to the host's root, or back up the tree. None is ever entered.
+TEST(TraverseTree, DirectorySwappedForALinkDuringTheWalkCannotBeRead) {
+  testing_support::TempDir outside;
+  outside.WriteFile("secret.txt", "");
+  const std::string targets[] = {outside.Path(), "/", "..", "../.."};
+  WithEachBeneathMethod([&] {
+    for (const std::string& target : targets) {
+      SCOPED_TRACE(target);
+      WalkFixture f;
+      f.tp.Root.WriteFile("w/a/x/inner.txt", "");
+      f.tp.Root.WriteFile("w/b/x/inner.txt", "");
+      // Once W has been read, both of its children are queued; A and B are swapped then, and
+      // X inside the first one listed is swapped once that one has been read.
+      f.Sink.OnListing = [&f, &target](const dos::DirListing& l) {
+        std::string host = l.Path == "C:\\W" ? "w/b" : l.Path == "C:\\W\\A" ? "w/a/x" : "";
+        if (host.empty()) return;
+        ASSERT_EQ(rename((f.tp.Root / host).c_str(), (f.tp.Root / (host + ".old")).c_str()), 0);
+        ASSERT_EQ(symlink(target.c_str(), (f.tp.Root / host).c_str()), 0);
+      };
+      f.Walk("C:\\W");
+      EXPECT_EQ(f.Sink.NamesIn("C:\\W\\B"), (std::vector<std::string>{"(cannot be read)"}));
+      EXPECT_EQ(f.Sink.NamesIn("C:\\W\\A\\X"), (std::vector<std::string>{"(cannot be read)"}));
+      for (const dos::DirListing& l : f.Sink.Listings) {
+        for (const dos::FileEntry& e : l.Entries) EXPECT_NE(e.Name, "SECRET.TXT") << l.Path;
+      }
+    }
+  });
 }
 
-bool CanOpenDir(const std::string& path) {
-  DIR* dir = opendir(path.c_str());
-  if (dir) closedir(dir);
-  return dir != nullptr;
-}
-
-TEST(TraverseTree, UnreadableDirectoryGetsANoteAndTheWalkGoesOn) {
-  ScanFixture f;
+TEST(TraverseTree, UnreadableOrMissingDirectoriesAreHandedOnAsSuch) {
+  WalkFixture f;
   f.tp.Root.MakeDir("w/locked/inner");
   f.tp.Root.WriteFile("w/open/f.txt", "");
-  f.tp.Root.SetTime("w/open/f.txt", 1992, 3, 1, 0, 0);
   chmod((f.tp.Root / "w/locked").c_str(), 0);
-  std::string textA, textE;
   {
     PermissionBitsHold hold;
-    if (CanOpenDir(f.tp.Root / "w/locked")) GTEST_SKIP() << "permission bits do not hold";
-    textA = f.Catalogue('A', 'E', "C:\\W");
-    EXPECT_TRUE(DirQueueEmpty(f.Scan.Queue));
-    textE = f.Catalogue('E', 'E', "C:\\W");
+    if (!hold.Holds()) GTEST_SKIP() << "permission bits do not hold";
+    f.Walk("C:\\W");
   }
   chmod((f.tp.Root / "w/locked").c_str(), 0755);
-  EXPECT_NE(textA.find("\r\n\r\nC:\\W\\LOCKED\r\n(cannot be read)\r\n"), std::string::npos)
-      << textA;
-  EXPECT_NE(
-      textA.find("\r\n\r\nC:\\W\\OPEN\r\nF        TXT        0\t03-01-1992    0:00Am  A...\r\n"),
-      std::string::npos)
-      << textA;
-  EXPECT_NE(textE.find("\r\n    \\LOCKED\r\n        (cannot be read)\r\n"), std::string::npos)
-      << textE;
-  EXPECT_NE(textE.find("\r\n    \\OPEN\r\n"), std::string::npos) << textE;
+  EXPECT_EQ(f.Sink.NamesIn("C:\\W\\LOCKED"), (std::vector<std::string>{"(cannot be read)"}));
+  EXPECT_EQ(f.Sink.NamesIn("C:\\W\\OPEN"), (std::vector<std::string>{"F.TXT"}));
+
+  WalkFixture g;
+  g.Walk("C:\\GONE");
+  ASSERT_EQ(g.Sink.Listings.size(), 1u);
+  EXPECT_FALSE(g.Sink.Listings[0].Readable);
+  EXPECT_TRUE(DirQueueEmpty(g.Scan.Queue));
 }
 
-TEST(TraverseTree, PendingBreakStopsTheWalkBeforeTheNextDirectory) {
-  ScanFixture f;
-  f.tp.Root.WriteFile("w/a/f.txt", "");
-  f.Set.IncludeList = "NONE";
-  ASSERT_TRUE(f.Open('E', 'E', "C:\\W"));
-  dos::RequestBreak();
-  EXPECT_EQ(testing_support::StopOf([&] { TraverseTree(f.Rep, f.Scan, "C:\\W"); }).ExitCode, 255);
-  dos::ClearInterrupts();
-  EXPECT_EQ(f.Close(), "\r\n");
+TEST(TraverseTree, CurrentDirectoryEndsAtTheLastDirectoryEntered) {
+  const struct {
+    const char* Start;
+    const char* RemovedLast;  // host folder removed while the walk is under way, or ""
+    const char* Expected;
+  } cases[] = {
+      {"C:\\W", "", "C:\\W\\B\\INNER"},   {"c:\\w", "", "C:\\W\\B\\INNER"},
+      {"C:\\W", "w/b/inner", "C:\\W\\B"}, {"C:", "", "C:\\W\\B\\INNER"},
+      {"C:\\GONE", "", "C:\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Start);
+    WalkFixture f;
+    f.tp.Root.MakeDir("w/b/inner");
+    std::string removed = c.RemovedLast;
+    f.Sink.OnListing = [&f, &removed](const dos::DirListing&) {
+      if (!removed.empty()) rmdir((f.tp.Root / removed).c_str());
+    };
+    f.Walk(c.Start);
+    EXPECT_EQ(dos::GetCurrentDir(f.tp.Plat.dos), c.Expected);
+  }
+}
+
+// A chain of nested directories made and removed by descriptor: its paths are longer than
+// the host lets a path be.
+struct Chain {
+  explicit Chain(const std::string& root, int depth) : Root(root), Depth(depth) {
+    int fd = open(root.c_str(), O_PATH | O_DIRECTORY);
+    for (int i = 0; i < depth && fd >= 0; ++i) {
+      mkdirat(fd, "d", 0755);
+      int next = openat(fd, "d", O_PATH | O_DIRECTORY);
+      close(fd);
+      fd = next;
+    }
+    if (fd >= 0) close(fd);
+  }
+  ~Chain() { Remove(open(Root.c_str(), O_RDONLY | O_DIRECTORY), Depth); }
+  static void Remove(int fd, int levels) {
+    if (fd < 0) return;
+    if (levels > 1) Remove(openat(fd, "d", O_RDONLY | O_DIRECTORY), levels - 1);
+    unlinkat(fd, "d", AT_REMOVEDIR);
+    close(fd);
+  }
+  std::string Root;
+  int Depth;
+};
+
+TEST(TraverseTree, DeepChainCostsTheSameSystemCallsAtEveryDepth) {
+  constexpr int kDepth = 3000;
+  WithEachBeneathMethod([&] {
+    WalkFixture f;
+    Chain chain(f.tp.Root.Path(), kDepth);
+    dos::HostCallCounts before = dos::HostCalls();
+    f.Walk("C:\\D");
+    dos::HostCallCounts after = dos::HostCalls();
+    ASSERT_EQ(f.Sink.Listings.size(), static_cast<size_t>(kDepth));
+    EXPECT_EQ(f.Sink.Listings.back().Path.size(), 2u + 2u * kDepth);
+    // Resolving the start path costs a few opens; every directory after it one open, two
+    // reads (its entries, then the end) and one look at its one entry.
+    EXPECT_LE(after.Opens - before.Opens, kDepth + 8);
+    EXPECT_LE(after.Reads - before.Reads, 2 * kDepth + 8);
+    EXPECT_LE(after.Stats - before.Stats, kDepth + 8);
+  });
+}
+
+// A comb: every level holds a leaf beside the way down, so every level waits with a child
+// still to list, more levels than the walk holds open.
+TEST(TraverseTree, CombDeeperThanTheHeldDirectoriesIsListedWhole) {
+  WithEachBeneathMethod([&] {
+    WalkFixture f;
+    std::string path = "w";
+    for (size_t level = 0; level < kHeldDirsMax + 40; ++level) {
+      f.tp.Root.MakeDir(path + "/l");
+      path += "/a";
+    }
+    f.tp.Root.MakeDir(path);
+    std::vector<std::string> expected = ReferenceOrder(f, "C:\\W");
+    size_t mostHeld = 0;
+    f.Sink.OnListing = [&f, &mostHeld](const dos::DirListing&) {
+      mostHeld = std::max(mostHeld, f.Scan.Queue.HeldDirs);
+    };
+    f.Walk("C:\\W");
+    EXPECT_EQ(f.Sink.Paths(), expected);
+    EXPECT_LE(mostHeld, kHeldDirsMax);
+    for (const dos::DirListing& l : f.Sink.Listings) EXPECT_TRUE(l.Readable) << l.Path;
+    EXPECT_EQ(f.Scan.Queue.HeldDirs, 0u);
+  });
 }
 
 }  // namespace

@@ -41,13 +41,13 @@ TEST(ProcessDisk, UnavailablePortEndsTheRunBeforeAnythingIsRead) {
   prog.Set.Destination = 'A';
   prog.Set.PortName = "LPT1";
   prog.Set.StartPath = "C:\\SUB";
-  prog.Scan.StartDepth = 7;
+  prog.Rep.StartDepth = 7;
   EXPECT_THROW(ProcessDisk(prog), dos::KeysExhausted);  // waiting on the message box
   EXPECT_NE(dos::ScreenRow(tp.Plat.con, 21).find("That printer/port is NOT currently available"),
             std::string::npos);
   tp.Keys.Type("\r");
   ProcessDisk(prog);
-  EXPECT_EQ(prog.Scan.StartDepth, 7);
+  EXPECT_EQ(prog.Rep.StartDepth, 7);
   EXPECT_EQ(dos::GetCurrentDir(tp.Plat.dos), "C:\\SUB");
 }
 
@@ -61,7 +61,7 @@ TEST(ProcessDisk, TextFileRunWritesHeaderSectionsAndSummary) {
   prog.Set.StartPath = "C:\\W";
   dos::SetBackground(tp.Plat.con, 1);  // as the menu leaves it
   ProcessDisk(prog);
-  EXPECT_EQ(prog.Scan.StartDepth, 1);
+  EXPECT_EQ(prog.Rep.StartDepth, 1);
   std::vector<std::string> lines = Lines(tp.Root.ReadFile("OUT/CAT.TXT"));
   ASSERT_EQ(lines.size(), 9u);
   lines[7] = lines[7].substr(0, 12);

@@ -1,4 +1,4 @@
-#include "scan/section_output.h"
+#include "report/catalogue_writer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,8 +6,6 @@
 #include "report/output_channel.h"
 #include "report/report.h"
 #include "report/text_format.h"
-#include "scan/file_table.h"
-#include "scan/traversal.h"
 
 namespace {
 
@@ -134,8 +132,13 @@ std::string TreeName(const std::string& dir, int depth, int startDepth) {
 
 }  // namespace
 
-void WriteDirHeader(Report& report, int startDepth, const std::string& dir) {
+int CountBackslashes(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\\'));
+}
+
+void WriteDirHeader(Report& report, const std::string& dir) {
   const PrinterProfile& profile = report.Profile;
+  int startDepth = report.StartDepth;
   if (report.Set->ListingType == 'E') {
     int depth = CountBackslashes(dir);
     std::string line = profile.LeftMargin;
@@ -150,10 +153,10 @@ void WriteDirHeader(Report& report, int startDepth, const std::string& dir) {
   report.LineCount += 2;
 }
 
-void WriteSection(Report& report, const FileTable& table) {
+void WriteSection(Report& report, const std::vector<dos::FileEntry>& rows) {
   int cellCount = 0;
   std::string line;
-  for (size_t r = 0; r < table.EntryCount; ++r) WriteRow(report, table.Rows[r], cellCount, line);
+  for (const dos::FileEntry& row : rows) WriteRow(report, row, cellCount, line);
   char layout = report.Set->ListingType;
   // A partial last line keeps the separator written after its last name.
   if (IsIndexLayout(layout) && cellCount % IndexColumns(report) > 0) {
@@ -163,8 +166,9 @@ void WriteSection(Report& report, const FileTable& table) {
   if (layout == 'D') Emit(report, report.Profile.CompressOff);
 }
 
-void WriteUnreadableNote(Report& report, int startDepth, const std::string& dir) {
+void WriteUnreadableNote(Report& report, const std::string& dir) {
   char layout = report.Set->ListingType;
+  int startDepth = report.StartDepth;
   TestPageInSection(report);
   std::string line;
   AppendRowPrefix(report, 0, line);
@@ -175,6 +179,22 @@ void WriteUnreadableNote(Report& report, int startDepth, const std::string& dir)
   line += kUnreadable;
   EndCountedLine(report, line);
   if (layout == 'D') Emit(report, report.Profile.CompressOff);
+}
+
+void WriteDirListing(Report& report, const dos::DirListing& listing) {
+  // A printer's continuation heading then names the directory about to be listed.
+  if (report.LineCount + 1 >= report.Profile.PageLines) PageBreak(report, listing.Path);
+  WriteDirHeader(report, listing.Path);
+  if (!listing.Readable) {
+    WriteUnreadableNote(report, listing.Path);
+    return;
+  }
+  report.Values.ListedFiles += static_cast<int64_t>(listing.Entries.size());
+  WriteSection(report, listing.Entries);
+}
+
+void CatalogueSink::TakeListing(dos::DirListing listing) {
+  WriteDirListing(report_, listing);
 }
 
 void AppendNameColumn(std::string& line, const std::string& name) {

@@ -1,14 +1,14 @@
-#include "scan/section_output.h"
+#include "report/catalogue_writer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "scan_fixture.h"
+#include "catalogue_fixture.h"
 
 namespace {
 
-using namespace scan_testing;
+using namespace catalogue_testing;
 
 TEST(EntryLine, NameAndDetailsColumns) {
   const uint8_t ar = dos::kAttrArchive | dos::kAttrReadOnly;
@@ -191,7 +191,7 @@ TEST(WriteSection, EveryLayoutToATextFileAndAnEpsonPrinter) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("layout ") + c.Layout + " destination " + c.Destination);
-    ScanFixture f;
+    CatalogueFixture f;
     MakeFixtureTree(f.tp.Root);
     f.Set.SortOption = 'B';
     EXPECT_EQ(f.Catalogue(c.Layout, c.Destination, "C:\\T"), c.Expected);
@@ -201,7 +201,7 @@ TEST(WriteSection, EveryLayoutToATextFileAndAnEpsonPrinter) {
 }
 
 TEST(WriteSection, PageBreaksNameTheStartPathInsideASectionAndTheDirectoryBeforeIt) {
-  ScanFixture f;
+  CatalogueFixture f;
   f.tp.Root.WriteFile("p/f1.txt", "");
   f.tp.Root.WriteFile("p/f2.txt", "");
   f.tp.Root.WriteFile("p/q/g.txt", "");

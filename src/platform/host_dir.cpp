@@ -1,0 +1,213 @@
+#include "platform/host_dir.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+#include "platform/dos_errors.h"
+#include "platform/file_entry.h"
+
+namespace dos {
+
+namespace {
+
+constexpr size_t kDirBufferBytes = 64 * 1024;
+
+// The record getdents64 fills; the C library declares none of its own on every version.
+struct HostDirent64 {
+  uint64_t Ino;
+  int64_t Off;
+  unsigned short Reclen;
+  unsigned char Type;
+  char Name[1];
+};
+
+HostCallCounts gCalls;
+
+bool ProbeOpenat2() {
+  struct open_how how;
+  std::memset(&how, 0, sizeof how);
+  how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  long fd = syscall(SYS_openat2, AT_FDCWD, ".", &how, sizeof how);
+  if (fd < 0) return false;
+  close(static_cast<int>(fd));
+  return true;
+}
+
+BeneathMethod& Method() {
+  static BeneathMethod method =
+      ProbeOpenat2() ? BeneathMethod::Openat2 : BeneathMethod::PerComponent;
+  return method;
+}
+
+// Only plain host names joined by "/" may be opened beneath a directory: nothing that names
+// the directory above or the host's root.
+bool StaysBeneath(std::string_view relPath) {
+  if (relPath == ".") return true;
+  size_t start = 0;
+  for (size_t i = 0; i <= relPath.size(); ++i) {
+    if (i < relPath.size() && relPath[i] != '/') continue;
+    std::string_view part = relPath.substr(start, i - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = i + 1;
+  }
+  return true;
+}
+
+int Openat2(int dirFd, const std::string& relPath, int flags, mode_t mode) {
+  struct open_how how;
+  std::memset(&how, 0, sizeof how);
+  how.flags = static_cast<uint64_t>(flags);
+  how.mode = (flags & O_CREAT) ? mode : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  ++gCalls.Opens;
+  long fd;
+  do {
+    fd = syscall(SYS_openat2, dirFd, relPath.c_str(), &how, sizeof how);
+  } while (fd < 0 && errno == EINTR);
+  return static_cast<int>(fd);
+}
+
+int OpenOne(int dirFd, const char* name, int flags, mode_t mode) {
+  ++gCalls.Opens;
+  int fd;
+  do {
+    fd = openat(dirFd, name, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Every directory on the way is opened on its own, so a link among them is met as a link.
+int OpenPerComponent(int dirFd, const std::string& relPath, int flags, mode_t mode) {
+  int at = dirFd;
+  size_t start = 0;
+  for (size_t slash; (slash = relPath.find('/', start)) != std::string::npos; start = slash + 1) {
+    std::string part = relPath.substr(start, slash - start);
+    int next = OpenOne(at, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+    int err = errno;
+    if (at != dirFd) close(at);
+    if (next < 0) {
+      errno = err;
+      return -1;
+    }
+    at = next;
+  }
+  int fd = OpenOne(at, relPath.c_str() + start, flags, mode);
+  int err = errno;
+  if (at != dirFd) close(at);
+  errno = err;
+  return fd;
+}
+
+FileEntry EntryFromType(unsigned char type, const char* name) {
+  FileEntry e;
+  if (type == DT_DIR) e.Attr = kAttrDirectory;
+  if (type == DT_REG) e.Attr = kAttrArchive;
+  if (name[0] == '.') e.Attr |= kAttrHidden;
+  e.Time = PackDateTime(DosDateTime{});
+  return e;
+}
+
+bool IsDotEntry(const char* name) {
+  return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+// One entry of a directory read: an entry gone since the read is left out.
+void AddHostEntry(int dirFd, const HostDirent64& d, std::vector<DirItem>& items) {
+  if (IsDotEntry(d.Name)) return;
+  struct stat st;
+  ++gCalls.Stats;
+  DirItem item;
+  if (fstatat(dirFd, d.Name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    item.Entry = HostEntry(st, d.Name);
+  } else if (errno == ENOENT) {
+    return;
+  } else {
+    item.Entry = EntryFromType(d.Type, d.Name);
+  }
+  item.HostName = d.Name;
+  items.push_back(std::move(item));
+}
+
+// A directory that exists but may not be read is an empty one that cannot be searched.
+int UnreadableTable(const std::string& hostDir, bool followRoot, DirTable& t) {
+  int fd = open(hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (followRoot ? 0 : O_NOFOLLOW));
+  struct stat st;
+  bool isDir = fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  if (fd >= 0) close(fd);
+  if (!isDir) return kPathNotFound;
+  t.Self = HostEntry(st, "");
+  t.Readable = false;
+  return kOk;
+}
+
+}  // namespace
+
+BeneathMethod ChosenBeneathMethod() {
+  return Method();
+}
+
+void UseBeneathMethod(BeneathMethod method) {
+  Method() = method;
+}
+
+HostCallCounts& HostCalls() {
+  return gCalls;
+}
+
+int OpenBeneath(int dirFd, std::string_view relPath, int flags, mode_t mode) {
+  if (!StaysBeneath(relPath)) {
+    errno = EXDEV;
+    return -1;
+  }
+  std::string path(relPath);
+  flags |= O_CLOEXEC | O_NOFOLLOW;
+  if (Method() == BeneathMethod::Openat2) return Openat2(dirFd, path, flags, mode);
+  return OpenPerComponent(dirFd, path, flags, mode);
+}
+
+int ReadHostDir(int dirFd, std::vector<DirItem>& items) {
+  thread_local std::vector<char> buffer(kDirBufferBytes);
+  for (;;) {
+    ++gCalls.Reads;
+    long n = syscall(SYS_getdents64, dirFd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    for (long at = 0; at < n;) {
+      const auto* d = reinterpret_cast<const HostDirent64*>(buffer.data() + at);
+      AddHostEntry(dirFd, *d, items);
+      at += d->Reclen;
+    }
+  }
+}
+
+int BuildDirTable(const std::string& hostDir, bool followRoot, std::shared_ptr<DirTable>& out) {
+  auto t = std::make_shared<DirTable>();
+  t->HostDir = hostDir;
+  int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followRoot ? 0 : O_NOFOLLOW);
+  int fd = open(hostDir.c_str(), flags);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    int err = errno;
+    if (fd >= 0) close(fd);
+    if (err != EACCES || UnreadableTable(hostDir, followRoot, *t) != kOk) return kPathNotFound;
+  } else {
+    t->Self = HostEntry(st, "");
+    if (ReadHostDir(fd, t->Items) != 0) t->Readable = false;
+    close(fd);
+  }
+  AssignShortNames(*t);
+  out = t;
+  return kOk;
+}
+
+}  // namespace dos
