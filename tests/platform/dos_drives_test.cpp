@@ -11,6 +11,7 @@
 #include "platform/dos_errors.h"
 #include "platform/dos_files.h"
 #include "platform/dos_find.h"
+#include "platform/host_dir.h"
 #include "support/test_platform.h"
 
 namespace {
@@ -82,6 +83,64 @@ TEST_F(DosDrives, LinksAreNeverEntered) {
   EXPECT_EQ(dos::ChangeDir(dos(), "C:\\UP"), dos::kPathNotFound);
   dos::Resolved r;
   EXPECT_EQ(dos::ResolvePath(dos(), "C:\\SELF\\FILE.TXT", true, r), dos::kPathNotFound);
+}
+
+// Links to the folder above, to the host's root and to a folder outside the drive, standing at
+// the root, one level and two levels down: no service goes through one, whatever comes after.
+TEST_F(DosDrives, LinksInEveryPositionOfAPathStayBeneathTheDrive) {
+  TempDir outside;
+  outside.WriteFile("SECRET.TXT", "secret");
+  const std::string targets[] = {"..", "../..", "/", outside.Path(), outside / "SECRET.TXT"};
+  const std::string places[] = {"", "W/", "W/B/"};
+  for (const std::string& target : targets) {
+    for (const std::string& place : places) {
+      SCOPED_TRACE(place + "LNK -> " + target);
+      ASSERT_EQ(symlink(target.c_str(), (t.Root / (place + "LNK")).c_str()), 0);
+      std::string dosPlace = place.empty() ? "C:\\" : "C:\\" + place.substr(0, place.size() - 1);
+      for (char& c : dosPlace) c = c == '/' ? '\\' : c;
+      std::string link = dosPlace + (place.empty() ? "" : "\\") + "LNK";
+      dos::Resolved r;
+      EXPECT_NE(dos::ChangeDir(dos(), link), dos::kOk);
+      EXPECT_NE(dos::ResolvePath(dos(), link + "\\SECRET.TXT", true, r), dos::kOk);
+      EXPECT_NE(dos::ResolvePath(dos(), link + "\\..\\..\\SECRET.TXT", true, r), dos::kOk);
+      dos::DirSearch search;
+      dos::FileEntry e;
+      EXPECT_NE(dos::FindFirst(dos(), link + "\\*.*", 63, search, e), dos::kOk);
+      dos::TextChannel ch;
+      for (const std::string& name : {link, link + "\\SECRET.TXT", link + "\\NEW.TXT"}) {
+        for (dos::OpenMode mode :
+             {dos::OpenMode::Read, dos::OpenMode::Create, dos::OpenMode::Append}) {
+          EXPECT_NE(dos::OpenText(dos(), t.Plat.con, ch, name, mode), dos::kOk) << name;
+        }
+      }
+      EXPECT_EQ(outside.ReadFile("SECRET.TXT"), "secret");
+      EXPECT_NE(access((outside / "NEW.TXT").c_str(), F_OK), 0);
+      ASSERT_EQ(unlink((t.Root / (place + "LNK")).c_str()), 0);
+      dos::ForgetNames(dos());
+    }
+  }
+}
+
+// A folder that was a directory when the path was resolved and is a link by the time the file
+// is opened: the open is made from the directories themselves, so it fails.
+TEST_F(DosDrives, FolderSwappedForALinkAfterResolvingIsNotFollowed) {
+  TempDir outside;
+  for (dos::BeneathMethod m : {dos::BeneathMethod::Openat2, dos::BeneathMethod::PerComponent}) {
+    dos::BeneathMethod chosen = dos::ChosenBeneathMethod();
+    if (m == dos::BeneathMethod::Openat2 && chosen != m) continue;
+    dos::UseBeneathMethod(m);
+    dos::Resolved r;
+    ASSERT_EQ(dos::ResolvePath(dos(), "C:\\W\\B\\NEW.TXT", false, r), dos::kOk);
+    ASSERT_EQ(rename((t.Root / "W/B").c_str(), (t.Root / "W/B.OLD").c_str()), 0);
+    ASSERT_EQ(symlink(outside.Path().c_str(), (t.Root / "W/B").c_str()), 0);
+    dos::TextChannel ch;
+    EXPECT_NE(dos::OpenText(dos(), t.Plat.con, ch, "C:\\W\\B\\NEW.TXT", dos::OpenMode::Create),
+              dos::kOk);
+    EXPECT_NE(access((outside / "NEW.TXT").c_str(), F_OK), 0);
+    ASSERT_EQ(unlink((t.Root / "W/B").c_str()), 0);
+    ASSERT_EQ(rename((t.Root / "W/B.OLD").c_str(), (t.Root / "W/B").c_str()), 0);
+    dos::UseBeneathMethod(chosen);
+  }
 }
 
 TEST_F(DosDrives, NewEntriesAreNamedAsGiven) {

@@ -126,6 +126,23 @@ TEST(OpenOutChannel, FileInMissingDirectoryIsRefused) {
   EXPECT_NE(stat((f.tp.Root / "NODIR").c_str(), &st), 0);
 }
 
+// The output file's folder is swapped for a link to a folder outside the drive after the path
+// was typed and checked and before the run opens the file.
+TEST(OpenOutChannel, FolderSwappedForALinkBeforeTheOpenIsRefused) {
+  ReportFixture f;
+  testing_support::TempDir outside;
+  f.tp.Root.MakeDir("OUT");
+  UseTextFile(f, "C:\\OUT\\CAT.TXT");
+  ASSERT_EQ(dos::ChangeDir(f.tp.Plat.dos, "C:\\OUT"), 0);
+  ASSERT_EQ(rename((f.tp.Root / "OUT").c_str(), (f.tp.Root / "OLD").c_str()), 0);
+  ASSERT_EQ(symlink(outside.Path().c_str(), (f.tp.Root / "OUT").c_str()), 0);
+  f.Screen.Type("\r");
+  EXPECT_FALSE(OpenOutChannel(f.Rep));
+  EXPECT_TRUE(ShowedMessage(f, kFileMessage));
+  struct stat st;
+  EXPECT_NE(stat((outside / "CAT.TXT").c_str(), &st), 0);
+}
+
 TEST(OpenOutChannel, UnavailablePortIsRefusedAndLeftClosed) {
   // A port that cannot be opened, a command that cannot be started, and a port that takes the
   // open but refuses the Epson CAN.

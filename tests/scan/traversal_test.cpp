@@ -141,11 +141,14 @@ TEST(TraverseTree, LinksAreEntriesNeverEntered) {
   EXPECT_EQ(f.Sink.NamesIn("C:\\W"), (std::vector<std::string>{"OUT"}));
 }
 
-// A directory of the drive swapped for a link between two directories of the walk: to a
-// folder outside the drive, to the host's root, or back up the tree. None is ever entered.
-TEST(TraverseTree, DirectorySwappedForALinkDuringTheWalkCannotBeRead) {
+// Directories of the drive swapped for links between two directories of the walk: to a
+// folder outside the drive, to the host's root, or back up the tree. A queued directory that
+// has become a link cannot be read; a directory whose parent has become a link is still read
+// from the parent the walk holds open, so nothing outside is ever listed.
+TEST(TraverseTree, DirectoriesSwappedForLinksDuringTheWalkAreNeverFollowed) {
   testing_support::TempDir outside;
   outside.WriteFile("secret.txt", "");
+  outside.WriteFile("x/secret.txt", "");
   const std::string targets[] = {outside.Path(), "/", "..", "../.."};
   WithEachBeneathMethod([&] {
     for (const std::string& target : targets) {
@@ -153,17 +156,25 @@ TEST(TraverseTree, DirectorySwappedForALinkDuringTheWalkCannotBeRead) {
       WalkFixture f;
       f.tp.Root.WriteFile("w/a/x/inner.txt", "");
       f.tp.Root.WriteFile("w/b/x/inner.txt", "");
-      // Once W has been read, both of its children are queued; A and B are swapped then, and
-      // X inside the first one listed is swapped once that one has been read.
-      f.Sink.OnListing = [&f, &target](const dos::DirListing& l) {
-        std::string host = l.Path == "C:\\W" ? "w/b" : l.Path == "C:\\W\\A" ? "w/a/x" : "";
+      std::vector<std::string> order = scan_testing::SearchedSubdirs(f.tp.Plat.dos, "C:\\W");
+      ASSERT_EQ(order.size(), 2u);
+      std::string first = order[0], second = order[1];
+      for (char& c : first) c = static_cast<char>(tolower(c));
+      for (char& c : second) c = static_cast<char>(tolower(c));
+      // Once W has been read the second child is swapped; once the first child has been read
+      // (its X queued) the first child itself is.
+      f.Sink.OnListing = [&](const dos::DirListing& l) {
+        std::string host = l.Path == "C:\\W" ? second : l.Path == "C:\\W\\" + order[0] ? first : "";
         if (host.empty()) return;
-        ASSERT_EQ(rename((f.tp.Root / host).c_str(), (f.tp.Root / (host + ".old")).c_str()), 0);
-        ASSERT_EQ(symlink(target.c_str(), (f.tp.Root / host).c_str()), 0);
+        std::string path = f.tp.Root / ("w/" + host);
+        ASSERT_EQ(rename(path.c_str(), (path + ".old").c_str()), 0);
+        ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
       };
       f.Walk("C:\\W");
-      EXPECT_EQ(f.Sink.NamesIn("C:\\W\\B"), (std::vector<std::string>{"(cannot be read)"}));
-      EXPECT_EQ(f.Sink.NamesIn("C:\\W\\A\\X"), (std::vector<std::string>{"(cannot be read)"}));
+      EXPECT_EQ(f.Sink.NamesIn("C:\\W\\" + order[1]),
+                (std::vector<std::string>{"(cannot be read)"}));
+      EXPECT_EQ(f.Sink.NamesIn("C:\\W\\" + order[0] + "\\X"),
+                (std::vector<std::string>{"INNER.TXT"}));
       for (const dos::DirListing& l : f.Sink.Listings) {
         for (const dos::FileEntry& e : l.Entries) EXPECT_NE(e.Name, "SECRET.TXT") << l.Path;
       }
