@@ -1,7 +1,10 @@
 // The whole catalogue of a generated tree, layout A to a text file, through the program's own
-// run sequence on the headless console.
+// run sequence on the headless console; the walk alone into a sink that drops every listing;
+// and the catalogue paired with the bare baseline walk (baseline_walk.h) on the same tree,
+// run by turns so both see the same cache, with their ratio.
 //
 //   torviks_bench --benchmark_filter=Catalogue/deep
+//   taskset -c 2 torviks_bench --benchmark_filter='Paired/'
 //
 // Each benchmark reports the files listed a second. Peak memory is that of the process, so
 // measure it with one tree a run (/usr/bin/time -v, or the maxrss_kib counter).
@@ -9,12 +12,18 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 
+#include "baseline_walk.h"
+#include "platform/dir_listing.h"
 #include "platform/dos_drives.h"
 #include "platform/headless_backend.h"
 #include "platform/platform.h"
+#include "scan/scan_state.h"
+#include "scan/traversal.h"
 #include "shell/process_disk.h"
 #include "shell/program.h"
 #include "tree_generator.h"
@@ -22,6 +31,7 @@
 namespace {
 
 const char kOutputName[] = "CATALOG.TXT";
+const char kBaselineName[] = "BASELINE.TXT";
 
 // The program's directory (drive Z:) holds the catalogue, outside the tree on drive C:.
 std::string ProgramDirFor(const std::string& tree) {
@@ -45,27 +55,100 @@ long MaxRssKib() {
   return usage.ru_maxrss;
 }
 
-void Catalogue(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
-  TreeShape shape = shapeOf(state.range(0) != 0);
-  std::string tree = EnsureTree(shape);
-  if (tree.empty()) {
+// Drops every listing it is handed.
+struct NullSink : dos::ListingSink {
+  void TakeListing(dos::DirListing listing) override { Entries += listing.Entries.size(); }
+  size_t Entries = 0;
+};
+
+// A tree and the platform the program sees it through.
+struct Bench {
+  TreeShape Shape;
+  std::string Tree, ProgDir;
+  dos::HeadlessBackend Keys;
+  dos::Platform Plat;
+};
+
+bool SetUp(benchmark::State& state, Bench& b, TreeShape shape) {
+  b.Shape = shape;
+  b.Tree = EnsureTree(shape);
+  if (b.Tree.empty()) {
     state.SkipWithError("cannot generate the tree");
-    return;
+    return false;
   }
-  std::string progDir = ProgramDirFor(tree);
-  mkdir(progDir.c_str(), 0755);
-  std::string outHost = progDir + "/" + kOutputName;
-  dos::HeadlessBackend keys;
-  dos::Platform plat;
-  dos::InitDefaultDrives(plat.dos, tree, progDir, "torviks");
-  dos::InitConsole(plat.con, &keys);
-  for (auto _ : state) RunCatalogue(plat, outHost);
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * TreeFiles(shape)));
-  state.counters["files"] = static_cast<double>(TreeFiles(shape));
+  b.ProgDir = ProgramDirFor(b.Tree);
+  mkdir(b.ProgDir.c_str(), 0755);
+  dos::InitDefaultDrives(b.Plat.dos, b.Tree, b.ProgDir, "torviks");
+  dos::InitConsole(b.Plat.con, &b.Keys);
+  return true;
+}
+
+void Report(benchmark::State& state, const Bench& b) {
+  size_t files = TreeFiles(b.Shape);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * files));
+  state.counters["files"] = static_cast<double>(files);
+  state.counters["dirs"] = static_cast<double>(b.Shape.Dirs + 1);
   state.counters["maxrss_kib"] = static_cast<double>(MaxRssKib());
 }
 
-// Catalogue/<tree>/<argument>: argument 1 is the half-size tree, 0 the whole one.
+void Catalogue(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
+  Bench b;
+  if (!SetUp(state, b, shapeOf(state.range(0) != 0))) return;
+  std::string outHost = b.ProgDir + "/" + kOutputName;
+  for (auto _ : state) RunCatalogue(b.Plat, outHost);
+  Report(state, b);
+}
+
+void Walk(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
+  Bench b;
+  if (!SetUp(state, b, shapeOf(state.range(0) != 0))) return;
+  Settings set;
+  set.ListingType = 'A';
+  for (auto _ : state) {
+    ScanState scan;
+    NullSink sink;
+    TraverseTree(b.Plat.dos, set, scan, "C:", sink);
+    benchmark::DoNotOptimize(sink.Entries);
+  }
+  Report(state, b);
+}
+
+double SecondsOf(const std::function<void()>& run) {
+  auto start = std::chrono::steady_clock::now();
+  run();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The catalogue's time per iteration is the benchmark's; the baseline's is run right after it
+// on the same tree, and `ratio` is the catalogue's total over the baseline's.
+void Paired(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
+  Bench b;
+  if (!SetUp(state, b, shapeOf(state.range(0) != 0))) return;
+  std::string outHost = b.ProgDir + "/" + kOutputName;
+  std::string baselineOut = b.ProgDir + "/" + kBaselineName;
+  double catalogue = 0, baseline = 0;
+  for (auto _ : state) {
+    double c = SecondsOf([&] { RunCatalogue(b.Plat, outHost); });
+    baseline += SecondsOf([&] { BaselineWalk(b.Tree, baselineOut); });
+    catalogue += c;
+    state.SetIterationTime(c);
+  }
+  Report(state, b);
+  double n = static_cast<double>(state.iterations());
+  state.counters["catalogue_ms"] = catalogue * 1000 / n;
+  state.counters["baseline_ms"] = baseline * 1000 / n;
+  state.counters["ratio"] = baseline > 0 ? catalogue / baseline : 0;
+  state.counters["us_per_dir"] = catalogue * 1e6 / n / static_cast<double>(b.Shape.Dirs + 1);
+}
+
+TreeShape Chain(bool) {
+  return ChainTree();
+}
+TreeShape Siblings(bool) {
+  return SiblingsTree();
+}
+
+// <name>/<tree>/<argument>: argument 1 is the half-size tree, 0 the whole one.
 BENCHMARK_CAPTURE(Catalogue, deep, DeepTree)
     ->Arg(1)
     ->Arg(0)
@@ -81,6 +164,17 @@ BENCHMARK_CAPTURE(Catalogue, flat, FlatTree)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK_CAPTURE(Walk, deep, DeepTree)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Walk, wide, WideTree)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Walk, flat, FlatTree)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Paired, deep, DeepTree)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(Paired, wide, WideTree)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(Paired, flat, FlatTree)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(Paired, chain, Chain)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(Paired, siblings, Siblings)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 }  // namespace
 

@@ -9,6 +9,11 @@ scratch=${TORVIKS_BENCH_DIR:-${TMPDIR:-/tmp}/torviks-bench}
 bench="$build/torviks_bench"
 runs=5
 
+# find formats local times; without TZ set it reads the zone file again for every entry, so
+# the comparison would measure that. The program reads the zone once.
+export TZ="${TZ:-$(readlink /etc/localtime 2>/dev/null | sed 's|.*zoneinfo/||' || true)}"
+[ -n "$TZ" ] || export TZ=UTC
+
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # Seconds and KiB of one command, "S KIB".

@@ -63,6 +63,20 @@ bool MakeDirs(const std::string& root, const TreeShape& shape, std::mt19937& rng
   return true;
 }
 
+// A chain of nested one-letter directories, made by descriptor: its paths are far longer than
+// the host lets a path be.
+bool MakeChain(const std::string& root, size_t depth) {
+  int fd = open(root.c_str(), O_PATH | O_DIRECTORY);
+  for (size_t i = 0; i < depth && fd >= 0; ++i) {
+    int next = mkdirat(fd, "d", 0755) == 0 ? openat(fd, "d", O_PATH | O_DIRECTORY) : -1;
+    close(fd);
+    fd = next;
+  }
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
 bool Exists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
@@ -94,6 +108,13 @@ TreeShape FlatTree(bool half) {
   return Shape("flat", half, 0, 0, 100000, 0);
 }
 
+TreeShape ChainTree() {
+  return Shape("chain", false, 4000, 0, 0, 1);
+}
+TreeShape SiblingsTree() {
+  return Shape("siblings", false, 4000, 0, 0, 0);
+}
+
 size_t TreeFiles(const TreeShape& shape) {
   return shape.RootFiles + shape.Dirs * shape.FilesPerDir;
 }
@@ -109,7 +130,8 @@ std::string EnsureTree(const TreeShape& shape) {
   if (err) return "";
   if (mkdir(root.c_str(), 0755) != 0) return "";
   std::mt19937 rng(20260101u + static_cast<unsigned>(shape.Dirs + shape.RootFiles));
-  if (!MakeDirs(root, shape, rng)) return "";
+  bool made = shape.Fanout == 1 ? MakeChain(root, shape.Dirs) : MakeDirs(root, shape, rng);
+  if (!made) return "";
   FILE* mark = std::fopen(done.c_str(), "w");
   if (!mark) return "";
   std::fclose(mark);

@@ -10,7 +10,8 @@ struct TreeShape {
   size_t Dirs = 0;         // directories below the tree's root
   size_t FilesPerDir = 0;  // files in every directory below the root
   size_t RootFiles = 0;    // files in the root itself
-  size_t Fanout = 0;       // sub-directories a directory gets; 0 puts them all in the root
+  size_t Fanout = 0;       // sub-directories a directory gets; 0 puts them all in the root, 1
+                           // nests them in one chain of one-letter names
 };
 
 // The trees the catalogue is measured on, whole or (`half`) of half the size:
@@ -20,6 +21,10 @@ struct TreeShape {
 TreeShape DeepTree(bool half);
 TreeShape WideTree(bool half);
 TreeShape FlatTree(bool half);
+
+// chain: 4,000 nested directories, no files; siblings: 4,000 empty directories in the root.
+TreeShape ChainTree();
+TreeShape SiblingsTree();
 
 // The host path of the tree, in the scratch directory ($TORVIKS_BENCH_DIR, else
 // $TMPDIR/torviks-bench, else /tmp/torviks-bench), generated first when it is not there yet (a
