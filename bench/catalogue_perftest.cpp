@@ -21,6 +21,7 @@
 #include "platform/dir_listing.h"
 #include "platform/dos_drives.h"
 #include "platform/headless_backend.h"
+#include "platform/host_dir.h"
 #include "platform/platform.h"
 #include "scan/scan_state.h"
 #include "scan/traversal.h"
@@ -80,6 +81,7 @@ bool SetUp(benchmark::State& state, Bench& b, TreeShape shape) {
   mkdir(b.ProgDir.c_str(), 0755);
   dos::InitDefaultDrives(b.Plat.dos, b.Tree, b.ProgDir, "torviks");
   dos::InitConsole(b.Plat.con, &b.Keys);
+  if (getenv("TORVIKS_PER_COMPONENT")) dos::UseBeneathMethod(dos::BeneathMethod::PerComponent);
   return true;
 }
 
@@ -104,19 +106,33 @@ void Walk(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
   if (!SetUp(state, b, shapeOf(state.range(0) != 0))) return;
   Settings set;
   set.ListingType = 'A';
+  size_t entries = 0;
   for (auto _ : state) {
+    dos::ChangeDir(b.Plat.dos, "C:\\");
     ScanState scan;
     NullSink sink;
     TraverseTree(b.Plat.dos, set, scan, "C:", sink);
-    benchmark::DoNotOptimize(sink.Entries);
+    entries = sink.Entries;
   }
   Report(state, b);
+  state.counters["entries"] = static_cast<double>(entries);
 }
 
-double SecondsOf(const std::function<void()>& run) {
+double CpuSeconds(const struct timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+// Wall-clock seconds of `run`; its user and system CPU seconds are added to `user` and `sys`.
+double SecondsOf(const std::function<void()>& run, double& user, double& sys) {
+  struct rusage before, after;
+  getrusage(RUSAGE_THREAD, &before);
   auto start = std::chrono::steady_clock::now();
   run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  getrusage(RUSAGE_THREAD, &after);
+  user += CpuSeconds(after.ru_utime) - CpuSeconds(before.ru_utime);
+  sys += CpuSeconds(after.ru_stime) - CpuSeconds(before.ru_stime);
+  return wall;
 }
 
 // The catalogue's time per iteration is the benchmark's; the baseline's is run right after it
@@ -126,15 +142,19 @@ void Paired(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
   if (!SetUp(state, b, shapeOf(state.range(0) != 0))) return;
   std::string outHost = b.ProgDir + "/" + kOutputName;
   std::string baselineOut = b.ProgDir + "/" + kBaselineName;
-  double catalogue = 0, baseline = 0;
+  double catalogue = 0, baseline = 0, user[2] = {0, 0}, sys[2] = {0, 0};
   for (auto _ : state) {
-    double c = SecondsOf([&] { RunCatalogue(b.Plat, outHost); });
-    baseline += SecondsOf([&] { BaselineWalk(b.Tree, baselineOut); });
+    double c = SecondsOf([&] { RunCatalogue(b.Plat, outHost); }, user[0], sys[0]);
+    baseline += SecondsOf([&] { BaselineWalk(b.Tree, baselineOut); }, user[1], sys[1]);
     catalogue += c;
     state.SetIterationTime(c);
   }
   Report(state, b);
   double n = static_cast<double>(state.iterations());
+  state.counters["cat_user_ms"] = user[0] * 1000 / n;
+  state.counters["cat_sys_ms"] = sys[0] * 1000 / n;
+  state.counters["base_user_ms"] = user[1] * 1000 / n;
+  state.counters["base_sys_ms"] = sys[1] * 1000 / n;
   state.counters["catalogue_ms"] = catalogue * 1000 / n;
   state.counters["baseline_ms"] = baseline * 1000 / n;
   state.counters["ratio"] = baseline > 0 ? catalogue / baseline : 0;

@@ -125,16 +125,11 @@ void AddHostEntry(int dirFd, const HostDirent64& d, std::vector<DirItem>& items)
   if (IsDotEntry(d.Name)) return;
   struct stat st;
   ++gCalls.Stats;
-  DirItem item;
-  if (fstatat(dirFd, d.Name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    item.Entry = HostEntry(st, d.Name);
-  } else if (errno == ENOENT) {
-    return;
-  } else {
-    item.Entry = EntryFromType(d.Type, d.Name);
-  }
+  bool examined = fstatat(dirFd, d.Name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!examined && errno == ENOENT) return;
+  DirItem& item = items.emplace_back();
   item.HostName = d.Name;
-  items.push_back(std::move(item));
+  item.Entry = examined ? HostEntry(st, d.Name) : EntryFromType(d.Type, d.Name);
 }
 
 // A directory that exists but may not be read is an empty one that cannot be searched.

@@ -62,19 +62,19 @@ void AppendRowPrefix(const Report& report, int cellCount, std::string& line) {
 }
 
 void AppendDate(std::string& line, const dos::DosDateTime& t) {
-  line += TwoDigits(static_cast<unsigned>(t.Month));
+  AppendTwoDigits(line, static_cast<unsigned>(t.Month));
   line += '-';
-  line += TwoDigits(static_cast<unsigned>(t.Day));
+  AppendTwoDigits(line, static_cast<unsigned>(t.Day));
   line += '-';
-  line += std::to_string(t.Year);
+  AppendRightAligned(line, t.Year, 0);
   line += "   ";
 }
 
 // The 12-hour clock shows both midnight and noon as 0.
 void AppendTime(std::string& line, const dos::DosDateTime& t) {
-  line += RightAligned(t.Hour % 12, 2);
+  AppendRightAligned(line, t.Hour % 12, 2);
   line += ':';
-  line += TwoDigits(static_cast<unsigned>(t.Minute));
+  AppendTwoDigits(line, static_cast<unsigned>(t.Minute));
   line += static_cast<char>('A' + 15 * (t.Hour / 12));
   line += "m  ";
 }
@@ -214,7 +214,7 @@ void AppendEntryDetails(std::string& line, const dos::FileEntry& entry, bool tab
   if (entry.Attr & dos::kAttrDirectory) {
     line += tabs ? "\t<DIR>\t" : "  <DIR>   ";
   } else {
-    line += RightAligned(entry.Size, kSizeColumns);
+    AppendRightAligned(line, entry.Size, kSizeColumns);
     line += tabs ? '\t' : ' ';
   }
   dos::DosDateTime t = dos::UnpackDateTime(entry.Time);

@@ -13,6 +13,26 @@ std::string RightAligned(int64_t number, int width) {
   return RightAligned(std::to_string(number), width);
 }
 
+void AppendTwoDigits(std::string& line, unsigned n) {
+  line += static_cast<char>('0' + n / 10 % 10);
+  line += static_cast<char>('0' + n % 10);
+}
+
+void AppendRightAligned(std::string& line, int64_t number, int width) {
+  char digits[24];
+  char* end = digits + sizeof digits;
+  char* at = end;
+  uint64_t u = number < 0 ? 0 - static_cast<uint64_t>(number) : static_cast<uint64_t>(number);
+  do {
+    *--at = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u > 0);
+  if (number < 0) *--at = '-';
+  int len = static_cast<int>(end - at);
+  if (width > len) line.append(static_cast<size_t>(width - len), ' ');
+  line.append(at, static_cast<size_t>(len));
+}
+
 std::string KValue(int64_t bytes, int width) {
   // Rounded from the quotient and remainder, so that no size overflows on the way, not even
   // the largest a disk may report; halves go up.

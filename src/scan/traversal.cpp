@@ -26,6 +26,7 @@ struct Walk {
   std::string StartDos =
       std::string();  // and its DOS path below the root, as the 8.3 names give it
   std::string LastEntered = std::string();  // the last directory opened, "" for none yet
+  dos::DirTable Table = dos::DirTable();    // the directory being read, its storage reused
 };
 
 void StartWalk(Walk& w) {
@@ -72,6 +73,7 @@ void DiscoverSubdir(Walk& w, const std::string& dir, dos::DirItem& item) {
 // The rows of the section straight from the directory's table, as a search for "*.*" with
 // every attribute would give them.
 void CollectEntries(Walk& w, const std::string& dir, dos::DirTable& table) {
+  w.Scan.Table.Rows.reserve(table.Items.size());
   for (dos::DirItem& item : table.Items) {
     if (item.Entry.Attr & dos::kAttrVolume) continue;
     if (item.Entry.Attr & dos::kAttrDirectory) {
@@ -106,9 +108,8 @@ void ListDirectory(Walk& w, const std::string& dir) {
   listing.Readable = OpenListed(w, *SelectNextDir(w.Scan.Queue, dir), handle, medium);
   if (listing.Readable) {
     w.LastEntered = dir;
-    dos::DirTable table;
-    listing.Readable = w.Kind->ListDir(handle, table) == dos::kOk && table.Readable;
-    if (listing.Readable) CollectEntries(w, dir, table);
+    listing.Readable = w.Kind->ListDir(handle, w.Table) == dos::kOk && w.Table.Readable;
+    if (listing.Readable) CollectEntries(w, dir, w.Table);
   }
   SortTable(w.Scan.Table, w.Set.SortOption);
   listing.Entries = TakeRows(w.Scan.Table);
