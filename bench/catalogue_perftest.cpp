@@ -6,7 +6,9 @@
 //   torviks_bench --benchmark_filter=Catalogue/deep
 //   taskset -c 2 torviks_bench --benchmark_filter='Paired/'
 //
-// Each benchmark reports the files listed a second. Peak memory is that of the process, so
+// With TORVIKS_PER_COMPONENT set, paths beneath a drive are opened one component at a time
+// even where the kernel has openat2, to compare the two. Each benchmark reports the files
+// listed a second. Peak memory is that of the process, so
 // measure it with one tree a run (/usr/bin/time -v, or the maxrss_kib counter).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -14,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
