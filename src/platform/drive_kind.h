@@ -100,11 +100,13 @@ class DriveKind {
   // turned into a link since it was listed is kPathNotFound, never followed.
   virtual int OpenSubdir(const DirHandle& dir, const std::string& name, DirHandle& out) = 0;
 
-  // Lists the open directory into `table.Items`, in the medium's own order, every entry but
-  // "." and "..": its medium name, and its DOS form (attributes, packed local time, size, and
-  // the 8.3 name, which must be unique in the directory; AssignShortNames makes them for a
-  // medium that has none). table.Readable false (and no items) when the directory may not be
-  // read. Fills nothing else. Returns 0, or kDriveNotReady when the medium has gone.
+  // Lists the open directory into `table.Items` (emptied first; its storage may be reused
+  // from the last call), in the medium's own order, every entry but "." and "..": its medium
+  // name, and its DOS form (attributes, packed local time, size, and the 8.3 name, which must
+  // be unique in the directory), and builds the table's index of 8.3 names (table.Slots), which
+  // path resolution looks names up in. AssignShortNames does both for a medium without names
+  // of its own. table.Readable false (and no items) when the directory may not be read. Fills
+  // nothing else. Returns 0, or kDriveNotReady when the medium has gone.
   virtual int ListDir(const DirHandle& dir, DirTable& table) = 0;
 
   // The DOS form of the open directory itself (for "." and ".." of a search).
