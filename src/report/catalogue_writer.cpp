@@ -61,29 +61,31 @@ void AppendRowPrefix(const Report& report, int cellCount, std::string& line) {
   if (layout == 'D') line += profile.CompressOn;
 }
 
-void AppendDate(std::string& line, const dos::DosDateTime& t) {
-  AppendTwoDigits(line, static_cast<unsigned>(t.Month));
-  line += '-';
-  AppendTwoDigits(line, static_cast<unsigned>(t.Day));
-  line += '-';
-  AppendRightAligned(line, t.Year, 0);
-  line += "   ";
+void PutTwoDigits(char* at, int n) {
+  at[0] = static_cast<char>('0' + n / 10 % 10);
+  at[1] = static_cast<char>('0' + n % 10);
 }
 
-// The 12-hour clock shows both midnight and noon as 0.
-void AppendTime(std::string& line, const dos::DosDateTime& t) {
-  AppendRightAligned(line, t.Hour % 12, 2);
-  line += ':';
-  AppendTwoDigits(line, static_cast<unsigned>(t.Minute));
-  line += static_cast<char>('A' + 15 * (t.Hour / 12));
-  line += "m  ";
-}
-
-void AppendAttributes(std::string& line, uint8_t attr) {
-  line += (attr & dos::kAttrArchive) ? 'A' : '.';
-  line += (attr & dos::kAttrSystem) ? 'S' : '.';
-  line += (attr & dos::kAttrHidden) ? 'H' : '.';
-  line += (attr & dos::kAttrReadOnly) ? 'R' : '.';
+// Date, 12-hour time and attribute letters, as 03-01-1992   11:30Pm  A..R. The year of a packed
+// date-time always has four digits (1980 to 2107). The 12-hour clock shows both midnight and
+// noon as 0.
+void AppendDateTimeAttributes(std::string& line, uint32_t packed, uint8_t attr) {
+  dos::DosDateTime t = dos::UnpackDateTime(packed);
+  char out[] = "MM-DD-YYYY   HH:MMXm  ASHR";
+  PutTwoDigits(out, t.Month);
+  PutTwoDigits(out + 3, t.Day);
+  PutTwoDigits(out + 6, t.Year / 100);
+  PutTwoDigits(out + 8, t.Year % 100);
+  int hour = t.Hour % 12;
+  out[13] = hour >= 10 ? '1' : ' ';
+  out[14] = static_cast<char>('0' + hour % 10);
+  PutTwoDigits(out + 16, t.Minute);
+  out[18] = static_cast<char>('A' + 15 * (t.Hour / 12));
+  out[22] = (attr & dos::kAttrArchive) ? 'A' : '.';
+  out[23] = (attr & dos::kAttrSystem) ? 'S' : '.';
+  out[24] = (attr & dos::kAttrHidden) ? 'H' : '.';
+  out[25] = (attr & dos::kAttrReadOnly) ? 'R' : '.';
+  line.append(out, sizeof out - 1);
 }
 
 // Ends an index or label cell: the line after the last name that fits, else the separator.
@@ -217,8 +219,5 @@ void AppendEntryDetails(std::string& line, const dos::FileEntry& entry, bool tab
     AppendRightAligned(line, entry.Size, kSizeColumns);
     line += tabs ? '\t' : ' ';
   }
-  dos::DosDateTime t = dos::UnpackDateTime(entry.Time);
-  AppendDate(line, t);
-  AppendTime(line, t);
-  AppendAttributes(line, entry.Attr);
+  AppendDateTimeAttributes(line, entry.Time, entry.Attr);
 }

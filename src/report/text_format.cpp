@@ -13,11 +13,6 @@ std::string RightAligned(int64_t number, int width) {
   return RightAligned(std::to_string(number), width);
 }
 
-void AppendTwoDigits(std::string& line, unsigned n) {
-  line += static_cast<char>('0' + n / 10 % 10);
-  line += static_cast<char>('0' + n % 10);
-}
-
 void AppendRightAligned(std::string& line, int64_t number, int width) {
   char digits[24];
   char* end = digits + sizeof digits;

@@ -12,7 +12,6 @@ std::string RightAligned(const std::string& text, int width);
 std::string RightAligned(int64_t number, int width);
 
 // The same appended to `line` in place, as the entry lines are built a row at a time.
-void AppendTwoDigits(std::string& line, unsigned n);
 void AppendRightAligned(std::string& line, int64_t number, int width);
 
 // Bytes as kilobytes, the nearest whole number with an exact half going up, right-aligned.
