@@ -17,6 +17,11 @@
 // child relative to it, so nothing is resolved twice and nothing swapped in meanwhile (a
 // symbolic link on a host drive) can lead outside the drive.
 //
+// Threads: Check may reopen the medium and is called while no other operation of the drive
+// runs (once per run, before a walk starts). The operations on handles (OpenSubdir, ListDir,
+// DirSelf, StatEntry) may then be called from several threads at once, each on its own
+// handles, as workers reading directories ahead will; a kind must allow that.
+//
 // Results are DOS codes (dos_errors.h): 0 for success. What each operation returns besides is
 // said at the operation. Every operation may be called on a drive whose medium has gone (an
 // unmounted directory, an image deleted); it then fails with a code, never crashes.

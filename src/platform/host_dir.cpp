@@ -29,7 +29,7 @@ struct HostDirent64 {
   char Name[1];
 };
 
-HostCallCounts gCalls;
+thread_local HostCallCounts gCalls;
 
 bool ProbeOpenat2() {
   struct open_how how;

@@ -20,7 +20,8 @@ namespace dos {
 enum class BeneathMethod { Openat2, PerComponent };
 BeneathMethod ChosenBeneathMethod();
 
-// For tests: forces one method (the per-component walk works on every kernel).
+// For tests and benchmarks, before any other thread opens anything: forces one method (the
+// per-component walk works on every kernel).
 void UseBeneathMethod(BeneathMethod method);
 
 // Opens `relPath` beneath the directory `dirFd`: host names joined by "/" (one name is the
@@ -42,8 +43,8 @@ int ReadHostDir(int dirFd, std::vector<DirItem>& items);
 // directory; an unreadable directory gives 0 and a table with Readable false and no items.
 int BuildDirTable(const std::string& hostDir, bool followRoot, std::shared_ptr<DirTable>& out);
 
-// The system calls made through this unit since the last reset, so tests can count the cost of
-// a walk per directory instead of timing it.
+// The system calls this thread has made through this unit, so tests can count the cost of a
+// walk per directory instead of timing it.
 struct HostCallCounts {
   long Opens = 0;  // openat and openat2 calls
   long Reads = 0;  // getdents64 calls
