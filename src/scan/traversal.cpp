@@ -22,9 +22,9 @@ struct Walk {
   bool StartFound = false;
   int Drive = 0;
   dos::DriveKind* Kind = nullptr;
-  std::string StartMedium = std::string();  // the start directory's medium path below the root
-  std::string StartDos =
-      std::string();  // and its DOS path below the root, as the 8.3 names give it
+  // The start directory's medium path below the root, and its DOS path as the 8.3 names give it.
+  std::string StartMedium = std::string();
+  std::string StartDos = std::string();
   std::string LastEntered = std::string();  // the last directory opened, "" for none yet
   dos::DirTable Table = dos::DirTable();    // the directory being read, its storage reused
 };
