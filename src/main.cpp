@@ -10,7 +10,6 @@
 #include "platform/console_backend.h"
 #include "platform/dos_config.h"
 #include "platform/dos_drives.h"
-#include "platform/dos_files.h"
 #include "platform/host_folders.h"
 #include "platform/pdf/pdf_pages.h"
 #include "platform/platform.h"
@@ -71,11 +70,10 @@ bool BuildDrives(dos::Dos& dos) {
   return ApplyDosMapFile(dos, dos::DosMapFolder(programDir, userDir));
 }
 
-// The terminal is given back before anything is printed, and every channel closed, so the
-// report stands on the user's own screen and nothing written before it is lost.
+// The terminal is given back before anything is printed, so the report stands on the user's
+// own screen; the output channel has closed itself while the stop left the program.
 int EndAfterStop(dos::ConsoleBackend& backend, const dos::ProgramStop& stop) {
   backend.Shutdown();
-  dos::CloseAllOpenChannels();
   // A termination signal ends the program without a word.
   if (!stop.Message.empty()) std::printf("%s\n", stop.Message.c_str());
   std::fflush(stdout);

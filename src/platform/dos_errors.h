@@ -13,6 +13,7 @@ enum DosError : int {
   kInvalidHandle = 6,
   kInvalidDrive = 15,
   kNoMoreFiles = 18,
+  kFileExists = 80,
   kDiskReadError = 100,
   kDiskWriteError = 101,
   kFileNotAssigned = 102,

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,8 +10,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <vector>
 
+#include "platform/command_words.h"
 #include "platform/console.h"
 #include "platform/dos_config.h"
 #include "platform/dos_drives.h"
@@ -31,21 +35,9 @@ constexpr char kEndMark = 0x1A;
 constexpr size_t kEndMarkWindow = 128;
 constexpr size_t kWriteBufferMax = 64 * 1024;
 constexpr size_t kReadChunk = 64 * 1024;
-
-// Never destroyed, so a channel that outlives main() can still leave it.
-std::vector<TextChannel*>& OpenChannels() {
-  static auto* channels = new std::vector<TextChannel*>();
-  return *channels;
-}
-
-void Track(TextChannel* ch) {
-  OpenChannels().push_back(ch);
-}
-
-void Untrack(TextChannel* ch) {
-  std::vector<TextChannel*>& list = OpenChannels();
-  list.erase(std::remove(list.begin(), list.end(), ch), list.end());
-}
+// How long a printer command that is being ended may take to go after its SIGTERM.
+constexpr int kEndGraceSteps = 200;
+constexpr long kEndGraceStepNs = 10 * 1000 * 1000;
 
 // A printer command that has gone away must give a write error, not end the program. Where
 // the terminal's handler already takes SIGPIPE it tells such a write from a signal sent.
@@ -111,31 +103,56 @@ int PortOpenError(int err) {
   return kDeviceWriteFault;
 }
 
+// True when the folder that would hold `path` is /dev or lies below it, however it is named.
+bool InDeviceFolder(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  char* real = realpath(folder.c_str(), nullptr);
+  if (!real) return true;
+  std::string resolved = real;
+  free(real);
+  return resolved == "/dev" || resolved.compare(0, 5, "/dev/") == 0;
+}
+
+// A port mapped to a file that is not there yet captures the printer bytes in a new file
+// (0666 less the umask). Never under /dev, where a missing name is an unplugged device, and
+// never through a dangling link (O_EXCL does not follow it).
+int CreatePortFile(const std::string& path, int flags) {
+  if (InDeviceFolder(path)) return -1;
+  int fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+  if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), flags);
+  return fd;
+}
+
+// A regular file as a port is held by one run at a time, so two runs never mix their pages.
+int LockPortFile(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return kOk;
+  return flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK ? kDeviceWriteFault : kOk;
+}
+
 int OpenDevicePath(TextChannel& ch, const std::string& path) {
   // Non-blocking only while opening: a serial line must not wait for its carrier here.
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  int flags = O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  int fd = open(path.c_str(), flags);
+  if (fd < 0 && errno == ENOENT) fd = CreatePortFile(path, flags);
   if (fd < 0) return PortOpenError(errno);
+  if (int err = LockPortFile(fd)) {
+    close(fd);
+    return err;
+  }
   ClearNonBlocking(fd);
   ch.Kind = ChannelKind::Device;
   ch.Fd = fd;
   return kOk;
 }
 
-std::vector<std::string> SplitBlanks(std::string_view s) {
-  std::vector<std::string> words;
-  size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-    size_t start = i;
-    while (i < s.size() && s[i] != ' ' && s[i] != '\t') ++i;
-    if (i > start) words.emplace_back(s.substr(start, i - start));
-  }
-  return words;
-}
-
 // In the child: the pipe is its input, its output goes nowhere (the screen belongs to the
 // program), and a failed exec reports its errno through `status`.
+// The command leads a process group of its own, so that it and whatever it starts can be
+// ended together, and so that the terminal's signals reach only the program.
 [[noreturn]] void RunChild(int input, int nul, int status, char* const* argv) {
+  setpgid(0, 0);
   dup2(input, 0);
   fcntl(0, F_SETFD, 0);
   if (nul >= 0) {
@@ -150,14 +167,54 @@ std::vector<std::string> SplitBlanks(std::string_view s) {
   _exit(127);
 }
 
-// The command's exit status; -1 when it died, or when Ctrl-Break or a termination signal ends
-// the wait for a command that does not finish.
-int WaitChild(pid_t pid) {
+void Reap(pid_t pid) {
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// True once the command has ended and been reaped (or is no child of ours any more).
+bool ReapedNow(pid_t pid) {
+  pid_t got;
+  do {
+    got = waitpid(pid, nullptr, WNOHANG);
+  } while (got < 0 && errno == EINTR);
+  return got != 0;
+}
+
+// True once the command has ended within the grace time.
+bool EndsWithinGrace(pid_t pid) {
+  struct timespec step = {0, kEndGraceStepNs};
+  for (int i = 0; i < kEndGraceSteps; ++i) {
+    if (ReapedNow(pid)) return true;
+    nanosleep(&step, nullptr);
+  }
+  return false;
+}
+
+// Ends the command and everything in its group: SIGTERM (and SIGCONT, so a stopped one sees
+// it), a short grace to finish, then SIGKILL; always reaped, so nothing is left behind. A
+// command handed a whole document (`hasDocument`) is first given the grace to finish with it.
+void EndCommand(pid_t pid, bool hasDocument) {
+  if (hasDocument && EndsWithinGrace(pid)) return;
+  kill(-pid, SIGTERM);
+  kill(-pid, SIGCONT);
+  if (EndsWithinGrace(pid)) return;
+  kill(-pid, SIGKILL);
+  Reap(pid);
+}
+
+// Waits for the command, which has the end of its input: 0 when it succeeded. A break or a
+// termination that cuts the wait short ends it instead.
+int FinishCommand(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR || BreakRequested()) return -1;
+    if (errno != EINTR) return kDeviceWriteFault;
+    if (BreakRequested()) {
+      EndCommand(pid, false);
+      return kDeviceWriteFault;
+    }
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kOk : kDeviceWriteFault;
 }
 
 // True when the child reported that its exec failed.
@@ -178,8 +235,9 @@ void CloseAll(std::initializer_list<int> fds) {
 
 // "|command args": the command runs without a shell, its input the channel.
 int StartCommand(TextChannel& ch, std::string_view commandLine) {
-  std::vector<std::string> words = SplitBlanks(commandLine);
-  if (words.empty()) return kDeviceWriteFault;
+  std::vector<std::string> words;
+  std::string why;
+  if (!SplitCommandWords(commandLine, words, why) || words.empty()) return kDeviceWriteFault;
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
@@ -192,12 +250,13 @@ int StartCommand(TextChannel& ch, std::string_view commandLine) {
   int nul = open("/dev/null", O_WRONLY | O_CLOEXEC);
   pid_t pid = fork();
   if (pid == 0) RunChild(data[0], nul, status[1], argv.data());
+  if (pid > 0) setpgid(pid, pid);  // also here, so the group exists whichever runs first
   CloseAll({data[0], status[1], nul});
   bool failed = pid < 0 || ExecFailed(status[0]);
   close(status[0]);
   if (failed) {
     close(data[1]);
-    if (pid > 0) WaitChild(pid);
+    if (pid > 0) Reap(pid);
     return kDeviceWriteFault;
   }
   ch.Kind = ChannelKind::Pipe;
@@ -261,25 +320,57 @@ int CutAtEndMark(int fd) {
   return kOk;
 }
 
-// After the checks: Create empties the file, Append cuts it and goes to its end.
+bool IsAppending(OpenMode mode) {
+  return mode == OpenMode::Append || mode == OpenMode::AppendOrCreate;
+}
+
+bool MayCreate(OpenMode mode) {
+  return mode == OpenMode::Create || mode == OpenMode::CreateNew ||
+         mode == OpenMode::AppendOrCreate;
+}
+
+// A file being written belongs to this run until it is closed: the lock comes before any
+// change, so a file another run holds is never emptied or cut. A host without locks on that
+// file system still writes.
+int LockForWriting(int fd) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return kOk;
+  return kAccessDenied;
+}
+
+// O_APPEND puts every write at the end of the file, whatever another program has added since.
+int AppendAlways(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_APPEND) != 0) return ErrorFromErrno(errno, true);
+  return kOk;
+}
+
+// After the checks and the lock: Create empties the file, the appending modes cut it and
+// write at its end from then on.
 int PrepareFile(int fd, OpenMode mode) {
-  if (mode == OpenMode::Create && ftruncate(fd, 0) != 0) return ErrorFromErrno(errno, true);
-  if (mode != OpenMode::Append) return kOk;
-  int err = CutAtEndMark(fd);
-  if (err == kOk && lseek(fd, 0, SEEK_END) < 0) err = ErrorFromErrno(errno, true);
+  if (mode == OpenMode::Read) return kOk;
+  int err = LockForWriting(fd);
+  if (err == kOk && mode == OpenMode::Create && ftruncate(fd, 0) != 0) {
+    err = ErrorFromErrno(errno, true);
+  }
+  if (err == kOk && IsAppending(mode)) err = CutAtEndMark(fd);
+  if (err == kOk && IsAppending(mode)) err = AppendAlways(fd);
   return err;
 }
 
+// Appending reads the end mark back.
 FileAccess AccessOf(OpenMode mode) {
   if (mode == OpenMode::Read) return FileAccess::Read;
-  return mode == OpenMode::Create ? FileAccess::Write : FileAccess::ReadWrite;
+  return IsAppending(mode) ? FileAccess::ReadWrite : FileAccess::Write;
 }
 
-// Opens the regular file `name` of the open directory `dir` in the channel's mode.
+// Opens the regular file `name` of the open directory `dir` in the channel's mode; `created`
+// tells whether the open made it. CreateNew refuses a file that was there (opened, never
+// written), so nothing is ever written through an entry that existed.
 int OpenFileAt(DriveKind& kind, const DirHandle& dir, const std::string& name, OpenMode mode,
-               int& fd) {
-  bool created = false;
-  int err = kind.OpenFile(dir, name, AccessOf(mode), mode == OpenMode::Create, fd, created);
+               int& fd, bool& created) {
+  created = false;
+  int err = kind.OpenFile(dir, name, AccessOf(mode), MayCreate(mode), fd, created);
+  if (err == kOk && mode == OpenMode::CreateNew && !created) err = kFileExists;
   if (err == kOk) err = PrepareFile(fd, mode);
   if (err == kOk) return kOk;
   if (fd >= 0) close(fd);
@@ -289,29 +380,32 @@ int OpenFileAt(DriveKind& kind, const DirHandle& dir, const std::string& name, O
 
 // Opens the file in the directory that holds it, by descriptor: a folder on the way that has
 // become a link since the path was resolved is not followed.
-int OpenResolvedFile(Dos& dos, const Resolved& r, OpenMode mode, int& fd) {
+int OpenResolvedFile(Dos& dos, const Resolved& r, OpenMode mode, int& fd, bool& created) {
   DirHandle dir;
   int err = OpenResolvedDir(dos, r, false, dir);
   if (err != kOk) return err == kAccessDenied ? err : kPathNotFound;
-  return OpenFileAt(KindOf(dos, r.Drive), dir, r.Name, mode, fd);
+  return OpenFileAt(KindOf(dos, r.Drive), dir, r.Name, mode, fd, created);
 }
 
-void BindDiskFile(TextChannel& ch, int fd) {
+void BindDiskFile(TextChannel& ch, int fd, bool created) {
   ClearNonBlocking(fd);
   ch.Kind = ChannelKind::DiskFile;
   ch.Fd = fd;
+  ch.Created = created;
 }
 
 int OpenDiskFile(Dos& dos, TextChannel& ch, const std::string& name) {
   Resolved r;
-  int err = ResolvePath(dos, name, ch.Mode != OpenMode::Create, r);
+  int err = ResolvePath(dos, name, !MayCreate(ch.Mode), r);
   if (err != kOk) return err;
   if (r.Exists && r.IsDirectory) return kAccessDenied;
+  if (r.Exists && ch.Mode == OpenMode::CreateNew) return kFileExists;
   int fd = -1;
-  err = OpenResolvedFile(dos, r, ch.Mode, fd);
+  bool created = false;
+  err = OpenResolvedFile(dos, r, ch.Mode, fd, created);
   if (err != kOk) return err;
   if (ch.Mode != OpenMode::Read) NoteHostChange(dos, r);
-  BindDiskFile(ch, fd);
+  BindDiskFile(ch, fd, created);
   return kOk;
 }
 
@@ -404,10 +498,10 @@ int Peek(TextChannel& ch, char& c) {
 }
 
 void Reset(TextChannel& ch) {
-  Untrack(&ch);
   ch.Kind = ChannelKind::Closed;
   ch.Fd = -1;
   ch.Child = -1;
+  ch.Created = false;
   ch.Con = nullptr;
   ch.WriteBuffer.clear();
   ch.Pdf.reset();
@@ -416,7 +510,8 @@ void Reset(TextChannel& ch) {
   ch.AtEnd = false;
 }
 
-// Flushes and closes; a printer command is waited for only when `waitForCommand` is set.
+// Flushes and closes; a printer command is waited for only when `waitForCommand` is set, and
+// ended otherwise.
 int CloseChannel(TextChannel& ch, bool waitForCommand) {
   int err = kOk;
   if (ch.Kind == ChannelKind::DiskFile && !ch.WriteBuffer.empty()) err = FlushBuffer(ch);
@@ -425,17 +520,51 @@ int CloseChannel(TextChannel& ch, bool waitForCommand) {
     err = ErrorFromErrno(errno, ch.Mode != OpenMode::Read);
   }
   ch.Fd = -1;
-  if (ch.Child > 0 && waitForCommand && WaitChild(ch.Child) != 0 && err == kOk) {
-    err = kDeviceWriteFault;
+  if (ch.Child > 0) {
+    int ended = kOk;
+    if (waitForCommand) {
+      ended = FinishCommand(ch.Child);
+    } else {
+      EndCommand(ch.Child, ch.Kind == ChannelKind::Pdf);
+    }
+    if (err == kOk) err = ended;
   }
   Reset(ch);
   return err;
 }
 
+// Moves everything `from` holds into `to`, which must be Closed, and leaves `from` Closed.
+void HandOn(TextChannel& from, TextChannel& to) {
+  to.Kind = from.Kind;
+  to.Mode = from.Mode;
+  to.Fd = from.Fd;
+  to.Child = from.Child;
+  to.Created = from.Created;
+  to.Con = from.Con;
+  to.WriteBuffer = std::move(from.WriteBuffer);
+  to.Pdf = std::move(from.Pdf);
+  to.ReadBuffer = std::move(from.ReadBuffer);
+  to.ReadPos = from.ReadPos;
+  to.AtEnd = from.AtEnd;
+  Reset(from);
+}
+
 }  // namespace
 
+TextChannel::TextChannel(TextChannel&& other) noexcept {
+  HandOn(other, *this);
+}
+
+TextChannel& TextChannel::operator=(TextChannel&& other) noexcept {
+  if (this != &other) {
+    EndText(*this);
+    HandOn(other, *this);
+  }
+  return *this;
+}
+
 TextChannel::~TextChannel() {
-  Untrack(this);
+  EndText(*this);
 }
 
 std::string DeviceOf(const std::string& name) {
@@ -463,12 +592,8 @@ int OpenText(Dos& dos, Console& con, TextChannel& ch, const std::string& name, O
   int err = device.empty()    ? OpenDiskFile(dos, ch, name)
             : device == "CON" ? OpenConsole(ch, con)
                               : OpenPort(dos, ch, device, printer);
-  if (err != kOk) {
-    Reset(ch);
-    return err;
-  }
-  Track(&ch);
-  return kOk;
+  if (err != kOk) Reset(ch);
+  return err;
 }
 
 int ReadChar(TextChannel& ch, char& c) {
@@ -528,8 +653,26 @@ int WriteLineEnd(TextChannel& ch) {
   return WriteText(ch, "\r\n");
 }
 
+int FlushText(TextChannel& ch) {
+  int err = CheckWritable(ch);
+  if (err == kOk && ch.Kind == ChannelKind::DiskFile) err = FlushBuffer(ch);
+  return err;
+}
+
+int SyncText(TextChannel& ch) {
+  int err = FlushText(ch);
+  if (err == kOk && ch.Kind == ChannelKind::DiskFile && fsync(ch.Fd) != 0) {
+    err = ErrorFromErrno(errno, true);
+  }
+  return err;
+}
+
 int CloseText(TextChannel& ch) {
   return CloseChannel(ch, true);
+}
+
+void EndText(TextChannel& ch) {
+  if (ch.Kind != ChannelKind::Closed) CloseChannel(ch, false);
 }
 
 // The state of a resolved entry now, from the directory that holds it.
@@ -584,15 +727,15 @@ int OpenSettingsText(Dos& dos, TextChannel& ch, const std::string& name, OpenMod
   }
   DirHandle dir;
   int fd = -1;
+  bool created = false;
   int err = OpenSettingsFolder(dos, name, dir);
-  if (err == kOk) err = OpenFileAt(SettingsKind(dos), dir, name, mode, fd);
+  if (err == kOk) err = OpenFileAt(SettingsKind(dos), dir, name, mode, fd, created);
   if (err != kOk) {
     Reset(ch);
     return err;
   }
   if (mode != OpenMode::Read) NoteHostFolderChange(dos, dos.SettingsDir);
-  BindDiskFile(ch, fd);
-  Track(&ch);
+  BindDiskFile(ch, fd, created);
   return kOk;
 }
 
@@ -622,13 +765,6 @@ int DeleteSettingsFile(Dos& dos, const std::string& name) {
   if (err == kOk) err = SettingsKind(dos).Delete(dir, name);
   if (err == kOk) NoteHostFolderChange(dos, dos.SettingsDir);
   return err;
-}
-
-// On the way out a printer command is not waited for: one that never ends would keep the
-// program, and the terminal, for ever. It still gets all it was sent and the end of its input.
-void CloseAllOpenChannels() {
-  std::vector<TextChannel*> open = OpenChannels();
-  for (TextChannel* ch : open) CloseChannel(*ch, false);
 }
 
 }  // namespace dos

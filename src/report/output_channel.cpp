@@ -14,44 +14,35 @@ namespace {
 const char kFileNotAccessible[] = "That file cannot be accessed!";
 const char kPortNotAvailable[] = "That printer/port is NOT currently available";
 
-// In a group of opening steps the first failure decides the group's result and the later
-// writes are skipped; a close is still attempted so no handle is left behind.
-int NextStep(int code, int step) {
-  return code != 0 ? code : step;
-}
-
 int OpenText(Report& report, dos::OpenMode mode) {
   return dos::OpenText(report.Plat->dos, report.Plat->con, report.OutChannel, report.Set->PortName,
                        mode, PrinterLanguageOf(report.Set->Destination));
 }
 
-int StartNewFile(Report& report) {
-  int code = OpenText(report, dos::OpenMode::Create);
-  if (code == 0) code = dos::WriteLineEnd(report.OutChannel);
-  if (code != 0) dos::CloseText(report.OutChannel);
-  return code;
+// A new file begins with one empty line; three part a new catalogue from those already in the
+// file (or sent to a device named as the file). Those three are passed on at once, so a file
+// that cannot take them is refused before the run starts.
+int WriteSeparator(Report& report, bool fresh) {
+  if (fresh) return dos::WriteLineEnd(report.OutChannel);
+  int code = 0;
+  for (int i = 0; i < 3 && code == 0; ++i) code = dos::WriteLineEnd(report.OutChannel);
+  return code == 0 ? dos::FlushText(report.OutChannel) : code;
 }
 
-// Three empty lines part the new catalogue from those already in the file. They are written
-// and the file closed again, so a file that cannot take them is refused before the run starts.
-int SeparateFromOldText(Report& report) {
-  int code = OpenText(report, dos::OpenMode::Append);
-  for (int i = 0; i < 3; ++i) {
-    if (code == 0) code = dos::WriteLineEnd(report.OutChannel);
-  }
-  return NextStep(code, dos::CloseText(report.OutChannel));
-}
-
+// One open, with the file locked, spans the whole run from the separating lines to the close:
+// a second program on the same file is refused rather than mixing its lines into these, and a
+// file that appears between the look and the open is appended to, never emptied.
 bool OpenTextFile(Report& report) {
   uint8_t attr = 0;
   bool exists = dos::GetFileAttr(report.Plat->dos, report.Set->PortName, attr) == 0;
-  int code = exists ? SeparateFromOldText(report) : StartNewFile(report);
-  if (code != 0) {
-    MessageBox(report.Plat->con, kFileNotAccessible);
-    return false;
-  }
-  if (exists) dos::CheckIo(OpenText(report, dos::OpenMode::Append), "OutChannel.Reopen");
-  return true;
+  int code = OpenText(report, dos::OpenMode::AppendOrCreate);
+  const dos::TextChannel& ch = report.OutChannel;
+  bool fresh = ch.Kind == dos::ChannelKind::DiskFile ? ch.Created : !exists;
+  if (code == 0) code = WriteSeparator(report, fresh);
+  if (code == 0) return true;
+  dos::CloseText(report.OutChannel);
+  MessageBox(report.Plat->con, kFileNotAccessible);
+  return false;
 }
 
 bool OpenDevice(Report& report) {

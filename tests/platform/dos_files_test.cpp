@@ -1,5 +1,6 @@
 #include "platform/dos_files.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -236,23 +237,38 @@ TEST_F(DosFiles, ACommandThatGivesUpIsAWriteFaultNotTheEnd) {
   EXPECT_EQ(dos::CloseText(ch), dos::kDeviceWriteFault);
 }
 
-TEST_F(DosFiles, CloseAllOpenChannelsFlushesWhatWasWritten) {
-  t.Root.WriteFile("IN.TXT", "x");
-  dos::TextChannel out, in;
-  ASSERT_EQ(Open(out, "REPORT.TXT", dos::OpenMode::Create), dos::kOk);
-  ASSERT_EQ(Open(in, "IN.TXT", dos::OpenMode::Read), dos::kOk);
+// The number of descriptors this process has open.
+size_t OpenDescriptors() {
+  size_t n = 0;
+  DIR* d = opendir("/proc/self/fd");
+  while (d && readdir(d)) ++n;
+  if (d) closedir(d);
+  return n;
+}
+
+TEST_F(DosFiles, AChannelOwnsItsFileAndAMoveHandsItOn) {
+  // The drive holds its root open from its first use on.
+  EXPECT_EQ(WriteFile("FIRST.TXT", dos::OpenMode::Create, ""), dos::kOk);
+  size_t before = OpenDescriptors();
   {
-    // A channel dropped without a close must not be reached afterwards.
-    dos::TextChannel dropped;
-    ASSERT_EQ(Open(dropped, "DROPPED.TXT", dos::OpenMode::Create), dos::kOk);
-    close(dropped.Fd);
+    dos::TextChannel first;
+    ASSERT_EQ(Open(first, "REPORT.TXT", dos::OpenMode::Create), dos::kOk);
+    EXPECT_EQ(dos::WriteText(first, "line one"), dos::kOk);
+    dos::TextChannel second(std::move(first));
+    EXPECT_EQ(first.Kind, dos::ChannelKind::Closed);
+    EXPECT_EQ(first.Fd, -1);
+    EXPECT_EQ(dos::WriteLineEnd(second), dos::kOk);
+    dos::TextChannel third;
+    ASSERT_EQ(Open(third, "OTHER.TXT", dos::OpenMode::Create), dos::kOk);
+    EXPECT_EQ(dos::WriteText(third, "other"), dos::kOk);
+    // The file `third` held is flushed and closed before it takes REPORT.TXT over.
+    third = std::move(second);
+    EXPECT_EQ(t.Root.ReadFile("OTHER.TXT"), "other");
+    EXPECT_EQ(dos::WriteText(third, "end"), dos::kOk);
+    // Dropped without a close, as on the way out after a stop.
   }
-  EXPECT_EQ(dos::WriteText(out, "line one"), dos::kOk);
-  EXPECT_EQ(dos::WriteLineEnd(out), dos::kOk);
-  dos::CloseAllOpenChannels();
-  EXPECT_EQ(out.Kind, dos::ChannelKind::Closed);
-  EXPECT_EQ(in.Kind, dos::ChannelKind::Closed);
-  EXPECT_EQ(t.Root.ReadFile("REPORT.TXT"), "line one\r\n");
+  EXPECT_EQ(t.Root.ReadFile("REPORT.TXT"), "line one\r\nend");
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 TEST_F(DosFiles, UnreadableEntriesGiveCodesNotStops) {

@@ -122,9 +122,16 @@ TEST_F(PdfPort, ARunStoppedEarlyStillWritesItsPages) {
   Map("pdf:cat.pdf");
   ASSERT_EQ(Open(), dos::kOk);
   EXPECT_EQ(dos::WriteText(ch, "PAGE 1\r\n\x0cPAGE 2 PART"), dos::kOk);
-  dos::CloseAllOpenChannels();  // what the way out after Ctrl-C or an error does
+  dos::EndText(ch);  // what the way out after Ctrl-C or an error does
   EXPECT_EQ(ch.Kind, dos::ChannelKind::Closed);
   EXPECT_EQ(t.Root.ReadFile("cat.pdf"), "printer 1 pages 2\n0:PAGE 1\n1:PAGE 2 PART\n");
+  // A command is given the document and the time to finish with it before it is ended.
+  Map("pdf|sh -c \"cat > '" + (t.Root / "piped.pdf") + "'\"");
+  ASSERT_EQ(Open(), dos::kOk);
+  EXPECT_EQ(dos::WriteText(ch, "PAGE 1\r\n\x0cPAGE 2 PART"), dos::kOk);
+  dos::EndText(ch);
+  EXPECT_EQ(ch.Child, -1);
+  EXPECT_EQ(t.Root.ReadFile("piped.pdf"), "printer 1 pages 2\n0:PAGE 1\n1:PAGE 2 PART\n");
 }
 
 TEST_F(PdfPort, ACommandGetsTheDocumentOnItsInput) {

@@ -219,7 +219,7 @@ TEST(OutWrite, BreakStopsTheRunAndKeepsWhatWasWritten) {
   OutLineEnd(f.Rep);
   dos::RequestBreak();
   EXPECT_THROW(OutWrite(f.Rep, "lost"), dos::ProgramStop);
-  dos::CloseAllOpenChannels();
+  dos::EndText(f.Rep.OutChannel);
   dos::Resolved file;
   ASSERT_EQ(dos::ResolvePath(f.tp.Plat.dos, "C:\\OUT.TXT", true, file), 0);
   EXPECT_EQ(ReadHost(file.HostPath), "\r\nkept\r\n");

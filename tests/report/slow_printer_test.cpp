@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/dos_files.h"
 #include "report/output_channel.h"
 #include "report/printer_profile.h"
@@ -40,31 +42,45 @@ TEST(SlowPrinter, WorkingIsOnTheScreenBeforeTheFirstLineIsSent) {
   CloseOutChannel(f.Rep);
 }
 
-TEST(SlowPrinter, WayOutDoesNotWaitForACommandThatNeverEnds) {
-  ReportFixture f;
-  f.Choose('C', 'A');
-  f.MapLpt1("|sleep 60");
-  int pids[2];
-  ASSERT_EQ(pipe(pids), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    alarm(10);  // a wait for the command ends this child by SIGALRM
-    if (!OpenOutChannel(f.Rep)) _exit(2);
-    pid_t command = f.Rep.OutChannel.Child;
-    ssize_t ignored = write(pids[1], &command, sizeof command);
-    (void)ignored;
-    dos::CloseAllOpenChannels();
-    _exit(0);
+// True when no process `pid` exists any more (it ended and was reaped).
+bool Gone(pid_t pid) {
+  return kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+TEST(SlowPrinter, WayOutEndsACommandThatNeverEndsAndReapsIt) {
+  // A command that never reads, and one that also shrugs off SIGTERM with its child (once it
+  // has said so, by making the file "ready").
+  for (bool stubborn : {false, true}) {
+    SCOPED_TRACE(stubborn);
+    ReportFixture f;
+    std::string ready = f.tp.Root / "ready";
+    f.Choose('C', 'A');
+    f.MapLpt1(stubborn ? "|sh -c \"trap '' TERM; : > '" + ready + "'; sleep 60\"" : "|sleep 60");
+    int pids[2];
+    ASSERT_EQ(pipe(pids), 0);
+    pid_t child = fork();
+    if (child == 0) {
+      alarm(10);  // a wait for the command ends this child by SIGALRM
+      if (!OpenOutChannel(f.Rep)) _exit(2);
+      pid_t command = f.Rep.OutChannel.Child;
+      ssize_t ignored = write(pids[1], &command, sizeof command);
+      (void)ignored;
+      while (stubborn && access(ready.c_str(), F_OK) != 0) usleep(1000);
+      dos::EndText(f.Rep.OutChannel);
+      _exit(f.Rep.OutChannel.Child == -1 ? 0 : 3);
+    }
+    close(pids[1]);
+    pid_t command = -1;
+    ssize_t got = read(pids[0], &command, sizeof command);
+    close(pids[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof command));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the way out hung or failed";
+    // Ended and reaped by the program itself: not left behind under init.
+    EXPECT_TRUE(Gone(command));
+    if (!Gone(command)) kill(-command, SIGKILL);
   }
-  close(pids[1]);
-  pid_t command = -1;
-  ssize_t got = read(pids[0], &command, sizeof command);
-  close(pids[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (got == sizeof command && command > 0) kill(command, SIGKILL);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "the way out waited for the printer command";
 }
 
 TEST(SlowPrinter, SerialLineThatHangsUpIsADeviceFault) {
