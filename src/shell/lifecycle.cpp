@@ -33,7 +33,9 @@ void StartUp(Program& prog) {
 
 int ShutDown(Program& prog) {
   SaveSettings(prog.Plat, prog.Set);
-  dos::CheckIo(dos::ChangeDir(prog.Plat.dos, prog.StartDir), "ShutDown.ChangeDir");
+  // A start directory that has gone away (deleted, or its drive's folder missing) is no
+  // reason to end a normal use with an error: there is nothing left to return to.
+  dos::ChangeDir(prog.Plat.dos, prog.StartDir);
   dos::UseNormalAttribute(prog.Plat.con);
   dos::ClearWindow(prog.Plat.con);
   dos::WriteText(prog.Plat.con, kFarewell);
@@ -42,18 +44,15 @@ int ShutDown(Program& prog) {
   return 0;
 }
 
+// A stop unwinds through `prog`, whose output channel then flushes and closes itself and ends
+// a printer command it started.
 int RunProgram(dos::Platform& plat) {
   Program prog(plat);
   try {
     StartUp(prog);
     MainMenu(prog);
     return ShutDown(prog);
-  } catch (const dos::ProgramStop&) {
-    // The output channel lives in `prog`: it is flushed and closed while it still exists.
-    dos::CloseAllOpenChannels();
-    throw;
   } catch (const std::bad_alloc&) {
-    dos::CloseAllOpenChannels();
     dos::RunError(dos::kHeapOverflow, "heap");
   }
 }

@@ -139,6 +139,10 @@ void AskStartPath(dos::Platform& plat, std::string& startPath) {
 
 bool CheckStartPath(dos::Platform& plat, const std::string& path) {
   if (IsFloppyDrive(path)) AskForDisk(plat.con);
+  return ReachStartPath(plat, path);
+}
+
+bool ReachStartPath(dos::Platform& plat, const std::string& path) {
   std::string root = path.substr(0, 2) + "\\";
   bool ok = dos::ChangeDir(plat.dos, root) == 0 && dos::ChangeDir(plat.dos, path) == 0;
   if (!ok) MessageBox(plat.con, path + " is an invalid path!");

@@ -30,5 +30,9 @@ void AskStartPath(dos::Platform& plat, std::string& startPath);
 // fails is reported in the message box as "<path> is an invalid path!".
 bool CheckStartPath(dos::Platform& plat, const std::string& path);
 
+// CheckStartPath without asking for a disk: for a start path accepted earlier that may have
+// gone away since (a deleted directory, a drive whose folder is missing).
+bool ReachStartPath(dos::Platform& plat, const std::string& path);
+
 // Pick-list of the seven sort options; Esc keeps the current one.
 void AskSortOption(dos::Console& con, char& sortOption);

@@ -8,6 +8,7 @@
 #include "report/printer_profile.h"
 #include "report/report_header.h"
 #include "scan/traversal.h"
+#include "shell/option_prompts.h"
 #include "shell/program.h"
 
 void ProcessDisk(Program& prog) {
@@ -17,6 +18,9 @@ void ProcessDisk(Program& prog) {
   SetPageGeometry(prog.Rep.Profile, set.ListingType, set.Destination);
   // The settings loader admits only letters in range, so a run always has a real page.
   assert(prog.Rep.Profile.PageLines > 0 && prog.Rep.Profile.IndexColumns > 0);
+  // Checked before anything is opened, so a start path that has gone away since it was chosen
+  // is a message, not a run-time error with a file already begun.
+  if (!ReachStartPath(prog.Plat, set.StartPath)) return;
   if (!OpenOutChannel(prog.Rep)) return;
   prog.Rep.StartDepth = CountBackslashes(set.StartPath);
   ClearFromRow(con, 13);

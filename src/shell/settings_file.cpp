@@ -1,11 +1,20 @@
 #include "shell/settings_file.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/dos_errors.h"
 #include "platform/dos_files.h"
 
 namespace {
 
 const char kFileName[] = "TORVIKS.INI";
-const char kNewFileName[] = "TORVIKS.$$$";
+// The new record is written to a file made for it alone: TV, six hex digits, .$$$.
+const char kNewFileFormat[] = "TV%06X.$$$";
+constexpr int kNewFileTries = 16;
+// The ports a record may name: nothing it holds can send the output to a disk file.
+const char* const kStoredPorts[] = {"", "CON", "LPT1", "LPT2", "LPT3", "COM1", "COM2"};
 
 void SetStoredDefaults(Settings& set) {
   set.ListingType = 'A';
@@ -13,9 +22,12 @@ void SetStoredDefaults(Settings& set) {
   set.PortName = "CON";
 }
 
-// The menu's name lookups need letters in range; a file with any other letter is damaged.
-bool StoredLettersValid(const Settings& set) {
-  return set.ListingType >= 'A' && set.ListingType <= 'G' && set.Destination >= 'A' &&
+// The menu's name lookups need letters in range, and a run from the record alone must never
+// write to a disk file: a file with any other letter or port is damaged.
+bool StoredFieldsValid(const Settings& set) {
+  bool knownPort = false;
+  for (const char* port : kStoredPorts) knownPort = knownPort || set.PortName == port;
+  return knownPort && set.ListingType >= 'A' && set.ListingType <= 'G' && set.Destination >= 'A' &&
          set.Destination <= 'E';
 }
 
@@ -36,7 +48,26 @@ bool LoadStoredFields(dos::Platform& plat, Settings& set) {
   if (rc != 0) return false;
   rc = ReadStoredFields(ch, set);
   int closeRc = dos::CloseText(ch);
-  return rc == 0 && closeRc == 0 && StoredLettersValid(set);
+  return rc == 0 && closeRc == 0 && StoredFieldsValid(set);
+}
+
+// The name of the next file to try for the new record.
+std::string NewFileName(int attempt) {
+  char name[16];
+  unsigned id = (static_cast<unsigned>(getpid()) + static_cast<unsigned>(attempt)) & 0xFFFFFFu;
+  std::snprintf(name, sizeof name, kNewFileFormat, id);
+  return name;
+}
+
+// Creates a file that did not exist before (one that exists, perhaps a link to another file,
+// is never written through); 0 and its name, or the error of the last try.
+int CreateNewFile(dos::Platform& plat, dos::TextChannel& ch, std::string& name) {
+  int rc = dos::kFileExists;
+  for (int attempt = 0; attempt < kNewFileTries && rc == dos::kFileExists; ++attempt) {
+    name = NewFileName(attempt);
+    rc = dos::OpenSettingsText(plat.dos, ch, name, dos::OpenMode::CreateNew);
+  }
+  return rc;
 }
 
 int WriteStoredFields(dos::TextChannel& ch, const Settings& set) {
@@ -53,6 +84,11 @@ int WriteStoredFields(dos::TextChannel& ch, const Settings& set) {
 
 void LoadSettings(dos::Platform& plat, const std::string& startDir, Settings& set) {
   if (!LoadStoredFields(plat, set)) SetStoredDefaults(set);
+  // A text-file destination starts as the screen: no path is ever taken from the file.
+  if (set.Destination == 'E') {
+    set.Destination = 'D';
+    set.PortName = "CON";
+  }
   set.IncludeList.clear();
   set.StartPath = (startDir.empty() ? std::string("C") : startDir.substr(0, 1)) + ":";
   set.SortOption = 'A';
@@ -64,15 +100,18 @@ void SaveSettings(dos::Platform& plat, Settings& set) {
     set.Destination = 'D';
     set.PortName = "CON";
   }
-  // The new settings are written beside the old ones and take their place only once they are
-  // whole, so a disk that fills at the end cannot leave a damaged or empty file behind.
+  // The new settings are written beside the old ones, synced, and take their place in one
+  // rename only once they are whole, so neither a full disk nor a crash can leave a damaged or
+  // empty file behind.
   dos::TextChannel ch;
-  int rc = dos::OpenSettingsText(plat.dos, ch, kNewFileName, dos::OpenMode::Create);
+  std::string newName;
+  int rc = CreateNewFile(plat, ch, newName);
   if (rc != 0) return;
   rc = WriteStoredFields(ch, set);
+  if (rc == 0) rc = dos::SyncText(ch);
   int closeRc = dos::CloseText(ch);
-  if (rc == 0 && closeRc == 0 && dos::ReplaceSettingsFile(plat.dos, kNewFileName, kFileName) == 0) {
+  if (rc == 0 && closeRc == 0 && dos::ReplaceSettingsFile(plat.dos, newName, kFileName) == 0) {
     return;
   }
-  dos::DeleteSettingsFile(plat.dos, kNewFileName);
+  dos::DeleteSettingsFile(plat.dos, newName);
 }

@@ -8,13 +8,14 @@
 #include "platform/settings.h"
 
 // Fills all seven fields. The stored three come from the file, or are 'A', 'D' and "CON" when
-// it is missing, unreadable or damaged (a letter out of range); the other four take their
-// start values, StartPath the drive of `startDir`.
-// Never shows anything.
+// it is missing, unreadable or damaged (a letter out of range, a port other than "", CON,
+// LPT1..LPT3, COM1, COM2); a stored text file starts as the screen with CON. The other four
+// take their start values, StartPath the drive of `startDir`. Never shows anything.
 void LoadSettings(dos::Platform& plat, const std::string& startDir, Settings& set);
 
 // Writes the three stored fields; a text-file destination is first turned back into the
 // screen, in `set` too. A file that cannot be written (read-only, no regular file, a full
-// disk) is silently left as it was; TORVIKS.$$$ beside it is used on the way and removed. A
-// settings folder that does not exist yet is made.
+// disk) is silently left as it was. The record is written to a new file of a unique name
+// beside it (TV??????.$$$), synced and renamed over it; no existing file is written through.
+// A settings folder that does not exist yet is made.
 void SaveSettings(dos::Platform& plat, Settings& set);

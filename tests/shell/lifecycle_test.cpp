@@ -50,7 +50,7 @@ TEST(Lifecycle, StartAtTheRootIsHeldAsTheDriveAlone) {
   EXPECT_EQ(prog.StartDir, "C:");
 }
 
-TEST(Lifecycle, StartDirectoryThatIsGoneEndsWithTheRunTimeError) {
+TEST(Lifecycle, StartDirectoryThatIsGoneStillEndsNormally) {
   TestPlatform tp;
   tp.Root.MakeDir("GONE");
   ASSERT_EQ(dos::ChangeDir(tp.Plat.dos, "C:\\GONE"), 0);
@@ -59,9 +59,8 @@ TEST(Lifecycle, StartDirectoryThatIsGoneEndsWithTheRunTimeError) {
   ASSERT_EQ(dos::ChangeDir(tp.Plat.dos, "C:\\"), 0);
   rmdir((tp.Root / "GONE").c_str());
   dos::ForgetNames(tp.Plat.dos);
-  dos::ProgramStop stop = testing_support::StopOf([&] { ShutDown(prog); });
-  EXPECT_EQ(stop.ExitCode, 3);
-  EXPECT_EQ(stop.Message.rfind("Runtime error 3 at ", 0), 0u) << stop.Message;
+  EXPECT_EQ(ShutDown(prog), 0);
+  EXPECT_EQ(dos::ScreenRow(tp.Plat.con, 1).substr(0, 17), "That's all folks!");
 }
 
 TEST(Lifecycle, SettingsThatCannotBeWrittenDoNotStopTheShutdown) {

@@ -65,10 +65,10 @@ TEST(SettingsFile, ReadsOnlyWhatEachLineHolds) {
     std::string PortName;
   } cases[] = {
       {"CXYZ\r\nBQ\r\nCOM1\r\n", 'C', 'B', "COM1"},
-      {"G\r\nE\r\nC:\\OUT\\CAT.TXT", 'G', 'E', "C:\\OUT\\CAT.TXT"},
+      {"G\r\nC\r\nCOM2", 'G', 'C', "COM2"},
       {"B\r\nC\r\n", 'B', 'C', ""},
       {"A\r\nD\r\nLPT1\r\nextra\r\n", 'A', 'D', "LPT1"},
-      {"E\r\nB\r\n" + std::string(300, 'x') + "\r\n", 'E', 'B', std::string(255, 'x')},
+      {"E\r\nB\r\nLPT3\r\n" + std::string(300, 'x') + "\r\n", 'E', 'B', "LPT3"},
   };
   for (const Case& c : cases) {
     TestPlatform tp;
