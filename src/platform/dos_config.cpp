@@ -6,8 +6,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <vector>
 
+#include "platform/command_words.h"
 #include "platform/dos_drives.h"
 #include "platform/host_dir.h"
 #include "platform/pdf_port.h"
@@ -117,16 +120,27 @@ bool ApplyDrive(Dos& dos, int drive, std::string_view value, const std::string& 
   return true;
 }
 
+// A command that could never be started is the file's fault, said at once.
+bool CheckCommandWords(std::string_view command, const char* missing, std::string& why) {
+  std::vector<std::string> words;
+  if (!SplitCommandWords(command, words, why)) return false;
+  if (words.empty() || words[0].empty()) return Fail(why, missing);
+  return true;
+}
+
 bool ApplyPort(Dos& dos, const std::string& name, std::string_view value,
                const std::string& fileDir, std::string& why) {
   std::string target;
   PdfTarget pdf;
   if (IsPdfTarget(value)) {
     if (!ParsePdfTarget(value, fileDir, pdf, why)) return false;
+    if (pdf.ToCommand && !CheckCommandWords(pdf.Command, "pdf| needs a command", why)) {
+      return false;
+    }
     target = PdfTargetText(pdf);
   } else if (value[0] == '|') {
     std::string_view command = Trim(value.substr(1));
-    if (command.empty()) return Fail(why, "'|' needs a command");
+    if (!CheckCommandWords(command, "'|' needs a command", why)) return false;
     target = "|" + std::string(command);
   } else {
     target = HostPathFrom(fileDir, value);
@@ -141,7 +155,11 @@ bool ApplyPort(Dos& dos, const std::string& name, std::string_view value,
   return true;
 }
 
-bool ApplyLine(Dos& dos, std::string_view line, const std::string& fileDir, std::string& why) {
+// The line on which each drive or port was given.
+using GivenOn = std::map<std::string, int>;
+
+bool ApplyLine(Dos& dos, std::string_view line, const std::string& fileDir, std::string& why,
+               int number, GivenOn& given) {
   size_t eq = line.find('=');
   if (eq == std::string_view::npos) return Fail(why, "expected NAME = value");
   std::string name = Upper(Trim(line.substr(0, eq)));
@@ -150,6 +168,12 @@ bool ApplyLine(Dos& dos, std::string_view line, const std::string& fileDir, std:
   if (drive < 0 && !IsPortName(name)) {
     return Fail(why, "\"" + name +
                          "\" is neither a drive (A: to Z:) nor a port (LPT1 to LPT3, COM1, COM2)");
+  }
+  // Two lines for one name leave the user unsure which one counts: neither is guessed.
+  auto first = given.emplace(name, number);
+  if (!first.second) {
+    return Fail(
+        why, name + " is given again (first on line " + std::to_string(first.first->second) + ")");
   }
   if (value.empty()) return Fail(why, name + " needs a value");
   if (drive >= 0) return ApplyDrive(dos, drive, value, fileDir, why);
@@ -220,10 +244,24 @@ std::string PrintableText(std::string_view text) {
   return out;
 }
 
+// A CR that does not end a line before its LF: the file was written with CR alone between
+// lines, and reading it as one long line would drop all but the first mapping.
+bool HasLoneCR(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) return true;
+  }
+  return false;
+}
+
 bool ApplyDosMap(Dos& dos, const std::string& text, const std::string& fileDir,
                  std::string& error) {
   std::string_view rest = text;
   if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
+  if (HasLoneCR(rest)) {
+    error = "lines must end in LF or CR LF, not in CR alone";
+    return false;
+  }
+  GivenOn given;
   for (int number = 1; !rest.empty(); ++number) {
     size_t end = rest.find('\n');
     std::string_view line = Trim(StripComment(rest.substr(0, end)));
@@ -232,7 +270,7 @@ bool ApplyDosMap(Dos& dos, const std::string& text, const std::string& fileDir,
     if (line.find('\0') != std::string_view::npos) {
       // The host would read a path or a command only up to the NUL: refuse rather than cut.
       why = "a NUL byte is not allowed";
-    } else if (line.empty() || ApplyLine(dos, line, fileDir, why)) {
+    } else if (line.empty() || ApplyLine(dos, line, fileDir, why, number, given)) {
       continue;
     }
     error = "line " + std::to_string(number) + ": " + why;
@@ -255,22 +293,44 @@ std::string PortTarget(const Dos& dos, const std::string& device) {
 
 namespace {
 
-// The host name of DOSMAP.INI in `dir` (matched as DOS matches names), "" when it has none.
-std::string DosMapHostName(const std::string& dir) {
+// Why `dir` cannot be listed, in the host's words.
+std::string ListingError(const std::string& dir) {
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  close(fd);
+  return std::strerror(EACCES);
+}
+
+// Looks for DOSMAP.INI (matched as DOS matches names) in `dir`: true with its host name, ""
+// when it has none or there is no such folder; false when the folder is there but cannot be
+// listed, so that it may hold one under any case.
+bool FindDosMap(const std::string& dir, std::string& hostName) {
+  hostName.clear();
   std::shared_ptr<DirTable> table;
-  if (BuildDirTable(dir, true, table) != 0) return "";
+  if (BuildDirTable(dir, true, table) != 0) return true;
+  if (!table->Readable) return false;
   const DirItem* item = FindShortName(*table, kFileName);
-  return item ? item->HostName : "";
+  if (item) hostName = item->HostName;
+  return true;
 }
 
 }  // namespace
 
 std::string DosMapFolder(const std::string& programDir, const std::string& userDir) {
-  return DosMapHostName(programDir).empty() ? userDir : programDir;
+  // A program folder that cannot be listed is kept, so that loading says why.
+  std::string name;
+  return FindDosMap(programDir, name) && name.empty() ? userDir : programDir;
 }
 
 bool LoadDosMap(Dos& dos, const std::string& programDir, std::string& error) {
-  std::string name = DosMapHostName(programDir);
+  std::string name;
+  // Running without the mappings an unlistable folder may hold would send the output where the
+  // user did not mean.
+  if (!FindDosMap(programDir, name)) {
+    error = PrintableText(programDir + ": the folder cannot be listed to look for " + kFileName +
+                          ": " + ListingError(programDir));
+    return false;
+  }
   if (name.empty()) return true;
   std::string path = programDir + "/" + name;
   std::string text;

@@ -237,7 +237,8 @@ void CloseAll(std::initializer_list<int> fds) {
 int StartCommand(TextChannel& ch, std::string_view commandLine) {
   std::vector<std::string> words;
   std::string why;
-  if (!SplitCommandWords(commandLine, words, why) || words.empty()) return kDeviceWriteFault;
+  bool split = SplitCommandWords(commandLine, words, why);
+  if (!split || words.empty() || words[0].empty()) return kDeviceWriteFault;
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);

@@ -24,8 +24,7 @@ TEST(DosMap, DrivesAndPortsAreMapped) {
       "A: = /media/nobody/FLOPPY\n"
       "lpt1 = /dev/usb/lp0\n"
       "LPT2 = |lp -d office -o raw\n"
-      "COM1 = ports/#serial\n"
-      "LPT1 = /dev/usb/lp1\n";
+      "COM1 = ports/#serial\n";
   std::string error;
   ASSERT_TRUE(dos::ApplyDosMap(t.Plat.dos, text, t.ProgramDir.Path(), error)) << error;
   const dos::Dos& d = t.Plat.dos;
@@ -33,7 +32,7 @@ TEST(DosMap, DrivesAndPortsAreMapped) {
   EXPECT_EQ(d.Drives[3].HostRoot, t.ProgramDir / "archive");
   EXPECT_EQ(d.Drives[3].Label, "Photos1999");
   EXPECT_EQ(d.Drives[0].HostRoot, "/media/nobody/FLOPPY");
-  EXPECT_EQ(dos::PortTarget(d, "LPT1"), "/dev/usb/lp1");
+  EXPECT_EQ(dos::PortTarget(d, "LPT1"), "/dev/usb/lp0");
   EXPECT_EQ(dos::PortTarget(d, "lpt2:"), "|lp -d office -o raw");
   EXPECT_EQ(dos::PortTarget(d, "COM1"), t.ProgramDir / "ports/#serial");
   EXPECT_EQ(dos::PortTarget(d, "LPT3"), "/dev/lp2");
@@ -61,6 +60,15 @@ TEST(DosMap, BadLinesAreReportedByNumber) {
       {"1: = /tmp\n", "line 1: \"1:\" is neither"},
       {std::string("C: = /tmp\0/elsewhere\n", 21), "line 1: a NUL byte is not allowed"},
       {std::string("LPT1 = |lp\0-d x\n", 16), "line 1: a NUL byte is not allowed"},
+      {"c: = /tmp\n; D: = /tmp\nC: = /srv\n", "line 3: C: is given again (first on line 1)"},
+      {"LPT2 = /dev/lp0\nCOM1 = x\nlpt2 = |lp\n", "line 3: LPT2 is given again (first on line 1)"},
+      {"C: = /tmp\rLPT1 = /dev/lp0\r", "lines must end in LF or CR LF, not in CR alone"},
+      {"C: = /tmp\r\nLPT1 = /dev/lp0\r", "lines must end in LF or CR LF, not in CR alone"},
+      {"LPT1 = |lp -t \"my job\n", "line 1: the command has an unclosed \""},
+      {"LPT1 = |lp 'x\n", "line 1: the command has an unclosed '"},
+      {"LPT1 = |lp x\\\n", "line 1: a backslash at the end of the command escapes nothing"},
+      {"LPT1 = |''\n", "line 1: '|' needs a command"},
+      {"LPT1 = pdf|lp -t \"open\n", "line 1: the command has an unclosed \""},
   };
   for (const auto& c : cases) {
     dos::Dos d;

@@ -9,6 +9,7 @@
 
 #include "platform/dos_config.h"
 #include "platform/dos_drives.h"
+#include "support/permission_bits.h"
 #include "support/test_platform.h"
 
 namespace {
@@ -47,6 +48,29 @@ TEST(HostileDosMap, PipeOrDeviceInItsPlaceIsRefusedAtOnce) {
   ASSERT_EQ(symlink("/dev/zero", (deviceDir / "dosmap.ini").c_str()), 0);
   EXPECT_EQ(LoadGuarded(pipeDir), pipeDir / "DOSMAP.INI: not a regular file");
   EXPECT_EQ(LoadGuarded(deviceDir), deviceDir / "dosmap.ini: not a regular file");
+}
+
+TEST(HostileDosMap, UnreadableFileOrUnlistableFolderIsAnErrorWithItsReason) {
+  TempDir fileDir, listDir, shutDir;
+  fileDir.WriteFile("DOSMAP.INI", "LPT1 = printer.prn\n");
+  chmod((fileDir / "DOSMAP.INI").c_str(), 0);
+  listDir.WriteFile("DOSMAP.INI", "LPT1 = printer.prn\n");
+  chmod(listDir.Path().c_str(), 0311);  // searchable, not listable
+  chmod(shutDir.Path().c_str(), 0);
+  std::string unreadable, unlistable, shut;
+  {
+    testing_support::PermissionBitsHold hold;
+    if (!hold.Holds()) GTEST_SKIP() << "permission bits do not hold";
+    unreadable = LoadGuarded(fileDir);
+    unlistable = LoadGuarded(listDir);
+    shut = LoadGuarded(shutDir);
+  }
+  chmod(listDir.Path().c_str(), 0755);
+  chmod(shutDir.Path().c_str(), 0755);
+  EXPECT_EQ(unreadable, fileDir / "DOSMAP.INI: Permission denied");
+  const char why[] = ": the folder cannot be listed to look for DOSMAP.INI: Permission denied";
+  EXPECT_EQ(unlistable, listDir.Path() + why);
+  EXPECT_EQ(shut, shutDir.Path() + why);
 }
 
 TEST(HostileDosMap, ErrorShowsNoControlCharacters) {
