@@ -143,6 +143,8 @@ bool CheckStartPath(dos::Platform& plat, const std::string& path) {
 }
 
 bool ReachStartPath(dos::Platform& plat, const std::string& path) {
+  // The disk as it is now, not as it was last listed: the path may have gone since.
+  dos::ForgetNames(plat.dos);
   std::string root = path.substr(0, 2) + "\\";
   bool ok = dos::ChangeDir(plat.dos, root) == 0 && dos::ChangeDir(plat.dos, path) == 0;
   if (!ok) MessageBox(plat.con, path + " is an invalid path!");
