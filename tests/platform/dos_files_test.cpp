@@ -1,8 +1,11 @@
 #include "platform/dos_files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/dos_drives.h"
@@ -244,6 +247,101 @@ size_t OpenDescriptors() {
   while (d && readdir(d)) ++n;
   if (d) closedir(d);
   return n;
+}
+
+// Another process holding `path` open for writing under its lock until the returned pipe is
+// closed; -1 when it could not be set up.
+struct OtherWriter {
+  pid_t Pid = -1;
+  int Release = -1;
+};
+OtherWriter HoldElsewhere(const std::string& path) {
+  int ready[2], release[2];
+  if (pipe(ready) != 0 || pipe(release) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    alarm(10);
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+    char c = flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+    ssize_t ignored = write(ready[1], &c, 1);
+    ignored = read(release[0], &c, 1);  // until the test closes its end
+    (void)ignored;
+    _exit(0);
+  }
+  close(ready[1]);
+  close(release[0]);
+  char c = 0;
+  bool held = read(ready[0], &c, 1) == 1 && c == 'y';
+  close(ready[0]);
+  return held ? OtherWriter{pid, release[1]} : OtherWriter{};
+}
+
+void LetGo(const OtherWriter& other) {
+  close(other.Release);
+  waitpid(other.Pid, nullptr, 0);
+}
+
+TEST_F(DosFiles, AFileAnotherProgramWritesIsNeitherEmptiedNorCutNorWritten) {
+  MapPort("LPT1", t.Root / "printer.prn");
+  const struct {
+    const char* Name;
+    dos::OpenMode Mode;
+    int Code;
+  } cases[] = {
+      {"CAT.TXT", dos::OpenMode::Create, dos::kAccessDenied},
+      {"CAT.TXT", dos::OpenMode::Append, dos::kAccessDenied},
+      {"CAT.TXT", dos::OpenMode::AppendOrCreate, dos::kAccessDenied},
+      {"CAT.TXT", dos::OpenMode::CreateNew, dos::kFileExists},
+      {"LPT1", dos::OpenMode::Create, dos::kDeviceWriteFault},  // a port on a file
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name + std::string(" ") + std::to_string(static_cast<int>(c.Mode)));
+    t.Root.WriteFile("CAT.TXT", "old catalogue\r\n\x1a");
+    t.Root.WriteFile("printer.prn", "old page\f");
+    const std::string host = c.Name == std::string("LPT1") ? "printer.prn" : "CAT.TXT";
+    const std::string before = t.Root.ReadFile(host);
+    OtherWriter other = HoldElsewhere(t.Root / host);
+    ASSERT_GT(other.Pid, 0);
+    dos::TextChannel ch;
+    EXPECT_EQ(Open(ch, c.Name, c.Mode), c.Code);
+    EXPECT_EQ(ch.Kind, dos::ChannelKind::Closed);
+    EXPECT_EQ(t.Root.ReadFile(host), before);
+    LetGo(other);
+    // Once the other program is done, the file is there to be written again.
+    if (c.Mode != dos::OpenMode::CreateNew) {
+      EXPECT_EQ(WriteFile(c.Name, c.Mode, "new"), dos::kOk);
+    }
+  }
+}
+
+TEST_F(DosFiles, AppendingWritesAfterWhatAnotherProgramAddedMeanwhile) {
+  t.Root.WriteFile("CAT.TXT", "old\r\n");
+  dos::TextChannel ch;
+  ASSERT_EQ(Open(ch, "CAT.TXT", dos::OpenMode::Append), dos::kOk);
+  EXPECT_EQ(dos::WriteText(ch, "mine 1;"), dos::kOk);
+  EXPECT_EQ(dos::FlushText(ch), dos::kOk);
+  // A writer that takes no lock at all, between two writes of the channel.
+  int fd = open((t.Root / "CAT.TXT").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "theirs;", 7), 7);
+  close(fd);
+  EXPECT_EQ(dos::WriteText(ch, "mine 2"), dos::kOk);
+  EXPECT_EQ(dos::CloseText(ch), dos::kOk);
+  EXPECT_EQ(t.Root.ReadFile("CAT.TXT"), "old\r\nmine 1;theirs;mine 2");
+}
+
+TEST_F(DosFiles, CreateNewNeverOpensAnEntryThatIsThere) {
+  t.Root.WriteFile("VICTIM.TXT", "precious");
+  ASSERT_EQ(link((t.Root / "VICTIM.TXT").c_str(), (t.Root / "NEW.$$$").c_str()), 0);
+  EXPECT_EQ(WriteFile("NEW.$$$", dos::OpenMode::CreateNew, "x"), dos::kFileExists);
+  EXPECT_EQ(t.Root.ReadFile("VICTIM.TXT"), "precious");
+  dos::TextChannel ch;
+  ASSERT_EQ(Open(ch, "FRESH.$$$", dos::OpenMode::CreateNew), dos::kOk);
+  EXPECT_TRUE(ch.Created);
+  EXPECT_EQ(dos::WriteText(ch, "x"), dos::kOk);
+  EXPECT_EQ(dos::SyncText(ch), dos::kOk);
+  EXPECT_EQ(t.Root.ReadFile("FRESH.$$$"), "x");
+  EXPECT_EQ(dos::CloseText(ch), dos::kOk);
 }
 
 TEST_F(DosFiles, AChannelOwnsItsFileAndAMoveHandsItOn) {
