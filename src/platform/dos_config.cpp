@@ -244,21 +244,24 @@ std::string PrintableText(std::string_view text) {
   return out;
 }
 
-// A CR that does not end a line before its LF: the file was written with CR alone between
-// lines, and reading it as one long line would drop all but the first mapping.
-bool HasLoneCR(std::string_view text) {
+// The number of the line holding the first CR that is not followed by its LF (0 for none):
+// such a file was written with CR alone between lines, and reading it as one long line would
+// drop all but the first mapping.
+int LineOfLoneCR(std::string_view text) {
+  int line = 1;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) return true;
+    if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) return line;
+    line += text[i] == '\n';
   }
-  return false;
+  return 0;
 }
 
 bool ApplyDosMap(Dos& dos, const std::string& text, const std::string& fileDir,
                  std::string& error) {
   std::string_view rest = text;
   if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
-  if (HasLoneCR(rest)) {
-    error = "lines must end in LF or CR LF, not in CR alone";
+  if (int line = LineOfLoneCR(rest)) {
+    error = "line " + std::to_string(line) + ": lines must end in LF or CR LF, not in CR alone";
     return false;
   }
   GivenOn given;
