@@ -3,10 +3,8 @@
 // is a link, a printer command that never reads, a start directory that goes away. Each case
 // checks the bytes of every file involved afterwards.
 #include <dirent.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -138,7 +136,8 @@ Ending InChild(const std::function<int(WatchedKeys&)>& body) {
   return end;
 }
 
-// The whole program from the menu on `keys`: its exit status, as main() would end with it.
+// The whole program from the menu on `keys`: its exit status, as main() would end with it
+// (99 when it waits for a key the script does not hold).
 int WholeProgram(TestPlatform& tp, WatchedKeys& keys) {
   dos::InitConsole(tp.Plat.con, &keys);
   try {
@@ -381,7 +380,7 @@ std::string CommandThatTells(const std::string& dir, const std::string& rest) {
 
 // The process id in `path`, once the file holds one (within a few seconds), else -1.
 pid_t PidFrom(const std::string& path) {
-  for (int i = 0; i < 5000; ++i) {
+  for (int i = 0; i < 10000; ++i) {
     FILE* f = fopen(path.c_str(), "r");
     long pid = -1;
     bool read = f && fscanf(f, "%ld", &pid) == 1;
