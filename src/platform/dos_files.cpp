@@ -118,7 +118,10 @@ bool InDeviceFolder(const std::string& path) {
 // (0666 less the umask). Never under /dev, where a missing name is an unplugged device, and
 // never through a dangling link (O_EXCL does not follow it).
 int CreatePortFile(const std::string& path, int flags) {
-  if (InDeviceFolder(path)) return -1;
+  if (InDeviceFolder(path)) {
+    errno = ENOENT;  // a device that is not there: an unplugged printer
+    return -1;
+  }
   int fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
   if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), flags);
   return fd;
