@@ -165,7 +165,11 @@ int OpenBeneath(int dirFd, std::string_view relPath, int flags, mode_t mode) {
   }
   std::string path(relPath);
   flags |= O_CLOEXEC | O_NOFOLLOW;
-  if (Method() == BeneathMethod::Openat2) return Openat2(dirFd, path, flags, mode);
+  if (Method() == BeneathMethod::Openat2) {
+    int fd = Openat2(dirFd, path, flags, mode);
+    // The kernel takes no path of PATH_MAX bytes or more, but a walk reaches such depths.
+    if (fd >= 0 || errno != ENAMETOOLONG) return fd;
+  }
   return OpenPerComponent(dirFd, path, flags, mode);
 }
 

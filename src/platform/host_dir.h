@@ -16,7 +16,8 @@ namespace dos {
 
 // How a path beneath a directory is opened: one openat2 call with RESOLVE_BENEATH,
 // RESOLVE_NO_SYMLINKS and RESOLVE_NO_MAGICLINKS where the kernel has it, else one
-// openat(..., O_NOFOLLOW) per component. Chosen once, at the first open.
+// openat(..., O_NOFOLLOW) per component. Chosen once, at the first open; a path too long for
+// openat2 (PATH_MAX) is opened a component at a time either way.
 enum class BeneathMethod { Openat2, PerComponent };
 BeneathMethod ChosenBeneathMethod();
 

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_errors.h"
+#include "platform/dos_files.h"
+#include "platform/host_dir.h"
 #include "platform/program_stop.h"
 #include "report/printer_profile.h"
 #include "shell/process_disk.h"
@@ -442,6 +445,38 @@ TEST(HostileTree, DatesOutsideTheDosRangeAreHeldAtItsEnds) {
     expected.insert(name + " " + f.Shown);
   }
   EXPECT_EQ(shown, expected);
+}
+
+// Host names of 200 bytes make a short DOS path whose host path is longer than PATH_MAX.
+TEST(HostileTree, OutputFileBelowPathMaxDepthIsWritten) {
+  TestPlatform tp;
+  const std::string longName(200, 'x');
+  constexpr int kLevels = 25;
+  MakeChain(tp.Root, "t", longName, kLevels);
+  std::string dosPath = "C:\\T";
+  for (int i = 0; i < kLevels; ++i) dosPath += "\\XXXXXX~1";
+  dosPath += "\\OUT.TXT";
+  ASSERT_LT(dosPath.size(), 255u);
+  for (dos::BeneathMethod m : {dos::BeneathMethod::Openat2, dos::BeneathMethod::PerComponent}) {
+    dos::BeneathMethod chosen = dos::ChosenBeneathMethod();
+    if (m == dos::BeneathMethod::Openat2 && chosen != m) continue;
+    dos::UseBeneathMethod(m);
+    dos::TextChannel ch;
+    int opened = dos::OpenText(tp.Plat.dos, tp.Plat.con, ch, dosPath, dos::OpenMode::Create);
+    int written = opened == dos::kOk ? dos::WriteText(ch, "deep") : opened;
+    int closed = dos::CloseText(ch);
+    dos::UseBeneathMethod(chosen);
+    EXPECT_EQ(opened, dos::kOk);
+    EXPECT_EQ(written, dos::kOk);
+    EXPECT_EQ(closed, dos::kOk);
+    std::string back;
+    ASSERT_EQ(dos::OpenText(tp.Plat.dos, tp.Plat.con, ch, dosPath, dos::OpenMode::Read), dos::kOk);
+    EXPECT_EQ(dos::ReadToCR(ch, back, 255), dos::kOk);
+    EXPECT_EQ(dos::CloseText(ch), dos::kOk);
+    EXPECT_EQ(back, "deep");
+    EXPECT_EQ(dos::DeleteFile(tp.Plat.dos, dosPath), dos::kOk);
+  }
+  RemoveChain(tp.Root, "t", longName, kLevels);
 }
 
 TEST(HostileTree, PipeNamedAsTheOutputFileIsNeverWritten) {
