@@ -1,0 +1,31 @@
+// The records a disk image's file system is read into: one directory of the image in DOS form.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/file_entry.h"
+
+namespace dos {
+
+// The file systems an image drive can hold, found from the image's content.
+enum class ImageKind { Fat12, Fat16, Fat32, Iso9660 };
+
+// One entry of an image directory.
+struct ImageItem {
+  FileEntry Entry;      // 8.3 name, attribute bits, stored date-time, size (0 for a directory)
+  uint64_t Start = 0;   // where a directory's own records are: a FAT entry address, an ISO extent
+  uint32_t Length = 0;  // bytes of an ISO directory's records; unused for FAT
+};
+
+// The entries of one image directory, in the order the image stores them, without "." and
+// ".." and without a volume-label entry.
+struct ImageDir {
+  bool Readable = true;  // false: the directory's records could not be read
+  FileEntry Self;        // the directory's own attributes and time, for "." and ".."
+  std::vector<ImageItem> Items;
+  std::string Label;  // FAT root only: the volume-label entry's name, "" when there is none
+};
+
+}  // namespace dos

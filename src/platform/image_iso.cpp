@@ -1,0 +1,227 @@
+#include "platform/image_iso.h"
+
+#include <cdio/iso9660.h>
+#include <cdio/logging.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+#include "platform/host_time.h"
+#include "platform/short_names.h"
+
+namespace dos {
+
+namespace {
+
+constexpr uint32_t kBlockBytes = ISO_BLOCKSIZE;
+constexpr size_t kRecordFixedBytes = 33;  // a directory record before its name
+constexpr uint8_t kFlagHidden = 0x01;     // the "existence" bit: not shown to users
+constexpr uint8_t kFlagDirectory = 0x02;
+constexpr uint8_t kFlagAssociated = 0x04;  // a companion file (a resource fork), not listed
+constexpr uint8_t kFlagMoreExtents = 0x80;
+
+uint32_t Le32(const uint8_t* p) {
+  return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+// libcdio reports odd data on stderr, where it would land on the program's screen.
+void SilentLog(cdio_log_level_t, const char*) {}
+
+}  // namespace
+
+struct IsoVolume {
+  iso9660_t* Iso = nullptr;
+  uint64_t ImageBlocks = 0;  // whole blocks the image file holds
+  int64_t TotalBytes = 0;
+  std::string VolumeId;
+  ImageItem Root;
+  ~IsoVolume() {
+    if (Iso) iso9660_close(Iso);
+  }
+};
+
+void IsoVolumeCloser::operator()(IsoVolume* volume) const {
+  delete volume;
+}
+
+namespace {
+
+// One directory record as stored.
+struct IsoRecord {
+  uint32_t Extent = 0;
+  uint32_t Size = 0;
+  uint8_t Time[7] = {};
+  uint8_t Flags = 0;
+  std::string Name;
+};
+
+IsoRecord RecordAt(const uint8_t* r) {
+  IsoRecord rec;
+  rec.Extent = Le32(r + 2);
+  rec.Size = Le32(r + 10);
+  std::memcpy(rec.Time, r + 18, sizeof rec.Time);
+  rec.Flags = r[25];
+  rec.Name.assign(reinterpret_cast<const char*>(r + kRecordFixedBytes), r[32]);
+  return rec;
+}
+
+// The recording time in the local zone; 1980-01-01 when the record holds none.
+uint32_t LocalRecordingTime(const uint8_t (&stored)[7]) {
+  iso9660_dtime_t dtime;
+  static_assert(sizeof dtime == sizeof stored, "a recording time is 7 bytes");
+  std::memcpy(&dtime, stored, sizeof dtime);
+  struct tm tm = {};
+  if (!iso9660_get_dtime(&dtime, true, &tm)) return PackDateTime(DosDateTime());
+  return PackDateTime(DosDateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                                  tm.tm_min, tm.tm_sec & ~1});
+}
+
+// The records of one block, up to `limit` bytes; a record that does not fit ends the block.
+void ReadBlockRecords(const uint8_t* block, size_t limit, std::vector<IsoRecord>& out) {
+  size_t off = 0;
+  while (off + kRecordFixedBytes < limit) {
+    size_t len = block[off];
+    if (len == 0) return;  // the rest of the block is padding
+    if (len <= kRecordFixedBytes || off + len > limit) return;
+    if (kRecordFixedBytes + block[off + 32] <= len) out.push_back(RecordAt(block + off));
+    off += len;
+  }
+}
+
+bool IsDotRecord(const IsoRecord& r) {
+  return r.Name.size() == 1 && (r.Name[0] == '\0' || r.Name[0] == '\1');
+}
+
+// The stored name without its ";N" version and the "." of a name without an extension.
+std::string PlainName(const std::string& stored) {
+  std::string name = stored.substr(0, stored.find(';'));
+  if (!name.empty() && name.back() == '.') name.pop_back();
+  return name;
+}
+
+ImageItem ItemOf(const IsoRecord& r) {
+  ImageItem item;
+  bool dir = r.Flags & kFlagDirectory;
+  item.Entry.Attr = dir ? kAttrDirectory : kAttrReadOnly;
+  if (r.Flags & kFlagHidden) item.Entry.Attr |= kAttrHidden;
+  item.Entry.Time = LocalRecordingTime(r.Time);
+  item.Entry.Size = dir ? 0 : r.Size;
+  item.Start = r.Extent;
+  item.Length = dir ? r.Size : 0;
+  return item;
+}
+
+// Items with their plain names (in `names`) in stored order: a file stored in several
+// extents is one item of their summed size; a name met again is left out, so each item
+// keeps a name of its own.
+void CollectItems(const std::vector<IsoRecord>& records, std::vector<std::string>& names,
+                  std::vector<ImageItem>& items) {
+  std::set<std::string> seen;
+  bool continues = false;
+  for (const IsoRecord& r : records) {
+    std::string name = PlainName(r.Name);
+    bool more = continues;
+    continues = (r.Flags & kFlagMoreExtents) && !(r.Flags & kFlagDirectory);
+    if (more && !names.empty() && name == names.back()) {
+      items.back().Entry.Size += r.Size;
+      continue;
+    }
+    if (IsDotRecord(r) || (r.Flags & kFlagAssociated) || name.empty()) continue;
+    if (!seen.insert(name).second) continue;
+    names.push_back(name);
+    items.push_back(ItemOf(r));
+  }
+}
+
+// 8.3 names as host names get them; a name that fits keeps it.
+void AssignIsoNames(const std::vector<std::string>& names, std::vector<ImageItem>& items,
+                    ImageDir& out) {
+  DirTable table;
+  for (const std::string& name : names) table.Items.push_back(DirItem{name, {}});
+  AssignShortNames(table);
+  size_t i = 0;
+  for (const DirItem& named : table.Items) {
+    while (i < names.size() && names[i] != named.HostName) ++i;
+    if (i == names.size()) break;
+    items[i].Entry.Name = named.Entry.Name;
+    out.Items.push_back(items[i]);
+  }
+}
+
+bool ReadDirRecords(IsoVolume& v, const ImageItem& dir, std::vector<IsoRecord>& records) {
+  uint64_t blocks = (static_cast<uint64_t>(dir.Length) + kBlockBytes - 1) / kBlockBytes;
+  if (blocks == 0 || dir.Start + blocks > v.ImageBlocks) return false;
+  for (uint64_t b = 0; b < blocks; ++b) {
+    uint8_t block[kBlockBytes];
+    long got = iso9660_iso_seek_read(v.Iso, block, static_cast<lsn_t>(dir.Start + b), 1);
+    if (got != static_cast<long>(kBlockBytes)) return false;
+    size_t limit = std::min<uint64_t>(kBlockBytes, dir.Length - b * kBlockBytes);
+    ReadBlockRecords(block, limit, records);
+  }
+  return true;
+}
+
+std::string VolumeIdOf(const iso9660_pvd_t& pvd) {
+  char* id = iso9660_get_volume_id(&pvd);
+  std::string text = id ? id : "";
+  free(id);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+IsoVolumePtr OpenIsoVolume(int fd, int64_t size) {
+  static const cdio_log_handler_t kPrevious = cdio_log_set_handler(SilentLog);
+  (void)kPrevious;
+  if (size < 17 * static_cast<int64_t>(kBlockBytes)) return nullptr;
+  // libiso9660 opens by name: this process's own descriptor, never the path again.
+  std::string self = "/proc/self/fd/" + std::to_string(fd);
+  IsoVolumePtr v(new IsoVolume);
+  v->Iso = iso9660_open_ext(self.c_str(), ISO_EXTENSION_NONE);
+  iso9660_pvd_t pvd;
+  if (!v->Iso || !iso9660_ifs_read_pvd(v->Iso, &pvd)) return nullptr;
+  if (iso9660_get_pvd_block_size(&pvd) != static_cast<int>(kBlockBytes)) return nullptr;
+  v->ImageBlocks = static_cast<uint64_t>(size) / kBlockBytes;
+  v->TotalBytes =
+      static_cast<int64_t>(static_cast<uint32_t>(iso9660_get_pvd_space_size(&pvd))) * kBlockBytes;
+  v->VolumeId = VolumeIdOf(pvd);
+  uint8_t root[kRecordFixedBytes];
+  std::memcpy(root, &pvd.root_directory_record, sizeof root);
+  root[32] = 0;  // the root's name, a single 00h, is not needed
+  v->Root = ItemOf(RecordAt(root));
+  v->Root.Entry.Attr = kAttrDirectory;
+  v->Root.Length = Le32(root + 10);
+  return v;
+}
+
+ImageItem IsoRoot(const IsoVolume& volume) {
+  return volume.Root;
+}
+
+void ListIsoDir(IsoVolume& volume, const ImageItem& dir, ImageDir& out) {
+  out = ImageDir();
+  out.Self = dir.Entry;
+  std::vector<IsoRecord> records;
+  if (!ReadDirRecords(volume, dir, records)) {
+    out.Readable = false;
+    return;
+  }
+  std::vector<std::string> names;
+  std::vector<ImageItem> items;
+  CollectItems(records, names, items);
+  AssignIsoNames(names, items, out);
+}
+
+std::string IsoVolumeId(const IsoVolume& volume) {
+  return volume.VolumeId;
+}
+
+int64_t IsoTotalBytes(const IsoVolume& volume) {
+  return volume.TotalBytes;
+}
+
+}  // namespace dos
