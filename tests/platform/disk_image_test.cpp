@@ -1,0 +1,558 @@
+// Disk images read as DOS disks, checked against what the system's own tools say of the same
+// images: mdir and mattrib for FAT, isoinfo for ISO 9660.
+#include "platform/disk_image.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/dos_errors.h"
+#include "platform/short_names.h"
+#include "support/image_tools.h"
+#include "support/test_platform.h"
+
+namespace {
+
+using dos::DiskImage;
+using dos::ImageDir;
+using dos::ImageKind;
+using testing_support::PatchFile;
+using testing_support::ReadFileAt;
+using testing_support::RunTool;
+using testing_support::TempDir;
+using testing_support::TouchUtc;
+
+constexpr uint64_t kFloppyRootOffset = 19 * 512;  // 1.44 MB: 1 boot sector, two FATs of 9
+constexpr uint64_t kFloppyFatOffset = 512;
+
+// One entry line as the catalogue and mdir both show it.
+struct Row {
+  std::string Name;  // 8.3, upper case
+  std::string Size;  // bytes, or <DIR>
+  std::string When;  // YYYY-MM-DD H:MM
+  bool operator==(const Row& o) const { return Name == o.Name && Size == o.Size && When == o.When; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Row& r) {
+  return os << r.Name << " " << r.Size << " " << r.When;
+}
+
+std::string WhenOf(uint32_t packed) {
+  dos::DosDateTime t = dos::UnpackDateTime(packed);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %d:%02d", t.Year, t.Month, t.Day, t.Hour,
+                t.Minute);
+  return text;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Each directory of `mdir -/ -a` (by its DOS path below the root) with its entries, "." and
+// ".." left out.
+std::map<std::string, std::vector<Row>> MdirListing(const std::string& image) {
+  std::string text;
+  EXPECT_TRUE(RunTool({"mdir", "-/", "-a", "-i", image, "::/"}, &text));
+  static const std::regex kHeading(R"(^Directory for ::/(.*)$)");
+  static const std::regex kEntry(
+      R"(^(\S[^ ]*) +(\S{0,3}) +(<DIR>|\d+) +(\d{4}-\d\d-\d\d) +(\d+:\d\d).*$)");
+  std::map<std::string, std::vector<Row>> dirs;
+  std::string dir;
+  std::istringstream lines(text);
+  std::smatch m;
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_match(line, m, kHeading)) {
+      dir = m[1];
+      std::replace(dir.begin(), dir.end(), '/', '\\');
+      dirs[dir];
+    } else if (line.size() > 12 && std::regex_match(line, m, kEntry) && m[1] != "." &&
+               m[1] != "..") {
+      std::string ext = line.substr(9, 3);
+      ext.erase(ext.find_last_not_of(' ') + 1);
+      std::string name = Upper(line.substr(0, 8));
+      name.erase(name.find_last_not_of(' ') + 1);
+      if (!ext.empty()) name += "." + Upper(ext);
+      dirs[dir].push_back(Row{name, m[3], std::string(m[4]) + " " + std::string(m[5])});
+    }
+  }
+  return dirs;
+}
+
+std::vector<Row> RowsOf(const ImageDir& dir) {
+  std::vector<Row> rows;
+  for (const dos::ImageItem& item : dir.Items) {
+    bool isDir = item.Entry.Attr & dos::kAttrDirectory;
+    rows.push_back(Row{item.Entry.Name, isDir ? "<DIR>" : std::to_string(item.Entry.Size),
+                       WhenOf(item.Entry.Time)});
+  }
+  return rows;
+}
+
+std::shared_ptr<const ImageDir> Listing(DiskImage& image, const std::string& path) {
+  std::shared_ptr<const ImageDir> dir;
+  EXPECT_EQ(dos::ListImageDir(image, path, dir), dos::kOk) << path;
+  return dir;
+}
+
+const dos::ImageItem* ItemNamed(const ImageDir& dir, const std::string& name) {
+  for (const dos::ImageItem& item : dir.Items) {
+    if (item.Entry.Name == name) return &item;
+  }
+  return nullptr;
+}
+
+// A 1.44 MB floppy: long names stored in the opposite order of their short names' tails,
+// dated files, R/H/S attributes, two directory levels and a volume label.
+class FloppyImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    img_ = dir_ / "floppy.img";
+    ASSERT_TRUE(RunTool({"mkfs.fat", "-C", "-n", "BOOTLBL", img_, "1440"}));
+    dir_.WriteFile("a.txt", "hi\n");
+    dir_.WriteFile("longname_b.txt", "b\n");
+    dir_.WriteFile("longname_a.txt", "a\n");
+    dir_.WriteFile("NOEXT", "");
+    dir_.WriteFile("big.dat", std::string(5000, 'x'));
+    TouchUtc(dir_ / "a.txt", "2001-02-03 04:05:06");
+    TouchUtc(dir_ / "longname_b.txt", "1994-07-08 21:30:00");
+    TouchUtc(dir_ / "longname_a.txt", "2010-11-12 13:14:16");
+    TouchUtc(dir_ / "NOEXT", "1980-01-01 00:00:00");
+    TouchUtc(dir_ / "big.dat", "1999-12-31 23:59:58");
+    Copy({"a.txt", "longname_b.txt", "longname_a.txt", "NOEXT"}, "::/");
+    ASSERT_TRUE(RunTool({"mmd", "-i", img_, "::/SUB", "::/SUB/DEEP"}));
+    Copy({"big.dat"}, "::/SUB/DEEP");
+    ASSERT_TRUE(RunTool({"mattrib", "-i", img_, "+r", "+h", "+s", "::/a.txt"}));
+    ASSERT_TRUE(RunTool({"mattrib", "-i", img_, "-a", "+h", "::/SUB"}));
+    ASSERT_TRUE(RunTool({"mlabel", "-i", img_, "::MY FLOPPY"}));
+  }
+
+  void Copy(const std::vector<std::string>& files, const std::string& to) {
+    std::vector<std::string> args = {"mcopy", "-m", "-i", img_};
+    for (const std::string& f : files) args.push_back(dir_ / f);
+    args.push_back(to);
+    ASSERT_TRUE(RunTool(args));
+  }
+
+  // The byte offset of a root entry's 32 bytes, found by its stored 11-byte name.
+  uint64_t RootEntryOffset(const std::string& stored) {
+    std::string root = ReadFileAt(img_, kFloppyRootOffset, 14 * 512);
+    for (size_t at = 0; at + 32 <= root.size(); at += 32) {
+      if (root.compare(at, 11, stored) == 0) return kFloppyRootOffset + at;
+    }
+    ADD_FAILURE() << "no root entry " << stored;
+    return 0;
+  }
+
+  void SetFat12(uint32_t cluster, uint32_t value) {
+    uint64_t at = kFloppyFatOffset + cluster * 3 / 2;
+    std::string two = ReadFileAt(img_, at, 2);
+    uint32_t v = static_cast<uint8_t>(two[0]) | static_cast<uint8_t>(two[1]) << 8;
+    v = cluster % 2 ? (v & 0x000F) | value << 4 : (v & 0xF000) | value;
+    PatchFile(img_, at, std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)});
+  }
+
+  std::unique_ptr<DiskImage> Open() {
+    auto image = dos::OpenDiskImageFile(img_);
+    EXPECT_TRUE(image) << img_;
+    return image;
+  }
+
+  TempDir dir_;
+  std::string img_;
+};
+
+TEST_F(FloppyImageTest, EveryDirectoryListsWhatMdirSays) {
+  std::map<std::string, std::vector<Row>> expected = MdirListing(img_);
+  ASSERT_EQ(expected.size(), 3u);
+  ASSERT_EQ(expected[""].size(), 5u);
+  auto image = Open();
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->Kind, ImageKind::Fat12);
+  for (const auto& [path, rows] : expected) {
+    EXPECT_EQ(RowsOf(*Listing(*image, path)), rows) << "directory \\" << path;
+  }
+}
+
+TEST_F(FloppyImageTest, NamesAreTheStoredShortNames) {
+  auto image = Open();
+  ASSERT_TRUE(image);
+  auto root = Listing(*image, "");
+  // longname_b.txt was stored first, so it holds the first tail.
+  std::map<std::string, std::string> longNames;
+  std::string text;
+  ASSERT_TRUE(RunTool({"mdir", "-a", "-i", img_, "::/"}, &text));
+  EXPECT_NE(text.find("LONGNA~1 TXT         2 1994-07-08  21:30  longname_b.txt"),
+            std::string::npos)
+      << text;
+  ASSERT_TRUE(ItemNamed(*root, "LONGNA~1.TXT"));
+  EXPECT_EQ(ItemNamed(*root, "LONGNA~1.TXT")->Entry.Time,
+            dos::PackDateTime({1994, 7, 8, 21, 30, 0}));
+  EXPECT_TRUE(ItemNamed(*root, "NOEXT"));
+}
+
+TEST_F(FloppyImageTest, AttributesAreTheStoredBits) {
+  auto image = Open();
+  ASSERT_TRUE(image);
+  auto root = Listing(*image, "");
+  std::string text;
+  ASSERT_TRUE(RunTool({"mattrib", "-i", img_, "::/a.txt", "::/SUB", "::/NOEXT"}, &text));
+  EXPECT_NE(text.find("  A  SHR     ::/a.txt"), std::string::npos) << text;
+  EXPECT_NE(text.find("      H      ::/SUB"), std::string::npos) << text;
+  const struct {
+    const char* name;
+    uint8_t attr;
+  } cases[] = {
+      {"A.TXT", dos::kAttrArchive | dos::kAttrSystem | dos::kAttrHidden | dos::kAttrReadOnly},
+      {"SUB", dos::kAttrDirectory | dos::kAttrHidden},
+      {"NOEXT", dos::kAttrArchive},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(ItemNamed(*root, c.name)) << c.name;
+    EXPECT_EQ(ItemNamed(*root, c.name)->Entry.Attr, c.attr) << c.name;
+  }
+}
+
+TEST_F(FloppyImageTest, FreeAndTotalBytesAreTheFloppysOwn) {
+  std::string text;
+  ASSERT_TRUE(RunTool({"mdir", "-i", img_, "::/"}, &text));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(([\d ]+) bytes free)")));
+  std::string digits = m[1];
+  digits.erase(std::remove(digits.begin(), digits.end(), ' '), digits.end());
+  auto image = Open();
+  ASSERT_TRUE(image);
+  int64_t freeBytes = -1, totalBytes = -1;
+  dos::ImageDiskSpace(*image, freeBytes, totalBytes);
+  EXPECT_EQ(freeBytes, std::stoll(digits));
+  // 2847 clusters of one 512-byte sector: four files (one of them empty, one of ten
+  // clusters) and two directories take 15 of them.
+  EXPECT_EQ(totalBytes, 2847 * 512);
+  EXPECT_EQ(freeBytes, (2847 - 15) * 512);
+}
+
+TEST_F(FloppyImageTest, PathsResolveInAnyCaseAndOnlyThroughDirectories) {
+  auto image = Open();
+  ASSERT_TRUE(image);
+  std::shared_ptr<const ImageDir> dir;
+  ASSERT_EQ(dos::ListImageDir(*image, "sub\\Deep", dir), dos::kOk);
+  ASSERT_EQ(dir->Items.size(), 1u);
+  EXPECT_EQ(dir->Items[0].Entry.Name, "BIG.DAT");
+  EXPECT_EQ(dir->Items[0].Entry.Size, 5000);
+  for (const char* missing : {"NOPE", "A.TXT", "SUB\\NOPE", "SUB\\DEEP\\BIG.DAT", "SUB\\\\"}) {
+    EXPECT_EQ(dos::ListImageDir(*image, missing, dir), dos::kPathNotFound) << missing;
+  }
+}
+
+TEST_F(FloppyImageTest, LabelComesFromTheRootEntryThenTheBootSector) {
+  const uint64_t kBootLabel = 43;
+  auto labelOf = [&] { return dos::ImageVolumeLabel(*Open()); };
+  EXPECT_EQ(labelOf(), "MY FLOPPY");
+  PatchFile(img_, kBootLabel, "OTHER      ");
+  EXPECT_EQ(labelOf(), "MY FLOPPY");
+  PatchFile(img_, RootEntryOffset("MY FLOPPY  "), std::string(1, '\xE5'));
+  EXPECT_EQ(labelOf(), "OTHER");
+  PatchFile(img_, kBootLabel, "NO NAME    ");
+  EXPECT_EQ(labelOf(), "");
+}
+
+TEST_F(FloppyImageTest, DirectoryPastTheEndOfTheImageCannotBeRead) {
+  // SUB starts in cluster 2800, which an image cut to 1 MB no longer holds.
+  PatchFile(img_, RootEntryOffset("SUB        ") + 26, std::string("\xF0\x0A", 2));
+  ASSERT_EQ(truncate(img_.c_str(), 1 << 20), 0);
+  auto image = Open();
+  ASSERT_TRUE(image);
+  EXPECT_EQ(Listing(*image, "")->Items.size(), 5u);
+  std::shared_ptr<const ImageDir> dir;
+  int rc = dos::ListImageDir(*image, "SUB", dir);
+  EXPECT_TRUE(rc == dos::kOk && !dir->Readable) << rc;
+  EXPECT_EQ(dos::ListImageDir(*image, "SUB\\DEEP", dir), dos::kPathNotFound);
+}
+
+TEST_F(FloppyImageTest, EntryPointingOutsideTheFileSystemIsLeftOut) {
+  PatchFile(img_, RootEntryOffset("SUB        ") + 26, std::string("\xA0\x0F", 2));
+  auto image = Open();
+  ASSERT_TRUE(image);
+  auto root = Listing(*image, "");
+  EXPECT_EQ(root->Items.size(), 4u);
+  EXPECT_FALSE(ItemNamed(*root, "SUB"));
+}
+
+TEST_F(FloppyImageTest, LoopingClusterChainEnds) {
+  std::string entry = ReadFileAt(img_, RootEntryOffset("SUB        "), 32);
+  uint32_t cluster = static_cast<uint8_t>(entry[26]) | static_cast<uint8_t>(entry[27]) << 8;
+  SetFat12(cluster, cluster);
+  auto image = Open();
+  ASSERT_TRUE(image);
+  std::shared_ptr<const ImageDir> dir;
+  ASSERT_EQ(dos::ListImageDir(*image, "SUB", dir), dos::kOk);
+  EXPECT_LE(dir->Items.size(), 1u);
+}
+
+// FAT16 and FAT32 file systems, bare and as the first partition of an MBR partition table.
+TEST(FatImageKinds, EachKindListsItsFiles) {
+  TempDir dir;
+  dir.WriteFile("file.txt", "12345");
+  TouchUtc(dir / "file.txt", "2020-02-29 12:34:56");
+  const struct {
+    std::vector<std::string> mkfs;
+    uint64_t partitionSector;
+    ImageKind kind;
+  } cases[] = {
+      {{"-F", "12"}, 0, ImageKind::Fat12},
+      {{"-F", "16"}, 0, ImageKind::Fat16},
+      {{"-F", "32"}, 0, ImageKind::Fat32},
+      {{"-F", "16", "--offset=2048"}, 2048, ImageKind::Fat16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mkfs[1] + " at sector " + std::to_string(c.partitionSector));
+    std::string img = dir / "disk.img";
+    unlink(img.c_str());
+    const uint64_t kSectors = 80 * 1024;  // 40 MiB: large enough for FAT32
+    std::vector<std::string> mkfs = {"mkfs.fat", "-n", "KIND"};
+    mkfs.insert(mkfs.end(), c.mkfs.begin(), c.mkfs.end());
+    if (c.partitionSector) {
+      int fd = open(img.c_str(), O_CREAT | O_WRONLY, 0644);
+      ASSERT_EQ(ftruncate(fd, static_cast<off_t>((kSectors + c.partitionSector) * 512)), 0);
+      close(fd);
+      mkfs.insert(mkfs.end(), {img, std::to_string(kSectors / 2)});
+    } else {
+      mkfs.insert(mkfs.end(), {"-C", img, std::to_string(kSectors / 2)});
+    }
+    ASSERT_TRUE(RunTool(mkfs));
+    if (c.partitionSector) {
+      // One primary partition of type 06h (FAT16) from the given sector on.
+      std::string part(16, '\0');
+      part[4] = 0x06;
+      uint32_t start = static_cast<uint32_t>(c.partitionSector), count = kSectors;
+      for (int i = 0; i < 4; ++i) {
+        part[8 + i] = static_cast<char>(start >> (8 * i));
+        part[12 + i] = static_cast<char>(count >> (8 * i));
+      }
+      PatchFile(img, 446, part);
+      PatchFile(img, 510, "\x55\xAA");
+    }
+    std::string target =
+        c.partitionSector ? img + "@@" + std::to_string(c.partitionSector * 512) : img;
+    ASSERT_TRUE(RunTool({"mcopy", "-m", "-i", target, dir / "file.txt", "::/"}));
+    auto image = dos::OpenDiskImageFile(img);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->Kind, c.kind);
+    EXPECT_EQ(dos::ImageVolumeLabel(*image), "KIND");
+    auto root = Listing(*image, "");
+    ASSERT_EQ(root->Items.size(), 1u);
+    EXPECT_EQ(RowsOf(*root)[0], (Row{"FILE.TXT", "5", "2020-02-29 12:34"}));
+  }
+}
+
+// Each directory of `isoinfo -l` with its entries: names without ";1" and a trailing ".", the
+// size (or <DIR>) and the date.
+std::map<std::string, std::vector<std::vector<std::string>>> IsoinfoListing(
+    const std::string& image) {
+  std::string text;
+  EXPECT_TRUE(RunTool({"isoinfo", "-l", "-i", image}, &text));
+  static const std::regex kHeading(R"(^Directory listing of /(.*?)/?$)");
+  static const std::regex kEntry(
+      R"(^(.)\S+ +\d+ +\d+ +\d+ +(\d+) (\w{3}) +(\d+) (\d{4}) \[ *\d+ \d+\]  (.*?) ?$)");
+  std::map<std::string, std::vector<std::vector<std::string>>> dirs;
+  std::string dir;
+  std::istringstream lines(text);
+  std::smatch m;
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_match(line, m, kHeading)) {
+      dir = m[1];
+      std::replace(dir.begin(), dir.end(), '/', '\\');
+    } else if (std::regex_match(line, m, kEntry) && m[6] != "." && m[6] != "..") {
+      std::string name = m[6];
+      name = name.substr(0, name.find(';'));
+      if (!name.empty() && name.back() == '.') name.pop_back();
+      dirs[dir].push_back({name, m[1] == "d" ? "<DIR>" : std::string(m[2]),
+                           std::string(m[3]) + " " + std::string(m[4]) + " " + std::string(m[5])});
+    }
+  }
+  return dirs;
+}
+
+std::string IsoDate(uint32_t packed) {
+  static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  dos::DosDateTime t = dos::UnpackDateTime(packed);
+  return std::string(kMonths[t.Month - 1]) + " " + std::to_string(t.Day) + " " +
+         std::to_string(t.Year);
+}
+
+// Sets the zone this process converts times in; the old one is back at the end.
+class ZoneScope {
+ public:
+  explicit ZoneScope(const char* zone) {
+    const char* old = std::getenv("TZ");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ZoneScope() {
+    if (had_) {
+      setenv("TZ", old_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+class CdImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.WriteFile("cd/readme.txt", "hello\n");
+    dir_.WriteFile("cd/noext", "y\n");
+    dir_.WriteFile("cd/averylongname.text", "z\n");
+    dir_.WriteFile("cd/averylongname.tex2", "zz\n");
+    dir_.WriteFile("cd/SUBDIR/a.b", "xyz\n");
+    TouchUtc(dir_ / "cd/readme.txt", "2003-04-05 06:07:08");
+    TouchUtc(dir_ / "cd/noext", "1999-12-31 23:30:00");
+    TouchUtc(dir_ / "cd/averylongname.text", "2011-01-01 00:00:00");
+    TouchUtc(dir_ / "cd/averylongname.tex2", "2011-01-01 00:00:00");
+    TouchUtc(dir_ / "cd/SUBDIR/a.b", "2024-06-30 18:00:00");
+    TouchUtc(dir_ / "cd/SUBDIR", "2024-06-30 18:00:00");
+  }
+
+  std::string MakeIso(const std::vector<std::string>& options) {
+    std::string iso = dir_ / "cd.iso";
+    std::vector<std::string> args = {"genisoimage", "-quiet", "-V", "Photos 1999", "-o", iso};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(dir_ / "cd");
+    EXPECT_TRUE(RunTool(args));
+    return iso;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(CdImageTest, EveryDirectoryListsWhatIsoinfoSays) {
+  ZoneScope zone("UTC");
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, std::vector<std::string>{"-iso-level", "2"}}) {
+    std::string iso = MakeIso(options);
+    auto expected = IsoinfoListing(iso);
+    ASSERT_EQ(expected.size(), 2u);
+    auto image = dos::OpenDiskImageFile(iso);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->Kind, ImageKind::Iso9660);
+    for (const auto& [path, rows] : expected) {
+      auto dir = Listing(*image, path);
+      ASSERT_EQ(dir->Items.size(), rows.size()) << path;
+      for (size_t i = 0; i < rows.size(); ++i) {
+        const dos::FileEntry& e = dir->Items[i].Entry;
+        bool isDir = e.Attr & dos::kAttrDirectory;
+        std::string stored = rows[i][0];
+        dos::ShortBasis basis = dos::MakeBasis(stored);
+        bool fits = !basis.NeedsTail;
+        EXPECT_EQ(fits ? e.Name : e.Name.substr(0, 6), fits ? stored : basis.Base.substr(0, 6));
+        EXPECT_EQ(isDir ? "<DIR>" : std::to_string(e.Size), rows[i][1]) << stored;
+        EXPECT_EQ(IsoDate(e.Time), rows[i][2]) << stored;
+        EXPECT_EQ(e.Attr, isDir ? dos::kAttrDirectory : dos::kAttrReadOnly) << stored;
+      }
+    }
+  }
+}
+
+TEST_F(CdImageTest, LongNamesGetShortNamesAsHostNamesDo) {
+  auto image = dos::OpenDiskImageFile(MakeIso({"-iso-level", "2"}));
+  ASSERT_TRUE(image);
+  std::vector<std::string> names;
+  for (const dos::ImageItem& item : Listing(*image, "")->Items) names.push_back(item.Entry.Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"AVERYL~1.TEX", "AVERYL~2.TEX", "NOEXT", "README.TXT",
+                                             "SUBDIR"}));
+}
+
+TEST_F(CdImageTest, RecordingTimesAreShownInLocalTime) {
+  std::string iso = MakeIso({});
+  const struct {
+    const char* zone;
+    dos::DosDateTime readme;
+  } cases[] = {
+      {"UTC", {2003, 4, 5, 6, 7, 8}},
+      {"Asia/Tokyo", {2003, 4, 5, 15, 7, 8}},
+      {"America/New_York", {2003, 4, 5, 1, 7, 8}},
+  };
+  for (const auto& c : cases) {
+    ZoneScope zone(c.zone);
+    auto image = dos::OpenDiskImageFile(iso);
+    ASSERT_TRUE(image);
+    const dos::ImageItem* readme = ItemNamed(*Listing(*image, ""), "README.TXT");
+    ASSERT_TRUE(readme);
+    EXPECT_EQ(readme->Entry.Time, dos::PackDateTime(c.readme)) << c.zone;
+  }
+}
+
+TEST_F(CdImageTest, LabelIsTheVolumeIdentifierAndNothingIsFree) {
+  std::string iso = MakeIso({});
+  std::string text;
+  ASSERT_TRUE(RunTool({"isoinfo", "-d", "-i", iso}, &text));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(Volume size is: (\d+))")));
+  auto image = dos::OpenDiskImageFile(iso);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(dos::ImageVolumeLabel(*image), "PHOTOS 1999");
+  int64_t freeBytes = -1, totalBytes = -1;
+  dos::ImageDiskSpace(*image, freeBytes, totalBytes);
+  EXPECT_EQ(freeBytes, 0);
+  EXPECT_EQ(totalBytes, std::stoll(m[1]) * 2048);
+}
+
+TEST_F(CdImageTest, DirectoryOutsideTheImageCannotBeRead) {
+  std::string iso = MakeIso({});
+  // The directory's record claims a size far past the end of the image.
+  std::string all = ReadFileAt(iso, 0, 1 << 20);
+  size_t at = all.find(std::string("\x06SUBDIR", 7));
+  ASSERT_NE(at, std::string::npos);
+  PatchFile(iso, at - 32 + 10, std::string("\xFF\xFF\xFF\x7F", 4));
+  auto image = dos::OpenDiskImageFile(iso);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(Listing(*image, "")->Items.size(), 5u);
+  std::shared_ptr<const ImageDir> dir;
+  int rc = dos::ListImageDir(*image, "SUBDIR", dir);
+  EXPECT_TRUE(rc == dos::kOk && !dir->Readable) << rc;
+}
+
+// What is no FAT or ISO 9660 file system is a drive with no disk in it.
+TEST(NoDiskImage, AnythingElseIsNoDisk) {
+  TempDir dir;
+  std::string floppy = dir / "floppy.img";
+  ASSERT_TRUE(RunTool({"mkfs.fat", "-C", floppy, "1440"}));
+  PatchFile(floppy, 0, std::string(512, '\0'));
+  std::string noise;
+  uint32_t x = 12345;
+  for (int i = 0; i < 70000; ++i) noise += static_cast<char>((x = x * 1103515245 + 12345) >> 16);
+  const struct {
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"empty.img", ""},
+      {"short.img", "FAT12   "},
+      {"zeros.img", std::string(1474560, '\0')},
+      {"noise.img", noise},
+  };
+  for (const auto& c : cases) {
+    dir.WriteFile(c.name, c.content);
+    EXPECT_FALSE(dos::OpenDiskImageFile(dir / c.name)) << c.name;
+  }
+  EXPECT_FALSE(dos::OpenDiskImageFile(floppy)) << "a floppy without its boot sector";
+  EXPECT_FALSE(dos::OpenDiskImageFile(dir / "missing.img"));
+  EXPECT_FALSE(dos::OpenDiskImageFile(dir.Path())) << "a directory";
+}
+
+}  // namespace
