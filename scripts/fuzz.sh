@@ -30,6 +30,8 @@ for source in fuzz/*_fuzzer.cpp; do
   work="$build/corpus/$name"
   log="$build/fuzz-logs/$name.log"
   mkdir -p "$work" "$seeds"
+  # A target whose seeds are made by tools (disk images) has fuzz/<name>_seeds.sh.
+  if [ -f "fuzz/${name}_seeds.sh" ]; then bash "fuzz/${name}_seeds.sh" "$work"; fi
   if "$build/$target" -max_total_time="$seconds" -timeout=5 -print_final_stats=1 \
     -artifact_prefix="$build/findings/$name-" "$work" "$seeds" >"$log" 2>&1; then
     echo "$name: $(grep -m1 '^stat::number_of_executed_units' "$log" | awk '{print $2}') runs, no finding"
