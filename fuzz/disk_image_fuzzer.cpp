@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <set>
 #include <string>
 
 #include "fuzz_support.h"
@@ -39,8 +40,11 @@ void CheckName(const std::string& name) {
 }
 
 void CheckDir(const dos::ImageDir& dir) {
+  std::set<std::string> names, stored;
   for (const dos::ImageItem& item : dir.Items) {
     CheckName(item.Entry.Name);
+    Require(names.insert(item.Entry.Name).second, "no two entries share an 8.3 name");
+    Require(stored.insert(item.Stored).second, "no two entries share a stored name");
     Require(item.Entry.Size >= 0, "a size is never negative");
     Require(!(item.Entry.Attr & dos::kAttrVolume), "a listing holds no volume label");
     Require((item.Entry.Attr & ~0x3F) == 0, "attributes are DOS attribute bits");

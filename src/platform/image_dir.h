@@ -14,18 +14,20 @@ enum class ImageKind { Fat12, Fat16, Fat32, Iso9660 };
 
 // One entry of an image directory.
 struct ImageItem {
+  std::string Stored;   // its name as the image holds it: FAT the 8.3 name, ISO without ";N"
   FileEntry Entry;      // 8.3 name, attribute bits, stored date-time, size (0 for a directory)
   uint64_t Start = 0;   // where a directory's own records are: a FAT entry address, an ISO extent
   uint32_t Length = 0;  // bytes of an ISO directory's records; unused for FAT
 };
 
 // The entries of one image directory, in the order the image stores them, without "." and
-// ".." and without a volume-label entry.
+// ".." and without a volume-label entry; no two hold the same name.
 struct ImageDir {
   bool Readable = true;  // false: the directory's records could not be read
   FileEntry Self;        // the directory's own attributes and time, for "." and ".."
   std::vector<ImageItem> Items;
-  std::string Label;  // FAT root only: the volume-label entry's name, "" when there is none
+  std::string Label;       // FAT root only: the volume-label entry's name, "" when there is none
+  uint32_t LabelTime = 0;  // the volume-label entry's stored date-time
 };
 
 }  // namespace dos

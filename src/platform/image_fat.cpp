@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "platform/short_names.h"
@@ -237,14 +238,26 @@ void TakeName(FatVolume& v, const TSK_FS_NAME& name, bool atRoot, ImageDir& out)
     return;
   }
   if (e[11] & kAttrVolume) {
-    if (atRoot && out.Label.empty()) out.Label = StoredLabel(e);
+    if (atRoot && out.Label.empty()) {
+      out.Label = StoredLabel(e);
+      out.LabelTime = EntryOf(e).Time;
+    }
     return;
   }
   ImageItem item;
   item.Entry = EntryOf(e);
   if (item.Entry.Name.empty() || item.Entry.Name[0] == '.') return;
+  item.Stored = item.Entry.Name;
   item.Start = name.meta_addr;
   out.Items.push_back(std::move(item));
+}
+
+// A name met again in a damaged directory is left out, so each entry keeps its own.
+void DropRepeatedNames(std::vector<ImageItem>& items) {
+  std::set<std::string> seen;
+  items.erase(std::remove_if(items.begin(), items.end(),
+                             [&](const ImageItem& i) { return !seen.insert(i.Stored).second; }),
+              items.end());
 }
 
 // Free entries among clusters 2 .. Clusters + 1, as far as the FAT can be read.
@@ -324,6 +337,7 @@ void ListFatDir(FatVolume& volume, const ImageItem& dir, ImageDir& out) {
     if (name) TakeName(volume, *name, dir.Start == kRootAddress, out);
   }
   tsk_fs_dir_close(d);
+  DropRepeatedNames(out.Items);
   tsk_error_reset();
 }
 

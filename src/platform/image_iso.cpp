@@ -147,6 +147,7 @@ void AssignIsoNames(const std::vector<std::string>& names, std::vector<ImageItem
     while (i < names.size() && names[i] != named.HostName) ++i;
     if (i == names.size()) break;
     items[i].Entry.Name = named.Entry.Name;
+    items[i].Stored = names[i];
     out.Items.push_back(items[i]);
   }
 }
