@@ -33,9 +33,8 @@ void CheckName(const std::string& name) {
   Require(!base.empty() && base.size() <= 8, "an image name has a base of 1 to 8 bytes");
   Require(dot == std::string::npos || (!ext.empty() && ext.size() <= 3),
           "an image name has an extension of 1 to 3 bytes");
-  // A FAT name may hold a stored blank; nothing else that no DOS name may hold.
   for (char c : base + ext) {
-    Require(c == ' ' || IsNameByte(static_cast<uint8_t>(c)), "an image name holds name bytes");
+    Require(IsNameByte(static_cast<uint8_t>(c)), "an image name holds only name bytes");
   }
 }
 

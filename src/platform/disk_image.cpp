@@ -14,11 +14,39 @@ namespace {
 // Directory tables kept per image, counted in entries, as the host drives' name tables are.
 constexpr size_t kCachedEntryLimit = 65536;
 
-ImageItem RootOf(const DiskImage& image) {
+bool OpenVolume(DiskImage& image, int64_t size) {
+  if ((image.Fat = OpenFatVolume(image.Fd, size, false))) {
+    image.Kind = FatKind(*image.Fat);
+  } else if ((image.Iso = OpenIsoVolume(image.Fd, size))) {
+    image.Kind = ImageKind::Iso9660;
+  } else if ((image.Fat = OpenFatVolume(image.Fd, size, true))) {
+    image.Kind = FatKind(*image.Fat);
+  }
+  return image.Fat || image.Iso;
+}
+
+const ImageItem* FindSubdir(const ImageDir& dir, const std::string& component) {
+  std::string key = CanonicalDosName(component);
+  for (const ImageItem& item : dir.Items) {
+    if ((item.Entry.Attr & kAttrDirectory) && !key.empty() && item.Entry.Name == key) return &item;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+DiskImage::~DiskImage() {
+  Dirs.clear();
+  Fat.reset();
+  Iso.reset();
+  if (Fd >= 0) close(Fd);
+}
+
+ImageItem ImageRoot(const DiskImage& image) {
   return image.Fat ? FatRoot(*image.Fat) : IsoRoot(*image.Iso);
 }
 
-std::shared_ptr<const ImageDir> DirOf(DiskImage& image, const ImageItem& dir) {
+std::shared_ptr<const ImageDir> ImageDirOf(DiskImage& image, const ImageItem& dir) {
   auto found = image.Dirs.find(dir.Start);
   if (found != image.Dirs.end()) return found->second;
   auto listed = std::make_shared<ImageDir>();
@@ -36,43 +64,6 @@ std::shared_ptr<const ImageDir> DirOf(DiskImage& image, const ImageItem& dir) {
   return listed;
 }
 
-// A path component in the form the listings hold: canonical 8.3, or upper case as typed when
-// it holds a byte a canonical name may not (a blank stored in a FAT name).
-std::string ComponentKey(const std::string& component) {
-  std::string key = CanonicalDosName(component);
-  if (!key.empty()) return key;
-  for (char c : component) key += static_cast<char>(UpperCp437(static_cast<uint8_t>(c)));
-  return key;
-}
-
-const ImageItem* FindSubdir(const ImageDir& dir, const std::string& component) {
-  std::string key = ComponentKey(component);
-  for (const ImageItem& item : dir.Items) {
-    if ((item.Entry.Attr & kAttrDirectory) && item.Entry.Name == key) return &item;
-  }
-  return nullptr;
-}
-
-bool OpenVolume(DiskImage& image, int64_t size) {
-  if ((image.Fat = OpenFatVolume(image.Fd, size, false))) {
-    image.Kind = FatKind(*image.Fat);
-  } else if ((image.Iso = OpenIsoVolume(image.Fd, size))) {
-    image.Kind = ImageKind::Iso9660;
-  } else if ((image.Fat = OpenFatVolume(image.Fd, size, true))) {
-    image.Kind = FatKind(*image.Fat);
-  }
-  return image.Fat || image.Iso;
-}
-
-}  // namespace
-
-DiskImage::~DiskImage() {
-  Dirs.clear();
-  Fat.reset();
-  Iso.reset();
-  if (Fd >= 0) close(Fd);
-}
-
 std::unique_ptr<DiskImage> OpenDiskImage(int fd) {
   auto image = std::make_unique<DiskImage>();
   image->Fd = fd;
@@ -88,8 +79,8 @@ std::unique_ptr<DiskImage> OpenDiskImageFile(const std::string& hostPath) {
 
 int ListImageDir(DiskImage& image, const std::string& dosPath,
                  std::shared_ptr<const ImageDir>& out) {
-  ImageItem at = RootOf(image);
-  std::shared_ptr<const ImageDir> dir = DirOf(image, at);
+  ImageItem at = ImageRoot(image);
+  std::shared_ptr<const ImageDir> dir = ImageDirOf(image, at);
   size_t start = 0;
   while (start < dosPath.size()) {
     size_t end = dosPath.find('\\', start);
@@ -97,7 +88,7 @@ int ListImageDir(DiskImage& image, const std::string& dosPath,
     const ImageItem* sub = FindSubdir(*dir, dosPath.substr(start, end - start));
     if (!sub) return kPathNotFound;
     at = *sub;
-    dir = DirOf(image, at);
+    dir = ImageDirOf(image, at);
     start = end + 1;
   }
   out = dir;
@@ -109,6 +100,11 @@ std::string ImageVolumeLabel(DiskImage& image) {
   std::shared_ptr<const ImageDir> root;
   if (ListImageDir(image, "", root) == kOk && !root->Label.empty()) return root->Label;
   return FatBootLabel(*image.Fat);
+}
+
+uint32_t ImageLabelTime(DiskImage& image) {
+  if (image.Iso) return ImageRoot(image).Entry.Time;
+  return ImageDirOf(image, ImageRoot(image))->LabelTime;
 }
 
 void ImageDiskSpace(DiskImage& image, int64_t& freeBytes, int64_t& totalBytes) {

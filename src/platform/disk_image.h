@@ -38,6 +38,13 @@ std::unique_ptr<DiskImage> OpenDiskImage(int fd);
 // or no regular file.
 std::unique_ptr<DiskImage> OpenDiskImageFile(const std::string& hostPath);
 
+// The root directory, as the item a listing starts from.
+ImageItem ImageRoot(const DiskImage& image);
+
+// The listing of directory `dir` (ImageRoot, or an item of a listing with the directory bit),
+// read from the image once and kept.
+std::shared_ptr<const ImageDir> ImageDirOf(DiskImage& image, const ImageItem& dir);
+
 // The directory at `dosPath`: 8.3 names below the root joined by "\" ("" for the root), in
 // any case. Returns 0 with `out` set (Readable false when its records cannot be read), or
 // kPathNotFound when a component is missing, no directory or inside an unreadable directory.
@@ -48,6 +55,10 @@ int ListImageDir(DiskImage& image, const std::string& dosPath,
 // root's volume-label entry, else the boot sector's label unless it is "NO NAME". ISO 9660:
 // the volume identifier.
 std::string ImageVolumeLabel(DiskImage& image);
+
+// The date-time a search shows for the label: FAT the volume-label entry's, ISO 9660 the root
+// directory's; 0 when there is nothing to take it from.
+uint32_t ImageLabelTime(DiskImage& image);
 
 // Free and total bytes: FAT free clusters and all clusters times the cluster size; ISO 9660
 // no free bytes and the volume's size.

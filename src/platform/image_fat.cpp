@@ -101,14 +101,14 @@ bool IsForbiddenNameByte(uint8_t c) {
   return c < 0x20 || c == 0x7F || std::strchr("\"*+,./:;<=>?[\\]|", c) != nullptr;
 }
 
-// One blank-padded part of a stored name: upper case, trailing blanks dropped, forbidden
-// bytes as '_'.
+// One blank-padded part of a stored name: upper case, trailing blanks dropped, an inner blank
+// or a forbidden byte as '_', so that every name can be typed in a DOS path.
 std::string StoredPart(const uint8_t* p, size_t n) {
   std::string s(reinterpret_cast<const char*>(p), n);
   while (!s.empty() && s.back() == ' ') s.pop_back();
   for (char& c : s) {
     uint8_t u = static_cast<uint8_t>(c);
-    c = static_cast<char>(IsForbiddenNameByte(u) ? '_' : UpperCp437(u));
+    c = static_cast<char>(u == ' ' || IsForbiddenNameByte(u) ? '_' : UpperCp437(u));
   }
   return s;
 }
