@@ -52,37 +52,15 @@ std::string WhenOf(uint32_t packed) {
   return text;
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// Each directory of `mdir -/ -a` (by its DOS path below the root) with its entries, "." and
-// ".." left out.
-std::map<std::string, std::vector<Row>> MdirListing(const std::string& image) {
-  std::string text;
-  EXPECT_TRUE(RunTool({"mdir", "-/", "-a", "-i", image, "::/"}, &text));
-  static const std::regex kHeading(R"(^Directory for ::/(.*)$)");
-  static const std::regex kEntry(
-      R"(^(\S[^ ]*) +(\S{0,3}) +(<DIR>|\d+) +(\d{4}-\d\d-\d\d) +(\d+:\d\d).*$)");
+// What mdir shows of each directory, as rows.
+std::map<std::string, std::vector<Row>> MdirRows(const std::string& image) {
   std::map<std::string, std::vector<Row>> dirs;
-  std::string dir;
-  std::istringstream lines(text);
-  std::smatch m;
-  for (std::string line; std::getline(lines, line);) {
-    if (std::regex_match(line, m, kHeading)) {
-      dir = m[1];
-      std::replace(dir.begin(), dir.end(), '/', '\\');
-      dirs[dir];
-    } else if (line.size() > 12 && std::regex_match(line, m, kEntry) && m[1] != "." &&
-               m[1] != "..") {
-      std::string ext = line.substr(9, 3);
-      ext.erase(ext.find_last_not_of(' ') + 1);
-      std::string name = Upper(line.substr(0, 8));
-      name.erase(name.find_last_not_of(' ') + 1);
-      if (!ext.empty()) name += "." + Upper(ext);
-      dirs[dir].push_back(Row{name, m[3], std::string(m[4]) + " " + std::string(m[5])});
+  for (const auto& [path, rows] : testing_support::MdirListing(image)) {
+    for (const testing_support::ToolRow& r : rows) {
+      dirs[path].push_back(
+          Row{r.Name, r.IsDir ? "<DIR>" : std::to_string(r.Size), r.Date + " " + r.Time});
     }
+    dirs[path];
   }
   return dirs;
 }
@@ -116,30 +94,7 @@ class FloppyImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     img_ = dir_ / "floppy.img";
-    ASSERT_TRUE(RunTool({"mkfs.fat", "-C", "-n", "BOOTLBL", img_, "1440"}));
-    dir_.WriteFile("a.txt", "hi\n");
-    dir_.WriteFile("longname_b.txt", "b\n");
-    dir_.WriteFile("longname_a.txt", "a\n");
-    dir_.WriteFile("NOEXT", "");
-    dir_.WriteFile("big.dat", std::string(5000, 'x'));
-    TouchUtc(dir_ / "a.txt", "2001-02-03 04:05:06");
-    TouchUtc(dir_ / "longname_b.txt", "1994-07-08 21:30:00");
-    TouchUtc(dir_ / "longname_a.txt", "2010-11-12 13:14:16");
-    TouchUtc(dir_ / "NOEXT", "1980-01-01 00:00:00");
-    TouchUtc(dir_ / "big.dat", "1999-12-31 23:59:58");
-    Copy({"a.txt", "longname_b.txt", "longname_a.txt", "NOEXT"}, "::/");
-    ASSERT_TRUE(RunTool({"mmd", "-i", img_, "::/SUB", "::/SUB/DEEP"}));
-    Copy({"big.dat"}, "::/SUB/DEEP");
-    ASSERT_TRUE(RunTool({"mattrib", "-i", img_, "+r", "+h", "+s", "::/a.txt"}));
-    ASSERT_TRUE(RunTool({"mattrib", "-i", img_, "-a", "+h", "::/SUB"}));
-    ASSERT_TRUE(RunTool({"mlabel", "-i", img_, "::MY FLOPPY"}));
-  }
-
-  void Copy(const std::vector<std::string>& files, const std::string& to) {
-    std::vector<std::string> args = {"mcopy", "-m", "-i", img_};
-    for (const std::string& f : files) args.push_back(dir_ / f);
-    args.push_back(to);
-    ASSERT_TRUE(RunTool(args));
+    testing_support::MakeSampleFloppy(dir_, img_);
   }
 
   // The byte offset of a root entry's 32 bytes, found by its stored 11-byte name.
@@ -171,7 +126,7 @@ class FloppyImageTest : public ::testing::Test {
 };
 
 TEST_F(FloppyImageTest, EveryDirectoryListsWhatMdirSays) {
-  std::map<std::string, std::vector<Row>> expected = MdirListing(img_);
+  std::map<std::string, std::vector<Row>> expected = MdirRows(img_);
   ASSERT_EQ(expected.size(), 3u);
   ASSERT_EQ(expected[""].size(), 5u);
   auto image = Open();
@@ -199,26 +154,34 @@ TEST_F(FloppyImageTest, NamesAreTheStoredShortNames) {
   EXPECT_TRUE(ItemNamed(*root, "NOEXT"));
 }
 
-TEST_F(FloppyImageTest, AttributesAreTheStoredBits) {
+std::string AttrLetters(uint8_t attr) {
+  std::string letters = "....";
+  if (attr & dos::kAttrArchive) letters[0] = 'A';
+  if (attr & dos::kAttrSystem) letters[1] = 'S';
+  if (attr & dos::kAttrHidden) letters[2] = 'H';
+  if (attr & dos::kAttrReadOnly) letters[3] = 'R';
+  return letters;
+}
+
+TEST_F(FloppyImageTest, AttributesAreWhatMattribSays) {
+  std::map<std::string, std::string> letters = testing_support::MattribLetters(img_);
+  EXPECT_EQ(letters["\\a.txt"], "ASHR");
+  EXPECT_EQ(letters["\\SUB"], "..H.");
   auto image = Open();
   ASSERT_TRUE(image);
-  auto root = Listing(*image, "");
-  std::string text;
-  ASSERT_TRUE(RunTool({"mattrib", "-i", img_, "::/a.txt", "::/SUB", "::/NOEXT"}, &text));
-  EXPECT_NE(text.find("  A  SHR     ::/a.txt"), std::string::npos) << text;
-  EXPECT_NE(text.find("      H      ::/SUB"), std::string::npos) << text;
-  const struct {
-    const char* name;
-    uint8_t attr;
-  } cases[] = {
-      {"A.TXT", dos::kAttrArchive | dos::kAttrSystem | dos::kAttrHidden | dos::kAttrReadOnly},
-      {"SUB", dos::kAttrDirectory | dos::kAttrHidden},
-      {"NOEXT", dos::kAttrArchive},
-  };
-  for (const auto& c : cases) {
-    ASSERT_TRUE(ItemNamed(*root, c.name)) << c.name;
-    EXPECT_EQ(ItemNamed(*root, c.name)->Entry.Attr, c.attr) << c.name;
+  size_t compared = 0;
+  for (const auto& [path, rows] : testing_support::MdirListing(img_)) {
+    auto dir = Listing(*image, path);
+    ASSERT_EQ(dir->Items.size(), rows.size()) << path;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      std::string key = "\\" + (path.empty() ? "" : path + "\\") + rows[i].Shown;
+      ASSERT_EQ(letters.count(key), 1u) << key;
+      EXPECT_EQ(AttrLetters(dir->Items[i].Entry.Attr), letters[key]) << key;
+      EXPECT_EQ((dir->Items[i].Entry.Attr & dos::kAttrDirectory) != 0, rows[i].IsDir) << key;
+      ++compared;
+    }
   }
+  EXPECT_EQ(compared, 7u);
 }
 
 TEST_F(FloppyImageTest, FreeAndTotalBytesAreTheFloppysOwn) {
@@ -353,34 +316,6 @@ TEST(FatImageKinds, EachKindListsItsFiles) {
   }
 }
 
-// Each directory of `isoinfo -l` with its entries: names without ";1" and a trailing ".", the
-// size (or <DIR>) and the date.
-std::map<std::string, std::vector<std::vector<std::string>>> IsoinfoListing(
-    const std::string& image) {
-  std::string text;
-  EXPECT_TRUE(RunTool({"isoinfo", "-l", "-i", image}, &text));
-  static const std::regex kHeading(R"(^Directory listing of /(.*?)/?$)");
-  static const std::regex kEntry(
-      R"(^(.)\S+ +\d+ +\d+ +\d+ +(\d+) (\w{3}) +(\d+) (\d{4}) \[ *\d+ \d+\]  (.*?) ?$)");
-  std::map<std::string, std::vector<std::vector<std::string>>> dirs;
-  std::string dir;
-  std::istringstream lines(text);
-  std::smatch m;
-  for (std::string line; std::getline(lines, line);) {
-    if (std::regex_match(line, m, kHeading)) {
-      dir = m[1];
-      std::replace(dir.begin(), dir.end(), '/', '\\');
-    } else if (std::regex_match(line, m, kEntry) && m[6] != "." && m[6] != "..") {
-      std::string name = m[6];
-      name = name.substr(0, name.find(';'));
-      if (!name.empty() && name.back() == '.') name.pop_back();
-      dirs[dir].push_back({name, m[1] == "d" ? "<DIR>" : std::string(m[2]),
-                           std::string(m[3]) + " " + std::string(m[4]) + " " + std::string(m[5])});
-    }
-  }
-  return dirs;
-}
-
 std::string IsoDate(uint32_t packed) {
   static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -415,27 +350,8 @@ class ZoneScope {
 
 class CdImageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_.WriteFile("cd/readme.txt", "hello\n");
-    dir_.WriteFile("cd/noext", "y\n");
-    dir_.WriteFile("cd/averylongname.text", "z\n");
-    dir_.WriteFile("cd/averylongname.tex2", "zz\n");
-    dir_.WriteFile("cd/SUBDIR/a.b", "xyz\n");
-    TouchUtc(dir_ / "cd/readme.txt", "2003-04-05 06:07:08");
-    TouchUtc(dir_ / "cd/noext", "1999-12-31 23:30:00");
-    TouchUtc(dir_ / "cd/averylongname.text", "2011-01-01 00:00:00");
-    TouchUtc(dir_ / "cd/averylongname.tex2", "2011-01-01 00:00:00");
-    TouchUtc(dir_ / "cd/SUBDIR/a.b", "2024-06-30 18:00:00");
-    TouchUtc(dir_ / "cd/SUBDIR", "2024-06-30 18:00:00");
-  }
-
   std::string MakeIso(const std::vector<std::string>& options) {
-    std::string iso = dir_ / "cd.iso";
-    std::vector<std::string> args = {"genisoimage", "-quiet", "-V", "Photos 1999", "-o", iso};
-    args.insert(args.end(), options.begin(), options.end());
-    args.push_back(dir_ / "cd");
-    EXPECT_TRUE(RunTool(args));
-    return iso;
+    return testing_support::MakeSampleCd(dir_, options);
   }
 
   TempDir dir_;
@@ -446,7 +362,7 @@ TEST_F(CdImageTest, EveryDirectoryListsWhatIsoinfoSays) {
   for (const std::vector<std::string>& options :
        {std::vector<std::string>{}, std::vector<std::string>{"-iso-level", "2"}}) {
     std::string iso = MakeIso(options);
-    auto expected = IsoinfoListing(iso);
+    auto expected = testing_support::IsoinfoListing(iso);
     ASSERT_EQ(expected.size(), 2u);
     auto image = dos::OpenDiskImageFile(iso);
     ASSERT_TRUE(image);
@@ -457,12 +373,13 @@ TEST_F(CdImageTest, EveryDirectoryListsWhatIsoinfoSays) {
       for (size_t i = 0; i < rows.size(); ++i) {
         const dos::FileEntry& e = dir->Items[i].Entry;
         bool isDir = e.Attr & dos::kAttrDirectory;
-        std::string stored = rows[i][0];
+        std::string stored = rows[i].Name;
         dos::ShortBasis basis = dos::MakeBasis(stored);
         bool fits = !basis.NeedsTail;
         EXPECT_EQ(fits ? e.Name : e.Name.substr(0, 6), fits ? stored : basis.Base.substr(0, 6));
-        EXPECT_EQ(isDir ? "<DIR>" : std::to_string(e.Size), rows[i][1]) << stored;
-        EXPECT_EQ(IsoDate(e.Time), rows[i][2]) << stored;
+        EXPECT_EQ(isDir, rows[i].IsDir) << stored;
+        EXPECT_EQ(e.Size, rows[i].Size) << stored;
+        EXPECT_EQ(IsoDate(e.Time), rows[i].Date) << stored;
         EXPECT_EQ(e.Attr, isDir ? dos::kAttrDirectory : dos::kAttrReadOnly) << stored;
       }
     }

@@ -1,10 +1,14 @@
 // Disk image fixtures made at test time by the system's own tools (dosfstools, mtools,
-// genisoimage), and the bytes of an image patched in place to damage it.
+// genisoimage), what those tools say of an image, and the bytes of an image patched in place
+// to damage it.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "support/test_platform.h"
 
 namespace testing_support {
 
@@ -18,5 +22,37 @@ std::string ReadFileAt(const std::string& path, uint64_t offset, size_t count);
 
 // A modification time in UTC, "YYYY-MM-DD HH:MM:SS", for the files copied onto an image.
 void TouchUtc(const std::string& path, const std::string& when);
+
+// A 1.44 MB floppy image at `img`, its files made in `work`: A.TXT (R, H, S; 2001-02-03
+// 04:05:06), longname_b.txt and longname_a.txt copied in that order (so the first holds
+// LONGNA~1), an empty NOEXT, the hidden directory SUB with SUB\DEEP\BIG.DAT (5000 bytes),
+// the boot sector label BOOTLBL and the volume label "MY FLOPPY".
+void MakeSampleFloppy(const TempDir& work, const std::string& img);
+
+// An ISO 9660 image "work/cd.iso" with the volume identifier "Photos 1999", made with the
+// extra genisoimage `options`: README.TXT, NOEXT, AVERYLONGNAME.TEXT, AVERYLONGNAME.TEX2
+// and SUBDIR\A.B, each dated as SampleCdTimes says (UTC).
+std::string MakeSampleCd(const TempDir& work, const std::vector<std::string>& options);
+// The UTC time "YYYY-MM-DD HH:MM:SS" of each entry of the sample CD, by its ISO 9660 name.
+const std::map<std::string, std::string>& SampleCdTimes();
+
+// One entry as mdir or isoinfo shows it.
+struct ToolRow {
+  std::string Name;   // the 8.3 name, upper case (ISO 9660: as stored, without ";1" and ".")
+  std::string Shown;  // mdir: the long name, else the short name as it shows it
+  bool IsDir = false;
+  int64_t Size = 0;
+  std::string Date;  // mdir "YYYY-MM-DD", isoinfo "Mon D YYYY"
+  std::string Time;  // mdir "H:MM"; isoinfo shows none
+};
+
+// Each directory of `mdir -/ -a` or `isoinfo -l` by its DOS path below the root ("" for the
+// root, "SUB\DEEP"), with its entries in the tools' order, "." and ".." left out.
+std::map<std::string, std::vector<ToolRow>> MdirListing(const std::string& image);
+std::map<std::string, std::vector<ToolRow>> IsoinfoListing(const std::string& image);
+
+// The R, H, S and A letters `mattrib -/` gives each entry, by "\DIR\Shown" ("\Shown" at the
+// root), as four characters "ASHR" with "." for a bit that is not set.
+std::map<std::string, std::string> MattribLetters(const std::string& image);
 
 }  // namespace testing_support
