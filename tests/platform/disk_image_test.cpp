@@ -28,6 +28,7 @@ using testing_support::ReadFileAt;
 using testing_support::RunTool;
 using testing_support::TempDir;
 using testing_support::TouchUtc;
+using testing_support::ZoneScope;
 
 constexpr uint64_t kFloppyRootOffset = 19 * 512;  // 1.44 MB: 1 boot sector, two FATs of 9
 constexpr uint64_t kFloppyFatOffset = 512;
@@ -323,30 +324,6 @@ std::string IsoDate(uint32_t packed) {
   return std::string(kMonths[t.Month - 1]) + " " + std::to_string(t.Day) + " " +
          std::to_string(t.Year);
 }
-
-// Sets the zone this process converts times in; the old one is back at the end.
-class ZoneScope {
- public:
-  explicit ZoneScope(const char* zone) {
-    const char* old = std::getenv("TZ");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneScope() {
-    if (had_) {
-      setenv("TZ", old_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
 
 class CdImageTest : public ::testing::Test {
  protected:

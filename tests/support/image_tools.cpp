@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <regex>
 #include <sstream>
@@ -255,6 +257,23 @@ std::map<std::string, std::string> MattribLetters(const std::string& image) {
     letters[path] = flags;
   }
   return letters;
+}
+
+ZoneScope::ZoneScope(const char* zone) {
+  const char* old = std::getenv("TZ");
+  had_ = old != nullptr;
+  if (had_) old_ = old;
+  setenv("TZ", zone, 1);
+  tzset();
+}
+
+ZoneScope::~ZoneScope() {
+  if (had_) {
+    setenv("TZ", old_.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }
 
 }  // namespace testing_support

@@ -36,6 +36,19 @@ std::string MakeSampleCd(const TempDir& work, const std::vector<std::string>& op
 // The UTC time "YYYY-MM-DD HH:MM:SS" of each entry of the sample CD, by its ISO 9660 name.
 const std::map<std::string, std::string>& SampleCdTimes();
 
+// Sets the zone this process shows times in; the old one is back at the end.
+class ZoneScope {
+ public:
+  explicit ZoneScope(const char* zone);
+  ~ZoneScope();
+  ZoneScope(const ZoneScope&) = delete;
+  ZoneScope& operator=(const ZoneScope&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
 // One entry as mdir or isoinfo shows it.
 struct ToolRow {
   std::string Name;   // the 8.3 name, upper case (ISO 9660: as stored, without ";1" and ".")
