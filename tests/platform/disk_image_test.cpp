@@ -30,7 +30,6 @@ using testing_support::TempDir;
 using testing_support::TouchUtc;
 using testing_support::ZoneScope;
 
-constexpr uint64_t kFloppyRootOffset = 19 * 512;  // 1.44 MB: 1 boot sector, two FATs of 9
 constexpr uint64_t kFloppyFatOffset = 512;
 
 // One entry line as the catalogue and mdir both show it.
@@ -98,14 +97,8 @@ class FloppyImageTest : public ::testing::Test {
     testing_support::MakeSampleFloppy(dir_, img_);
   }
 
-  // The byte offset of a root entry's 32 bytes, found by its stored 11-byte name.
   uint64_t RootEntryOffset(const std::string& stored) {
-    std::string root = ReadFileAt(img_, kFloppyRootOffset, 14 * 512);
-    for (size_t at = 0; at + 32 <= root.size(); at += 32) {
-      if (root.compare(at, 11, stored) == 0) return kFloppyRootOffset + at;
-    }
-    ADD_FAILURE() << "no root entry " << stored;
-    return 0;
+    return testing_support::FloppyRootEntry(img_, stored);
   }
 
   void SetFat12(uint32_t cluster, uint32_t value) {

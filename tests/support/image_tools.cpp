@@ -146,6 +146,16 @@ void MakeSampleFloppy(const TempDir& work, const std::string& img) {
   ASSERT_TRUE(RunTool({"mlabel", "-i", img, "::MY FLOPPY"}));
 }
 
+uint64_t FloppyRootEntry(const std::string& img, const std::string& stored) {
+  const uint64_t kRootOffset = 19 * 512;  // 1.44 MB: a boot sector and two FATs of 9 sectors
+  std::string root = ReadFileAt(img, kRootOffset, 14 * 512);
+  for (size_t at = 0; at + 32 <= root.size(); at += 32) {
+    if (root.compare(at, 11, stored) == 0) return kRootOffset + at;
+  }
+  ADD_FAILURE() << "no root entry " << stored;
+  return 0;
+}
+
 const std::map<std::string, std::string>& SampleCdTimes() {
   static const std::map<std::string, std::string> kTimes = {
       {"readme.txt", "2003-04-05 06:07:08"},         {"noext", "1999-12-31 23:30:00"},

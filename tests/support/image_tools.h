@@ -29,6 +29,10 @@ void TouchUtc(const std::string& path, const std::string& when);
 // the boot sector label BOOTLBL and the volume label "MY FLOPPY".
 void MakeSampleFloppy(const TempDir& work, const std::string& img);
 
+// The byte offset of the 32 bytes of a root directory entry of a 1.44 MB floppy image, found by
+// its stored 11-byte name ("SUB        "); 0 (and a test failure) when there is none.
+uint64_t FloppyRootEntry(const std::string& img, const std::string& stored);
+
 // An ISO 9660 image "work/cd.iso" with the volume identifier "Photos 1999", made with the
 // extra genisoimage `options`: README.TXT, NOEXT, AVERYLONGNAME.TEXT, AVERYLONGNAME.TEX2
 // and SUBDIR\A.B, each dated as SampleCdTimes says (UTC).
