@@ -1,9 +1,11 @@
 #include "platform/dos_config.h"
 
 #include <fcntl.h>
+#include <glob.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -13,6 +15,7 @@
 #include "platform/command_words.h"
 #include "platform/dos_drives.h"
 #include "platform/host_dir.h"
+#include "platform/image_drive.h"
 #include "platform/pdf_port.h"
 #include "platform/short_names.h"
 
@@ -100,6 +103,62 @@ void SplitLabel(std::string_view value, std::string_view& path, std::string_view
   label = hasLabel ? Trim(value.substr(at + 6)) : std::string_view();
 }
 
+bool HasWildcard(std::string_view path) {
+  return path.find_first_of("*?[") != std::string_view::npos;
+}
+
+// A directory name as a glob pattern that matches just itself.
+std::string GlobLiteral(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '*' || c == '?' || c == '[' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// The regular files a pattern names, in bytewise order of their paths.
+std::vector<std::string> SeriesImages(const std::string& pattern) {
+  std::vector<std::string> files;
+  glob_t found;
+  if (glob(pattern.c_str(), GLOB_NOSORT, nullptr, &found) == 0) {
+    for (size_t i = 0; i < found.gl_pathc; ++i) {
+      struct stat st;
+      if (stat(found.gl_pathv[i], &st) == 0 && S_ISREG(st.st_mode)) {
+        files.emplace_back(found.gl_pathv[i]);
+      }
+    }
+  }
+  globfree(&found);
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// A drive on a host directory, on one disk image (a regular file), or on a series of images
+// (a pattern that names no entry itself).
+bool MapDrive(Dos& dos, int drive, std::string_view path, const std::string& label,
+              const std::string& fileDir, std::string& why) {
+  std::string host = HostPathFrom(fileDir, path);
+  struct stat st;
+  bool exists = stat(host.c_str(), &st) == 0;
+  if (exists && S_ISREG(st.st_mode)) {
+    dos.Drives[drive] = Drive{true, true, host, label, "", MakeImageDrive(host, {host}, false)};
+    return true;
+  }
+  if (!exists && HasWildcard(path)) {
+    std::string pattern = HostPathFrom(GlobLiteral(fileDir), path);
+    auto kind = MakeImageDrive(pattern, SeriesImages(pattern), true);
+    dos.Drives[drive] = Drive{true, true, pattern, label, "", kind};
+    return true;
+  }
+  // A directory that is not there yet is a drive without a disk (an unmounted medium).
+  if (exists && !S_ISDIR(st.st_mode)) {
+    return Fail(why, host + " is neither a directory nor a disk image file");
+  }
+  dos.Drives[drive] = Drive{true, true, host, label, ""};
+  return true;
+}
+
 bool ApplyDrive(Dos& dos, int drive, std::string_view value, const std::string& fileDir,
                 std::string& why) {
   std::string_view path, label;
@@ -110,14 +169,7 @@ bool ApplyDrive(Dos& dos, int drive, std::string_view value, const std::string& 
   if (CharacterCount(label) > kLabelMax) {
     return Fail(why, "a volume label has at most 11 characters");
   }
-  std::string host = HostPathFrom(fileDir, path);
-  struct stat st;
-  // A directory that is not there yet is a drive without a disk (an unmounted medium).
-  if (stat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-    return Fail(why, host + " is not a directory");
-  }
-  dos.Drives[drive] = Drive{true, true, host, std::string(label), ""};
-  return true;
+  return MapDrive(dos, drive, path, std::string(label), fileDir, why);
 }
 
 // A command that could never be started is the file's fault, said at once.

@@ -364,6 +364,14 @@ std::string VolumeLabelOf(Dos& dos, int drive) {
   return DosLabel(d.Label.empty() ? KindOf(dos, drive).Label() : d.Label);
 }
 
+void DiskInserted(Dos& dos, int drive) {
+  if (drive < 0 || drive >= kDriveCount || !dos.Drives[drive].Exists) return;
+  Drive& d = dos.Drives[drive];
+  if (d.Kind) d.Kind->ChangeDisk();
+  d.CurrentDir.clear();
+  ForgetNames(dos);
+}
+
 void ForgetNames(Dos& dos) {
   ClearNameCache(Cache(dos));
 }

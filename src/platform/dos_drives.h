@@ -88,6 +88,11 @@ int DiskFree(Dos& dos, int drive, int64_t& freeBytes, int64_t& totalBytes);
 // 437, at most 11 characters.
 std::string VolumeLabelOf(Dos& dos, int drive);
 
+// The user was asked to put a disk in drive `drive` (0 = A:) and said it is there. A drive on a
+// series of disk images has the next one in it; the drive's current directory is its root
+// again and no name table of the disk before is kept.
+void DiskInserted(Dos& dos, int drive);
+
 // Forgets cached name tables, so the next access lists the host directories again.
 void ForgetNames(Dos& dos);
 

@@ -145,6 +145,10 @@ class DriveKind {
 
   // The packed DOS date-time that a search shows for the volume label.
   virtual uint32_t LabelTime() = 0;
+
+  // The user was asked to put the disk to process in the drive and said it is there. A kind
+  // that holds a series of disks has the next one in it from now on; others stay as they are.
+  virtual void ChangeDisk() {}
 };
 
 }  // namespace dos

@@ -381,6 +381,14 @@ void AssignShortNames(DirTable& t) {
   }
 }
 
+void IndexShortNames(DirTable& t) {
+  t.Slots.assign(SlotCountFor(t.Items.size()), -1);
+  for (size_t i = 0; i < t.Items.size(); ++i) {
+    size_t slot = ProbeItems(t, t.Items[i].Entry.Name);
+    if (t.Slots[slot] < 0) t.Slots[slot] = static_cast<int32_t>(i);
+  }
+}
+
 const DirItem* FindShortName(const DirTable& table, std::string_view upperName) {
   if (table.Slots.empty()) return nullptr;
   int32_t v = table.Slots[ProbeItems(table, upperName)];

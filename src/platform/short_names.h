@@ -53,6 +53,10 @@ FileEntry HostEntry(const struct stat& st, std::string_view hostName);
 // tails are all taken (a million clashes) then takes a hashed basis, so no item is lost.
 void AssignShortNames(DirTable& table);
 
+// Builds the index of a table whose items carry their 8.3 names already, unique in the table
+// (a medium that stores them, such as a FAT disk image).
+void IndexShortNames(DirTable& table);
+
 // The item whose 8.3 name is `upperName` (canonical, see CanonicalDosName), or nullptr.
 const DirItem* FindShortName(const DirTable& table, std::string_view upperName);
 

@@ -138,7 +138,10 @@ void AskStartPath(dos::Platform& plat, std::string& startPath) {
 }
 
 bool CheckStartPath(dos::Platform& plat, const std::string& path) {
-  if (IsFloppyDrive(path)) AskForDisk(plat.con);
+  if (IsFloppyDrive(path)) {
+    AskForDisk(plat.con);
+    dos::DiskInserted(plat.dos, UpperLetter(path[0]) - 'A');
+  }
   return ReachStartPath(plat, path);
 }
 

@@ -51,7 +51,7 @@ TEST(DosMap, BadLinesAreReportedByNumber) {
       {"C: = /tmp\nPRN = /dev/lp0\n", "line 2: \"PRN\" is neither a drive"},
       {"# fine\n\nC: /tmp\n", "line 3: expected NAME = value"},
       {"C: =\n", "line 1: C: needs a value"},
-      {"D: = plain.txt\n", "line 1: " + (dir / "plain.txt") + " is not a directory"},
+      {"D: = /dev/null\n", "line 1: /dev/null is neither a directory nor a disk image file"},
       {"D: = label=X\n", "line 1: a drive needs a host directory"},
       {"D: = /tmp label=\n", "line 1: label= needs a name"},
       {"D: = /tmp label=TWELVECHARSX\n", "line 1: a volume label has at most 11"},
