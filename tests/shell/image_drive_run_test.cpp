@@ -1,0 +1,214 @@
+// Runs on drives that hold disk images: the catalogue of each image, byte for byte, as mdir
+// and isoinfo describe the same image; the disk tag with the floppy's own free space; a damaged
+// image as a drive without a disk.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "platform/dos_config.h"
+#include "platform/dos_drives.h"
+#include "shell/option_prompts.h"
+#include "shell/process_disk.h"
+#include "shell/program.h"
+#include "support/image_tools.h"
+#include "support/test_platform.h"
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::TestPlatform;
+using testing_support::ToolRow;
+
+void MapDrives(TestPlatform& tp, const std::string& lines) {
+  std::string error;
+  ASSERT_TRUE(dos::ApplyDosMap(tp.Plat.dos, lines, tp.Root.Path(), error)) << error;
+}
+
+void RunToTextFile(TestPlatform& tp, char listingType, const std::string& startPath) {
+  tp.Root.MakeDir("OUT");
+  Program prog(tp.Plat);
+  prog.Set.ListingType = listingType;
+  prog.Set.Destination = 'E';
+  prog.Set.PortName = "C:\\OUT\\CAT.TXT";
+  prog.Set.ToTextFile = true;
+  prog.Set.StartPath = startPath;
+  ProcessDisk(prog);
+}
+
+std::string Field(const std::string& text, size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string Kilobytes(int64_t bytes, size_t width) {
+  return Field(std::to_string(static_cast<int64_t>(std::floor(bytes / 1024.0 + 0.5))), width);
+}
+
+std::string TwoDigits(int n) {
+  return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
+}
+
+// An entry line of the directory layout in a text file, from what a tool says of the entry.
+std::string EntryLine(const ToolRow& r, int year, int month, int day, int hour, int minute,
+                      const std::string& attrs) {
+  size_t dot = r.Name.find('.');
+  std::string base = r.Name.substr(0, dot);
+  std::string ext = dot == std::string::npos ? "" : r.Name.substr(dot + 1);
+  std::string name =
+      base + std::string(9 - base.size(), ' ') + ext + std::string(3 - ext.size(), ' ');
+  if (dot == std::string::npos) name = base + std::string(12 - base.size(), ' ');
+  return name + Field(std::to_string(r.Size), 9) + "\t" + TwoDigits(month) + "-" + TwoDigits(day) +
+         "-" + std::to_string(year) + "   " + Field(std::to_string(hour % 12), 2) + ":" +
+         TwoDigits(minute) + (hour < 12 ? "A" : "P") + "m  " + attrs;
+}
+
+// The catalogue the directory layout gives for a tool's listing of a disk: the sections in
+// depth-first order, files in stored order, sub-directories only as sections of their own.
+struct ExpectedCatalogue {
+  const std::map<std::string, std::vector<ToolRow>>* Dirs;
+  std::function<std::string(const std::string& dir, const ToolRow&)> Line;
+  std::string Text;
+  int Files = 0;
+  int64_t Bytes = 0;
+
+  void Section(const std::string& drive, const std::string& dir) {
+    Text += "\r\n" + drive + (dir.empty() ? "" : "\\" + dir) + "\r\n";
+    for (const ToolRow& r : Dirs->at(dir)) {
+      if (r.IsDir) continue;
+      Text += Line(dir, r) + "\r\n";
+      ++Files;
+      Bytes += r.Size;
+    }
+    for (const ToolRow& r : Dirs->at(dir)) {
+      if (r.IsDir) Section(drive, dir.empty() ? r.Name : dir + "\\" + r.Name);
+    }
+  }
+};
+
+std::string Catalogue(const std::string& label, ExpectedCatalogue& c, const std::string& drive,
+                      int64_t freeBytes, int64_t totalBytes) {
+  c.Section(drive, "");
+  return "\r\n" + label + " -- Sun Jan 05, 1992  03:07Pm\r\n" + c.Text +
+         "\r\nThis listing:" + Field(std::to_string(c.Files), 6) + "  files" +
+         Kilobytes(c.Bytes, 8) + "K bytes\r\n" + "Entire disk:" + Kilobytes(freeBytes, 7) +
+         "K free" + Kilobytes(totalBytes - freeBytes, 9) + "K used" + Kilobytes(totalBytes, 9) +
+         "K total\r\n\r\n";
+}
+
+int64_t MdirFreeBytes(const std::string& img) {
+  std::string text;
+  EXPECT_TRUE(testing_support::RunTool({"mdir", "-i", img, "::/"}, &text));
+  size_t at = text.find(" bytes free");
+  size_t from = text.rfind('\n', at) + 1;
+  std::string digits;
+  for (char c : text.substr(from, at - from)) {
+    if (c != ' ') digits += c;
+  }
+  return std::stoll(digits);
+}
+
+TEST(ImageDriveRun, FloppyCatalogueIsWhatMdirSays) {
+  TestPlatform tp;
+  TempDir work;
+  std::string img = tp.Root / "floppy.img";
+  testing_support::MakeSampleFloppy(work, img);
+  MapDrives(tp, "A: = floppy.img\n");
+  RunToTextFile(tp, 'A', "A:");
+  auto dirs = testing_support::MdirListing(img);
+  auto letters = testing_support::MattribLetters(img);
+  ExpectedCatalogue c;
+  c.Dirs = &dirs;
+  c.Line = [&](const std::string& dir, const ToolRow& r) {
+    int y, mo, d, h, mi;
+    EXPECT_EQ(std::sscanf((r.Date + " " + r.Time).c_str(), "%d-%d-%d %d:%d", &y, &mo, &d, &h, &mi),
+              5);
+    return EntryLine(r, y, mo, d, h, mi, letters["\\" + (dir.empty() ? "" : dir + "\\") + r.Shown]);
+  };
+  std::string want = Catalogue("MY FLOPPY", c, "A:", MdirFreeBytes(img), 2847 * 512);
+  EXPECT_EQ(c.Files, 5);
+  EXPECT_EQ(tp.Root.ReadFile("OUT/CAT.TXT"), want);
+}
+
+TEST(ImageDriveRun, CdCatalogueIsWhatIsoinfoSays) {
+  testing_support::ZoneScope zone("UTC");
+  TestPlatform tp;
+  TempDir work;
+  std::string iso = testing_support::MakeSampleCd(work, {"-iso-level", "2"});
+  MapDrives(tp, "D: = " + iso + "\n");
+  RunToTextFile(tp, 'A', "D:");
+  auto dirs = testing_support::IsoinfoListing(iso);
+  std::string text;
+  ASSERT_TRUE(testing_support::RunTool({"isoinfo", "-d", "-i", iso}, &text));
+  int64_t blocks = std::stoll(text.substr(text.find("Volume size is: ") + 16));
+  // A long name's short form stands in the catalogue (tails in bytewise order of the names);
+  // isoinfo shows the name stored.
+  std::map<std::string, std::string> shortNames = {{"AVERYLONGNAME.TEX2", "AVERYL~1.TEX"},
+                                                   {"AVERYLONGNAME.TEXT", "AVERYL~2.TEX"}};
+  ExpectedCatalogue c;
+  c.Dirs = &dirs;
+  c.Line = [&](const std::string& dir, const ToolRow& r) {
+    std::string host = dir.empty() ? r.Name : dir + "/" + r.Name;
+    for (const auto& [name, when] : testing_support::SampleCdTimes()) {
+      std::string upper = name;
+      for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      if (upper != host) continue;
+      int y, mo, d, h, mi, s;
+      EXPECT_EQ(std::sscanf(when.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s), 6);
+      ToolRow shown = r;
+      if (shortNames.count(r.Name)) shown.Name = shortNames[r.Name];
+      return EntryLine(shown, y, mo, d, h, mi, "...R");
+    }
+    ADD_FAILURE() << "no time for " << host;
+    return std::string();
+  };
+  std::string want = Catalogue("PHOTOS 1999", c, "D:", 0, blocks * 2048);
+  EXPECT_EQ(c.Files, 5);
+  EXPECT_EQ(tp.Root.ReadFile("OUT/CAT.TXT"), want);
+}
+
+TEST(ImageDriveRun, FloppyTagShowsItsOwnFreeAndUsedSpace) {
+  TestPlatform tp;
+  TempDir work;
+  testing_support::MakeSampleFloppy(work, tp.Root / "floppy.img");
+  MapDrives(tp, "A: = floppy.img\n");
+  tp.Keys.Type("first\rsecond\r");
+  RunToTextFile(tp, 'F', "A:");
+  std::istringstream lines(tp.Root.ReadFile("OUT/CAT.TXT"));
+  std::vector<std::string> got;
+  for (std::string line; std::getline(lines, line);) got.push_back(line);
+  // 1,449,984 bytes free of 1,457,664: 1416K free, 7.5K used shown as 8K.
+  ASSERT_EQ(got.size(), 7u);
+  EXPECT_EQ(got[1], "MY FLOPPY\r");
+  EXPECT_EQ(got[5], "   1416K free        8K used\r");
+  EXPECT_EQ(MdirFreeBytes(tp.Root / "floppy.img"), 1449984);
+}
+
+TEST(ImageDriveRun, DirectoryThatCannotBeReadIsShownSoAndTheRunGoesOn) {
+  TestPlatform tp;
+  TempDir work;
+  std::string img = tp.Root / "floppy.img";
+  testing_support::MakeSampleFloppy(work, img);
+  // SUB starts in cluster 2800, past the end of an image cut to 1 MB.
+  testing_support::PatchFile(img, testing_support::FloppyRootEntry(img, "SUB        ") + 26,
+                             std::string("\xF0\x0A", 2));
+  ASSERT_EQ(truncate(img.c_str(), 1 << 20), 0);
+  MapDrives(tp, "A: = floppy.img\n");
+  RunToTextFile(tp, 'A', "A:");
+  std::string text = tp.Root.ReadFile("OUT/CAT.TXT");
+  EXPECT_NE(text.find("\r\nA:\\SUB\r\n(cannot be read)\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("This listing:     4  files"), std::string::npos) << text;
+}
+
+TEST(ImageDriveRun, DamagedImageIsAnInvalidPath) {
+  TestPlatform tp;
+  tp.Root.WriteFile("broken.img", std::string(1474560, '\xF6'));
+  MapDrives(tp, "A: = broken.img\n");
+  tp.Keys.Type("\r");
+  EXPECT_THROW(CheckStartPath(tp.Plat, "A:"), dos::KeysExhausted);
+  EXPECT_EQ(dos::ScreenRow(tp.Plat.con, 21).substr(5, 25), "  A: is an invalid path! ");
+}
+
+}  // namespace
