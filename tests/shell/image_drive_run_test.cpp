@@ -202,6 +202,30 @@ TEST(ImageDriveRun, DirectoryThatCannotBeReadIsShownSoAndTheRunGoesOn) {
   EXPECT_NE(text.find("This listing:     4  files"), std::string::npos) << text;
 }
 
+TEST(ImageDriveRun, OutputFileCannotLandOnAnImage) {
+  TestPlatform tp;
+  TempDir work;
+  std::string img = tp.Root / "floppy.img";
+  testing_support::MakeSampleFloppy(work, img);
+  std::string before = tp.Root.ReadFile("floppy.img");
+  MapDrives(tp, "A: = floppy.img\n");
+  for (const char* output : {"A:\\CAT.TXT", "A:\\NOEXT"}) {
+    Program prog(tp.Plat);
+    prog.Set.ListingType = 'A';
+    prog.Set.Destination = 'E';
+    prog.Set.PortName = output;
+    prog.Set.ToTextFile = true;
+    prog.Set.StartPath = "A:";
+    EXPECT_THROW(ProcessDisk(prog), dos::KeysExhausted) << output;  // on the message box
+    EXPECT_NE(dos::ScreenRow(tp.Plat.con, 21).find("That file cannot be accessed!"),
+              std::string::npos)
+        << output;
+    tp.Keys.Type("\r");
+    ProcessDisk(prog);
+  }
+  EXPECT_TRUE(tp.Root.ReadFile("floppy.img") == before);
+}
+
 TEST(ImageDriveRun, DamagedImageIsAnInvalidPath) {
   TestPlatform tp;
   tp.Root.WriteFile("broken.img", std::string(1474560, '\xF6'));
