@@ -13,12 +13,16 @@ for n in 1 2 3; do
 done
 printf 'A: = box/disk*.img\nD: = out\n' >"$E2E_PROG/DOSMAP.INI"
 
-# The start path prompt for drive A:, through the request for a disk.
+# The start path prompt, through the request for a disk: the path typed the first time, the
+# one shown (A:) taken with Enter after that.
 insert_next_disk() {
   choose "F"
   wait_for "Path? "
-  keys C-q
-  choose "A:"
+  if [ "${1:-}" = first ]; then
+    keys C-q
+    type_text "A:"
+  fi
+  keys Enter
   wait_for "Please insert the disk to process, press <ENTER> to continue"
   keys Enter
 }
@@ -26,7 +30,7 @@ insert_next_disk() {
 start_program
 choose_text_file 'D:\BOX.TXT'
 for n in 1 2 3; do
-  insert_next_disk
+  if [ "$n" = 1 ]; then insert_next_disk first; else insert_next_disk; fi
   wait_for 'F) Path Name: A:' "Path? "
   choose "A"
   wait_file_has "$E2E_PROG/out/BOX.TXT" "BOX$n -- "
