@@ -179,17 +179,11 @@ TEST_F(FloppyImageTest, AttributesAreWhatMattribSays) {
 }
 
 TEST_F(FloppyImageTest, FreeAndTotalBytesAreTheFloppysOwn) {
-  std::string text;
-  ASSERT_TRUE(RunTool({"mdir", "-i", img_, "::/"}, &text));
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(([\d ]+) bytes free)")));
-  std::string digits = m[1];
-  digits.erase(std::remove(digits.begin(), digits.end(), ' '), digits.end());
   auto image = Open();
   ASSERT_TRUE(image);
   int64_t freeBytes = -1, totalBytes = -1;
   dos::ImageDiskSpace(*image, freeBytes, totalBytes);
-  EXPECT_EQ(freeBytes, std::stoll(digits));
+  EXPECT_EQ(freeBytes, testing_support::MdirFreeBytes(img_));
   // 2847 clusters of one 512-byte sector: four files (one of them empty, one of ten
   // clusters) and two directories take 15 of them.
   EXPECT_EQ(totalBytes, 2847 * 512);
@@ -307,6 +301,10 @@ TEST(FatImageKinds, EachKindListsItsFiles) {
     auto root = Listing(*image, "");
     ASSERT_EQ(root->Items.size(), 1u);
     EXPECT_EQ(RowsOf(*root)[0], (Row{"FILE.TXT", "5", "2020-02-29 12:34"}));
+    int64_t freeBytes = -1, totalBytes = -1;
+    dos::ImageDiskSpace(*image, freeBytes, totalBytes);
+    EXPECT_EQ(freeBytes, testing_support::MdirFreeBytes(target));
+    EXPECT_GT(totalBytes, freeBytes);
   }
 }
 

@@ -98,18 +98,6 @@ std::string Catalogue(const std::string& label, ExpectedCatalogue& c, const std:
          "K total\r\n\r\n";
 }
 
-int64_t MdirFreeBytes(const std::string& img) {
-  std::string text;
-  EXPECT_TRUE(testing_support::RunTool({"mdir", "-i", img, "::/"}, &text));
-  size_t at = text.find(" bytes free");
-  size_t from = text.rfind('\n', at) + 1;
-  std::string digits;
-  for (char c : text.substr(from, at - from)) {
-    if (c != ' ') digits += c;
-  }
-  return std::stoll(digits);
-}
-
 TEST(ImageDriveRun, FloppyCatalogueIsWhatMdirSays) {
   TestPlatform tp;
   TempDir work;
@@ -127,7 +115,8 @@ TEST(ImageDriveRun, FloppyCatalogueIsWhatMdirSays) {
               5);
     return EntryLine(r, y, mo, d, h, mi, letters["\\" + (dir.empty() ? "" : dir + "\\") + r.Shown]);
   };
-  std::string want = Catalogue("MY FLOPPY", c, "A:", MdirFreeBytes(img), 2847 * 512);
+  std::string want =
+      Catalogue("MY FLOPPY", c, "A:", testing_support::MdirFreeBytes(img), 2847 * 512);
   EXPECT_EQ(c.Files, 5);
   EXPECT_EQ(tp.Root.ReadFile("OUT/CAT.TXT"), want);
 }
@@ -183,7 +172,7 @@ TEST(ImageDriveRun, FloppyTagShowsItsOwnFreeAndUsedSpace) {
   ASSERT_EQ(got.size(), 7u);
   EXPECT_EQ(got[1], "MY FLOPPY\r");
   EXPECT_EQ(got[5], "   1416K free        8K used\r");
-  EXPECT_EQ(MdirFreeBytes(tp.Root / "floppy.img"), 1449984);
+  EXPECT_EQ(testing_support::MdirFreeBytes(tp.Root / "floppy.img"), 1449984);
 }
 
 TEST(ImageDriveRun, DirectoryThatCannotBeReadIsShownSoAndTheRunGoesOn) {

@@ -248,6 +248,19 @@ std::map<std::string, std::vector<ToolRow>> IsoinfoListing(const std::string& im
   return ParseListing(text, std::regex(R"(^Directory listing of /(.*)$)"), IsoinfoEntry);
 }
 
+int64_t MdirFreeBytes(const std::string& image) {
+  std::string text;
+  EXPECT_TRUE(RunTool({"mdir", "-i", image, "::/"}, &text));
+  std::smatch m;
+  if (!std::regex_search(text, m, std::regex(R"(([\d ]+) bytes free)"))) {
+    ADD_FAILURE() << "mdir gives no free bytes: " << text;
+    return -1;
+  }
+  std::string digits = m[1];
+  digits.erase(std::remove(digits.begin(), digits.end(), ' '), digits.end());
+  return std::stoll(digits);
+}
+
 std::map<std::string, std::string> MattribLetters(const std::string& image) {
   std::string text;
   EXPECT_TRUE(RunTool({"mattrib", "-/", "-i", image, "::/"}, &text));

@@ -68,6 +68,10 @@ struct ToolRow {
 std::map<std::string, std::vector<ToolRow>> MdirListing(const std::string& image);
 std::map<std::string, std::vector<ToolRow>> IsoinfoListing(const std::string& image);
 
+// The free bytes `mdir` gives for a FAT image ("file.img", or "file.img@@OFFSET" for a
+// partition); -1 (and a test failure) when it gives none.
+int64_t MdirFreeBytes(const std::string& image);
+
 // The R, H, S and A letters `mattrib -/` gives each entry, by "\DIR\Shown" ("\Shown" at the
 // root), as four characters "ASHR" with "." for a bit that is not set.
 std::map<std::string, std::string> MattribLetters(const std::string& image);
