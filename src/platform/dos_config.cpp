@@ -103,18 +103,19 @@ void SplitLabel(std::string_view value, std::string_view& path, std::string_view
   label = hasLabel ? Trim(value.substr(at + 6)) : std::string_view();
 }
 
-bool HasWildcard(std::string_view path) {
-  return path.find_first_of("*?[") != std::string_view::npos;
+bool HasWildcard(std::string_view name) {
+  return name.find_first_of("*?[") != std::string_view::npos;
 }
 
-// A directory name as a glob pattern that matches just itself.
-std::string GlobLiteral(const std::string& text) {
+// The pattern that names the files of folder `dir` matching `name` (which may hold wildcards),
+// every character of the folder taken as it is: a series comes from one folder.
+std::string SeriesPattern(const std::string& dir, const std::string& name) {
   std::string out;
-  for (char c : text) {
+  for (char c : dir) {
     if (c == '*' || c == '?' || c == '[' || c == '\\') out += '\\';
     out += c;
   }
-  return out;
+  return out + "/" + name;
 }
 
 // The regular files a pattern names, in bytewise order of their paths.
@@ -135,7 +136,7 @@ std::vector<std::string> SeriesImages(const std::string& pattern) {
 }
 
 // A drive on a host directory, on one disk image (a regular file), or on a series of images
-// (a pattern that names no entry itself).
+// (a file name with wildcards that names no entry itself).
 bool MapDrive(Dos& dos, int drive, std::string_view path, const std::string& label,
               const std::string& fileDir, std::string& why) {
   std::string host = HostPathFrom(fileDir, path);
@@ -145,10 +146,12 @@ bool MapDrive(Dos& dos, int drive, std::string_view path, const std::string& lab
     dos.Drives[drive] = Drive{true, true, host, label, "", MakeImageDrive(host, {host}, false)};
     return true;
   }
-  if (!exists && HasWildcard(path)) {
-    std::string pattern = HostPathFrom(GlobLiteral(fileDir), path);
-    auto kind = MakeImageDrive(pattern, SeriesImages(pattern), true);
-    dos.Drives[drive] = Drive{true, true, pattern, label, "", kind};
+  size_t slash = host.rfind('/');
+  std::string name = host.substr(slash + 1);
+  if (!exists && HasWildcard(name)) {
+    std::string pattern = SeriesPattern(host.substr(0, slash), name);
+    auto kind = MakeImageDrive(host, SeriesImages(pattern), true);
+    dos.Drives[drive] = Drive{true, true, host, label, "", kind};
     return true;
   }
   // A directory that is not there yet is a drive without a disk (an unmounted medium).

@@ -160,6 +160,18 @@ TEST(ImageDrive, SeriesGoesThroughItsImagesInNameOrder) {
   EXPECT_EQ(dos::ChangeDir(t.Plat.dos, "A:\\"), dos::kDriveNotReady);
 }
 
+// The folder of a series is taken as written, wildcard characters and all; a wildcard in a
+// folder of the path makes no series, so a pattern never walks the host's tree.
+TEST(ImageDrive, SeriesComesFromOneFolder) {
+  TestPlatform t;
+  t.Root.MakeDir("b[1]*");
+  ASSERT_TRUE(RunTool({"mkfs.fat", "-C", "-n", "FOLDER", t.Root / "b[1]*/d.img", "360"}));
+  Map(t, "A: = b[1]*/?.img\nB: = b*/d.img\n");
+  dos::DiskInserted(t.Plat.dos, kDriveA);
+  EXPECT_EQ(dos::VolumeLabelOf(t.Plat.dos, kDriveA), "FOLDER");
+  EXPECT_EQ(dos::ChangeDir(t.Plat.dos, "B:"), dos::kDriveNotReady);
+}
+
 TEST(ImageDrive, OneImageStaysInTheDrive) {
   TestPlatform t;
   ASSERT_TRUE(RunTool({"mkfs.fat", "-C", "-n", "ONLY", t.Root / "one.img", "360"}));
