@@ -363,6 +363,15 @@ TEST_F(CdImageTest, LongNamesGetShortNamesAsHostNamesDo) {
                                              "SUBDIR"}));
 }
 
+TEST_F(CdImageTest, HiddenFilesAreHidden) {
+  auto image = dos::OpenDiskImageFile(MakeIso({"-hidden", "noext"}));
+  ASSERT_TRUE(image);
+  auto root = Listing(*image, "");
+  ASSERT_TRUE(ItemNamed(*root, "NOEXT"));
+  EXPECT_EQ(ItemNamed(*root, "NOEXT")->Entry.Attr, dos::kAttrReadOnly | dos::kAttrHidden);
+  EXPECT_EQ(ItemNamed(*root, "README.TXT")->Entry.Attr, dos::kAttrReadOnly);
+}
+
 TEST_F(CdImageTest, RecordingTimesAreShownInLocalTime) {
   std::string iso = MakeIso({});
   const struct {
