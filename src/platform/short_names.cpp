@@ -137,12 +137,84 @@ void ConvertPart(std::string_view part, size_t max, std::string& out, bool& chan
   }
 }
 
-std::string Join(const std::string& base, const std::string& ext) {
-  return ext.empty() ? base : base + "." + ext;
+// An 8.3 name, or a key of the same shape, being put together in the form the index holds.
+// Every name byte is put as it is; none is 0, so the zero fill cannot be mistaken for one.
+struct PackedName {
+  uint64_t Lo = 0;
+  uint32_t Hi = 0;
+  uint32_t Len = 0;
+};
+
+constexpr size_t kPackedMax = 12;
+
+void Put(PackedName& p, char c) {
+  uint64_t byte = static_cast<uint8_t>(c);
+  if (p.Len < 8) {
+    p.Lo |= byte << (8 * p.Len);
+  } else {
+    p.Hi |= static_cast<uint32_t>(byte << (8 * (p.Len - 8)));
+  }
+  ++p.Len;
 }
 
-size_t HashName(std::string_view s) {
-  return std::hash<std::string_view>{}(s);
+void Put(PackedName& p, std::string_view s) {
+  for (char c : s) Put(p, c);
+}
+
+void PutNumber(PackedName& p, uint64_t n) {
+  char digits[20];
+  int len = 0;
+  do {
+    digits[len++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  while (len > 0) Put(p, digits[--len]);
+}
+
+// ".EXT", nothing for no extension.
+void PutExt(PackedName& p, std::string_view ext) {
+  if (ext.empty()) return;
+  Put(p, '.');
+  Put(p, ext);
+}
+
+// BASE or BASE.EXT.
+PackedName NameOf(std::string_view base, std::string_view ext) {
+  PackedName p;
+  Put(p, base);
+  PutExt(p, ext);
+  return p;
+}
+
+std::string Unpacked(const PackedName& p) {
+  std::string s(p.Len, '\0');
+  for (uint32_t i = 0; i < p.Len; ++i) {
+    s[i] = static_cast<char>(i < 8 ? p.Lo >> (8 * i) : p.Hi >> (8 * (i - 8)));
+  }
+  return s;
+}
+
+// The top bits of a multiplicative hash, which every byte of the name reaches.
+size_t HomeSlot(const std::vector<NameSlot>& slots, const PackedName& p) {
+  uint64_t h =
+      (p.Lo ^ (static_cast<uint64_t>(p.Hi) * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(h >> (64 - __builtin_ctzll(slots.size())));
+}
+
+// The slot that holds `p`, or the free slot where it belongs (an index is at most half full,
+// so a free slot always ends the probe).
+size_t Probe(const std::vector<NameSlot>& slots, const PackedName& p) {
+  size_t mask = slots.size() - 1;
+  for (size_t i = HomeSlot(slots, p);; i = (i + 1) & mask) {
+    const NameSlot& s = slots[i];
+    if (s.Item < 0 || (s.Lo == p.Lo && s.Hi == p.Hi)) return i;
+  }
+}
+
+void Fill(NameSlot& slot, const PackedName& p, size_t item) {
+  slot.Lo = p.Lo;
+  slot.Hi = p.Hi;
+  slot.Item = static_cast<int32_t>(item);
 }
 
 size_t SlotCountFor(size_t n) {
@@ -151,70 +223,70 @@ size_t SlotCountFor(size_t n) {
   return slots;
 }
 
-// The slot that holds `name`, or the free slot where it belongs (the index is at most half
-// full, so a free slot always ends the probe).
-size_t ProbeItems(const DirTable& t, std::string_view name) {
-  size_t mask = t.Slots.size() - 1;
-  for (size_t i = HashName(name) & mask;; i = (i + 1) & mask) {
-    int32_t v = t.Slots[i];
-    if (v < 0 || t.Items[static_cast<size_t>(v)].Entry.Name == name) return i;
-  }
-}
-
-bool TryClaim(DirTable& t, size_t item, const std::string& name) {
-  size_t slot = ProbeItems(t, name);
-  if (t.Slots[slot] >= 0) return false;
-  t.Items[item].Entry.Name = name;
-  t.Slots[slot] = static_cast<int32_t>(item);
+bool TryClaim(DirTable& t, size_t item, const PackedName& name) {
+  size_t slot = Probe(t.Slots, name);
+  if (t.Slots[slot].Item >= 0) return false;
+  t.Items[item].Entry.Name = Unpacked(name);
+  Fill(t.Slots[slot], name, item);
   return true;
 }
 
 // Where the search for a free ~N goes on, for every family of tailed names (same cut base,
 // extension and number of digits). Names are only ever claimed, so a number found taken stays
 // taken: each family is scanned once in all, which keeps thousands of clashes linear.
-struct TailFamily {
-  std::string Key;
-  int64_t Next;
-};
 struct TailHints {
-  std::vector<TailFamily> Families;
-  std::vector<int32_t> Slots = std::vector<int32_t>(16, -1);
+  std::vector<int64_t> Next;  // by family
+  std::vector<NameSlot> Slots = std::vector<NameSlot>(16);
 };
-
-size_t ProbeHints(const TailHints& h, std::string_view key) {
-  size_t mask = h.Slots.size() - 1;
-  for (size_t i = HashName(key) & mask;; i = (i + 1) & mask) {
-    int32_t v = h.Slots[i];
-    if (v < 0 || h.Families[static_cast<size_t>(v)].Key == key) return i;
-  }
-}
 
 void GrowHints(TailHints& h) {
-  h.Slots.assign(h.Slots.size() * 2, -1);
-  for (size_t f = 0; f < h.Families.size(); ++f) {
-    h.Slots[ProbeHints(h, h.Families[f].Key)] = static_cast<int32_t>(f);
+  std::vector<NameSlot> old = std::move(h.Slots);
+  h.Slots.assign(old.size() * 2, NameSlot{});
+  for (const NameSlot& s : old) {
+    if (s.Item < 0) continue;
+    PackedName key{s.Lo, s.Hi, 0};
+    h.Slots[Probe(h.Slots, key)] = s;
   }
 }
 
-int64_t& NextNumber(TailHints& h, const std::string& key, int64_t first) {
-  size_t slot = ProbeHints(h, key);
-  if (h.Slots[slot] < 0) {
-    h.Families.push_back(TailFamily{key, first});
-    h.Slots[slot] = static_cast<int32_t>(h.Families.size() - 1);
-    if (2 * h.Families.size() > h.Slots.size()) GrowHints(h);
-    return h.Families.back().Next;
-  }
-  return h.Families[static_cast<size_t>(h.Slots[slot])].Next;
+// The next number to try of the family `key` (a key no 8.3 name has), `first` for a new one.
+int64_t& NextNumber(TailHints& h, const PackedName& key, int64_t first) {
+  size_t slot = Probe(h.Slots, key);
+  if (h.Slots[slot].Item >= 0) return h.Next[static_cast<size_t>(h.Slots[slot].Item)];
+  h.Next.push_back(first);
+  Fill(h.Slots[slot], key, h.Next.size() - 1);
+  if (2 * h.Next.size() > h.Slots.size()) GrowHints(h);
+  return h.Next.back();
+}
+
+// The family of `digits`-digit tails of a cut base: CUT.EXT and the digit count ("." is in no
+// base, so no two families share a key).
+PackedName FamilyKey(std::string_view cut, std::string_view ext, int digits) {
+  PackedName key;
+  Put(key, cut);
+  Put(key, '.');
+  Put(key, ext);
+  Put(key, static_cast<char>('0' + digits));
+  return key;
+}
+
+PackedName TailedName(std::string_view cut, int64_t n, std::string_view ext) {
+  PackedName p;
+  Put(p, cut);
+  Put(p, '~');
+  PutNumber(p, static_cast<uint64_t>(n));
+  PutExt(p, ext);
+  return p;
 }
 
 bool ClaimTail(DirTable& t, TailHints& hints, size_t item, const ShortBasis& b) {
   int64_t first = 1;
   for (int digits = 1; digits <= kTailDigitsMax; ++digits, first *= 10) {
-    std::string cut = b.Base.substr(0, kBaseMax - 1 - static_cast<size_t>(digits));
-    std::string key = cut + "." + b.Ext + static_cast<char>('0' + digits);
-    int64_t& next = NextNumber(hints, key, first);
+    std::string_view cut =
+        std::string_view(b.Base).substr(0, kBaseMax - 1 - static_cast<size_t>(digits));
+    int64_t& next = NextNumber(hints, FamilyKey(cut, b.Ext, digits), first);
     for (; next < first * 10; ++next) {
-      if (TryClaim(t, item, Join(cut + "~" + std::to_string(next), b.Ext))) {
+      if (TryClaim(t, item, TailedName(cut, next, b.Ext))) {
         ++next;
         return true;
       }
@@ -230,13 +302,9 @@ uint32_t StableHash(std::string_view s) {
   return h;
 }
 
-std::string Hex(uint32_t value, int digits) {
+void PutHex(PackedName& p, uint32_t value, int digits) {
   static const char kDigits[] = "0123456789ABCDEF";
-  std::string out(static_cast<size_t>(digits), '0');
-  for (int k = digits - 1; k >= 0; --k, value >>= 4) {
-    out[static_cast<size_t>(k)] = kDigits[value & 15];
-  }
-  return out;
+  for (int k = digits - 1; k >= 0; --k) Put(p, kDigits[(value >> (4 * k)) & 15]);
 }
 
 // When every numeric tail of a basis is taken, as VFAT does for heavy clashes: the first two
@@ -244,13 +312,24 @@ std::string Hex(uint32_t value, int digits) {
 // the next hash value while all nine are taken. A prefix found full stays full (marked in the
 // hints under a key no family has: "*" is no name byte).
 bool ClaimHashed(DirTable& t, TailHints& hints, size_t item, const ShortBasis& b) {
-  std::string prefix = b.Base.substr(0, 2);
-  int64_t& full = NextNumber(hints, prefix + "." + b.Ext + "*", 0);
+  std::string_view prefix = std::string_view(b.Base).substr(0, 2);
+  PackedName fullKey;
+  Put(fullKey, prefix);
+  Put(fullKey, '.');
+  Put(fullKey, b.Ext);
+  Put(fullKey, '*');
+  int64_t& full = NextNumber(hints, fullKey, 0);
   uint32_t start = StableHash(t.Items[item].HostName);
   for (uint32_t k = 0; full == 0 && k <= 0xFFFF; ++k) {
-    std::string base = prefix + Hex(start + k, 4) + "~";
+    PackedName base;
+    Put(base, prefix);
+    PutHex(base, start + k, 4);
     for (char digit = '1'; digit <= '9'; ++digit) {
-      if (TryClaim(t, item, Join(base + digit, b.Ext))) return true;
+      PackedName name = base;
+      Put(name, '~');
+      Put(name, digit);
+      PutExt(name, b.Ext);
+      if (TryClaim(t, item, name)) return true;
     }
   }
   full = 1;
@@ -260,8 +339,16 @@ bool ClaimHashed(DirTable& t, TailHints& hints, size_t item, const ShortBasis& b
 // The last resort once the hashed names of a prefix are all taken: eight hex digits counted up
 // for each extension. There are more of them than a table has items, so one is always free.
 void ClaimCounted(DirTable& t, TailHints& hints, size_t item, const ShortBasis& b) {
-  int64_t& next = NextNumber(hints, "*." + b.Ext, 0);
-  while (!TryClaim(t, item, Join(Hex(static_cast<uint32_t>(next), 8), b.Ext))) ++next;
+  PackedName key;
+  Put(key, "*.");
+  Put(key, b.Ext);
+  int64_t& next = NextNumber(hints, key, 0);
+  for (;; ++next) {
+    PackedName name;
+    PutHex(name, static_cast<uint32_t>(next), 8);
+    PutExt(name, b.Ext);
+    if (TryClaim(t, item, name)) break;
+  }
   ++next;
 }
 
@@ -282,22 +369,50 @@ std::vector<TailedItem> ClaimBases(DirTable& t) {
       tailed.push_back(TailedItem{i, std::move(b)});
       continue;
     }
-    std::string name = Join(b.Base, b.Ext);
-    size_t slot = ProbeItems(t, name);
-    int32_t holder = t.Slots[slot];
-    if (holder >= 0 && t.Items[i].HostName >= t.Items[static_cast<size_t>(holder)].HostName) {
+    PackedName name = NameOf(b.Base, b.Ext);
+    NameSlot& slot = t.Slots[Probe(t.Slots, name)];
+    if (slot.Item >= 0 && t.Items[i].HostName >= t.Items[static_cast<size_t>(slot.Item)].HostName) {
       tailed.push_back(TailedItem{i, std::move(b)});
       continue;
     }
-    if (holder >= 0) {
-      size_t loser = static_cast<size_t>(holder);
+    if (slot.Item >= 0) {
+      size_t loser = static_cast<size_t>(slot.Item);
       t.Items[loser].Entry.Name.clear();
       tailed.push_back(TailedItem{loser, MakeBasis(t.Items[loser].HostName)});
     }
-    t.Items[i].Entry.Name = std::move(name);
-    t.Slots[slot] = static_cast<int32_t>(i);
+    t.Items[i].Entry.Name = Unpacked(name);
+    Fill(slot, name, i);
   }
   return tailed;
+}
+
+// The first 16 bytes of a host name as two big-endian numbers, zero-filled: they order as the
+// bytes do, and no host name holds a 0 byte.
+struct SortKey {
+  uint64_t First = 0, Second = 0;
+  uint32_t Tailed = 0;
+};
+
+uint64_t BigEndianWord(std::string_view s, size_t at) {
+  uint64_t w = 0;
+  for (size_t k = at; k < at + 8; ++k)
+    w = (w << 8) | (k < s.size() ? static_cast<uint8_t>(s[k]) : 0u);
+  return w;
+}
+
+// The tailed entries in the bytewise order of their host names.
+std::vector<SortKey> HostNameOrder(const DirTable& t, const std::vector<TailedItem>& tailed) {
+  std::vector<SortKey> keys(tailed.size());
+  for (uint32_t k = 0; k < keys.size(); ++k) {
+    const std::string& host = t.Items[tailed[k].Item].HostName;
+    keys[k] = SortKey{BigEndianWord(host, 0), BigEndianWord(host, 8), k};
+  }
+  std::sort(keys.begin(), keys.end(), [&t, &tailed](const SortKey& a, const SortKey& b) {
+    if (a.First != b.First) return a.First < b.First;
+    if (a.Second != b.Second) return a.Second < b.Second;
+    return t.Items[tailed[a.Tailed].Item].HostName < t.Items[tailed[b.Tailed].Item].HostName;
+  });
+  return keys;
 }
 
 bool IsNameByte(unsigned char c) {
@@ -361,17 +476,13 @@ FileEntry HostEntry(const struct stat& st, std::string_view hostName) {
 }
 
 void AssignShortNames(DirTable& t) {
-  t.Slots.assign(SlotCountFor(t.Items.size()), -1);
+  t.Slots.assign(SlotCountFor(t.Items.size()), NameSlot{});
   std::vector<TailedItem> tailed = ClaimBases(t);
-  std::vector<uint32_t> order(tailed.size());
-  for (uint32_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::sort(order.begin(), order.end(), [&t, &tailed](uint32_t a, uint32_t b) {
-    return t.Items[tailed[a].Item].HostName < t.Items[tailed[b].Item].HostName;
-  });
   TailHints hints;
   std::vector<uint32_t> left;
-  for (uint32_t k : order) {
-    if (!ClaimTail(t, hints, tailed[k].Item, tailed[k].Basis)) left.push_back(k);
+  for (const SortKey& key : HostNameOrder(t, tailed)) {
+    const TailedItem& item = tailed[key.Tailed];
+    if (!ClaimTail(t, hints, item.Item, item.Basis)) left.push_back(key.Tailed);
   }
   // Only after every numeric tail is given, so that no name that had one changes.
   for (uint32_t k : left) {
@@ -390,8 +501,11 @@ void IndexShortNames(DirTable& t) {
 }
 
 const DirItem* FindShortName(const DirTable& table, std::string_view upperName) {
-  if (table.Slots.empty()) return nullptr;
-  int32_t v = table.Slots[ProbeItems(table, upperName)];
+  if (table.Slots.empty() || upperName.size() > kPackedMax) return nullptr;
+  if (upperName.find('\0') != std::string_view::npos) return nullptr;
+  PackedName name;
+  Put(name, upperName);
+  int32_t v = table.Slots[Probe(table.Slots, name)].Item;
   return v < 0 ? nullptr : &table.Items[static_cast<size_t>(v)];
 }
 
@@ -439,7 +553,7 @@ std::string HostNameForNew(std::string_view dosName) {
   if (!ext.empty()) host += '.';
   for (char c : ext) AppendUtf8(host, Cp437ToUnicode(static_cast<uint8_t>(c)));
   ShortBasis b = MakeBasis(host);
-  if (b.NeedsTail || Join(b.Base, b.Ext) != CanonicalDosName(dosName)) return "";
+  if (b.NeedsTail || Unpacked(NameOf(b.Base, b.Ext)) != CanonicalDosName(dosName)) return "";
   return host;
 }
 

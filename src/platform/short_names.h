@@ -20,13 +20,21 @@ struct DirItem {
   FileEntry Entry;  // Entry.Name is the entry's 8.3 name
 };
 
+// One slot of a table's index: an 8.3 name packed into two numbers (its bytes in order,
+// zero-filled; no name byte is 0) and the item that holds it, -1 for a free slot.
+struct NameSlot {
+  uint64_t Lo = 0;  // bytes 0..7
+  uint32_t Hi = 0;  // bytes 8..11
+  int32_t Item = -1;
+};
+
 // The entries of one directory, listed once.
 struct DirTable {
-  std::string HostDir;         // the key it is cached under: its drive's root and the path below
-  bool Readable = true;        // false: the directory exists but could not be listed
-  FileEntry Self;              // the directory's own attributes and time, for "." and ".."
-  std::vector<DirItem> Items;  // in the order the host returned them
-  std::vector<int32_t> Slots;  // open-addressing index of Items by 8.3 name; -1 is free
+  std::string HostDir;          // the key it is cached under: its drive's root and the path below
+  bool Readable = true;         // false: the directory exists but could not be listed
+  FileEntry Self;               // the directory's own attributes and time, for "." and ".."
+  std::vector<DirItem> Items;   // in the order the host returned them
+  std::vector<NameSlot> Slots;  // open-addressing index of Items by 8.3 name
 };
 
 // The basis of a host name's 8.3 name: code page 437, upper case, base 1..8 characters and
