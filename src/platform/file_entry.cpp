@@ -27,8 +27,9 @@ uint32_t PackDateTime(const DosDateTime& t) {
   static const DosDateTime kFirst{kFirstYear, 1, 1, 0, 0, 0};
   static const DosDateTime kLast{kLastYear, 12, 31, 23, 59, 58};
   DosDateTime c = t;
-  if (Compare(c, kFirst) < 0) c = kFirst;
-  if (Compare(c, kLast) > 0) c = kLast;
+  // Only a date in or beyond the first or the last year can pass a bound.
+  if (c.Year <= kFirstYear && Compare(c, kFirst) < 0) c = kFirst;
+  if (c.Year >= kLastYear && Compare(c, kLast) > 0) c = kLast;
   uint32_t date = static_cast<uint32_t>(((c.Year - kFirstYear) << 9) |
                                         (Clamp(c.Month, 1, 12) << 5) | Clamp(c.Day, 1, 31));
   uint32_t time = static_cast<uint32_t>(

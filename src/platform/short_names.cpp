@@ -111,9 +111,15 @@ const NameByteTable& NameBytes() {
   return table;
 }
 
-// Converts host text into `out` up to `max` bytes, dropping blanks and dots; `changed` is set
-// when anything was dropped, replaced or cut.
-void ConvertPart(std::string_view part, size_t max, std::string& out, bool& changed) {
+// Up to 8 bytes of a name part being converted.
+struct PartBuffer {
+  char Bytes[kBaseMax] = {};
+  size_t Len = 0;
+};
+
+// Converts host text into `out` up to `max` bytes (at most 8), dropping blanks and dots;
+// `changed` is set when anything was dropped, replaced or cut.
+void ConvertPart(std::string_view part, size_t max, PartBuffer& out, bool& changed) {
   const NameByteTable& bytes = NameBytes();
   for (size_t i = 0; i < part.size();) {
     uint8_t code = bytes.Of[static_cast<uint8_t>(part[i])];
@@ -123,42 +129,50 @@ void ConvertPart(std::string_view part, size_t max, std::string& out, bool& chan
       continue;
     }
     // Whatever follows a full part is cut, so it only marks the name as changed.
-    if (out.size() == max) {
+    if (out.Len == max) {
       changed = true;
       return;
     }
     if (code == kMultiByte) {
-      out += DosByte(NextChar(part, i), changed);
+      out.Bytes[out.Len++] = DosByte(NextChar(part, i), changed);
       continue;
     }
     ++i;
     changed = changed || code == kLossy;
-    out += code == kLossy ? '_' : static_cast<char>(code);
+    out.Bytes[out.Len++] = code == kLossy ? '_' : static_cast<char>(code);
   }
 }
 
-// An 8.3 name, or a key of the same shape, being put together in the form the index holds.
-// Every name byte is put as it is; none is 0, so the zero fill cannot be mistaken for one.
+// An 8.3 name, or a key of the same shape, being put together in the form the index holds:
+// its bytes, zero-filled. No name byte is 0, so the fill cannot be mistaken for one.
+constexpr size_t kPackedMax = 12;
 struct PackedName {
-  uint64_t Lo = 0;
-  uint32_t Hi = 0;
+  char Bytes[kPackedMax] = {};
   uint32_t Len = 0;
 };
 
-constexpr size_t kPackedMax = 12;
-
+// Nothing is put past the twelfth byte; no name or key is longer.
 void Put(PackedName& p, char c) {
-  uint64_t byte = static_cast<uint8_t>(c);
-  if (p.Len < 8) {
-    p.Lo |= byte << (8 * p.Len);
-  } else {
-    p.Hi |= static_cast<uint32_t>(byte << (8 * (p.Len - 8)));
-  }
-  ++p.Len;
+  if (p.Len < kPackedMax) p.Bytes[p.Len++] = c;
 }
 
 void Put(PackedName& p, std::string_view s) {
-  for (char c : s) Put(p, c);
+  size_t n = std::min(s.size(), kPackedMax - p.Len);
+  std::memcpy(p.Bytes + p.Len, s.data(), n);
+  p.Len += static_cast<uint32_t>(n);
+}
+
+// A packed name as the index compares it: its bytes read as two numbers.
+struct SlotKey {
+  uint64_t Lo;
+  uint32_t Hi;
+};
+
+SlotKey KeyOf(const PackedName& p) {
+  SlotKey k;
+  std::memcpy(&k.Lo, p.Bytes, sizeof k.Lo);
+  std::memcpy(&k.Hi, p.Bytes + 8, sizeof k.Hi);
+  return k;
 }
 
 void PutNumber(PackedName& p, uint64_t n) {
@@ -187,15 +201,11 @@ PackedName NameOf(std::string_view base, std::string_view ext) {
 }
 
 std::string Unpacked(const PackedName& p) {
-  std::string s(p.Len, '\0');
-  for (uint32_t i = 0; i < p.Len; ++i) {
-    s[i] = static_cast<char>(i < 8 ? p.Lo >> (8 * i) : p.Hi >> (8 * (i - 8)));
-  }
-  return s;
+  return std::string(p.Bytes, p.Len);
 }
 
 // The top bits of a multiplicative hash, which every byte of the name reaches.
-size_t HomeSlot(const std::vector<NameSlot>& slots, const PackedName& p) {
+size_t HomeSlot(const std::vector<NameSlot>& slots, const SlotKey& p) {
   uint64_t h =
       (p.Lo ^ (static_cast<uint64_t>(p.Hi) * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
   return static_cast<size_t>(h >> (64 - __builtin_ctzll(slots.size())));
@@ -203,7 +213,7 @@ size_t HomeSlot(const std::vector<NameSlot>& slots, const PackedName& p) {
 
 // The slot that holds `p`, or the free slot where it belongs (an index is at most half full,
 // so a free slot always ends the probe).
-size_t Probe(const std::vector<NameSlot>& slots, const PackedName& p) {
+size_t Probe(const std::vector<NameSlot>& slots, const SlotKey& p) {
   size_t mask = slots.size() - 1;
   for (size_t i = HomeSlot(slots, p);; i = (i + 1) & mask) {
     const NameSlot& s = slots[i];
@@ -211,7 +221,7 @@ size_t Probe(const std::vector<NameSlot>& slots, const PackedName& p) {
   }
 }
 
-void Fill(NameSlot& slot, const PackedName& p, size_t item) {
+void Fill(NameSlot& slot, const SlotKey& p, size_t item) {
   slot.Lo = p.Lo;
   slot.Hi = p.Hi;
   slot.Item = static_cast<int32_t>(item);
@@ -224,10 +234,11 @@ size_t SlotCountFor(size_t n) {
 }
 
 bool TryClaim(DirTable& t, size_t item, const PackedName& name) {
-  size_t slot = Probe(t.Slots, name);
+  SlotKey key = KeyOf(name);
+  size_t slot = Probe(t.Slots, key);
   if (t.Slots[slot].Item >= 0) return false;
-  t.Items[item].Entry.Name = Unpacked(name);
-  Fill(t.Slots[slot], name, item);
+  t.Items[item].Entry.Name.assign(name.Bytes, name.Len);
+  Fill(t.Slots[slot], key, item);
   return true;
 }
 
@@ -244,13 +255,13 @@ void GrowHints(TailHints& h) {
   h.Slots.assign(old.size() * 2, NameSlot{});
   for (const NameSlot& s : old) {
     if (s.Item < 0) continue;
-    PackedName key{s.Lo, s.Hi, 0};
-    h.Slots[Probe(h.Slots, key)] = s;
+    h.Slots[Probe(h.Slots, SlotKey{s.Lo, s.Hi})] = s;
   }
 }
 
 // The next number to try of the family `key` (a key no 8.3 name has), `first` for a new one.
-int64_t& NextNumber(TailHints& h, const PackedName& key, int64_t first) {
+int64_t& NextNumber(TailHints& h, const PackedName& family, int64_t first) {
+  SlotKey key = KeyOf(family);
   size_t slot = Probe(h.Slots, key);
   if (h.Slots[slot].Item >= 0) return h.Next[static_cast<size_t>(h.Slots[slot].Item)];
   h.Next.push_back(first);
@@ -370,7 +381,8 @@ std::vector<TailedItem> ClaimBases(DirTable& t) {
       continue;
     }
     PackedName name = NameOf(b.Base, b.Ext);
-    NameSlot& slot = t.Slots[Probe(t.Slots, name)];
+    SlotKey key = KeyOf(name);
+    NameSlot& slot = t.Slots[Probe(t.Slots, key)];
     if (slot.Item >= 0 && t.Items[i].HostName >= t.Items[static_cast<size_t>(slot.Item)].HostName) {
       tailed.push_back(TailedItem{i, std::move(b)});
       continue;
@@ -380,8 +392,8 @@ std::vector<TailedItem> ClaimBases(DirTable& t) {
       t.Items[loser].Entry.Name.clear();
       tailed.push_back(TailedItem{loser, MakeBasis(t.Items[loser].HostName)});
     }
-    t.Items[i].Entry.Name = Unpacked(name);
-    Fill(slot, name, i);
+    t.Items[i].Entry.Name.assign(name.Bytes, name.Len);
+    Fill(slot, key, i);
   }
   return tailed;
 }
@@ -436,8 +448,9 @@ bool SplitDosName(std::string_view name, std::string_view& base, std::string_vie
 }  // namespace
 
 bool IsDeviceBase(std::string_view upperBase) {
-  static const char* const kDevices[] = {"CON", "LPT1", "LPT2", "LPT3", "COM1", "COM2"};
-  for (const char* d : kDevices) {
+  static constexpr std::string_view kDevices[] = {"CON", "LPT1", "LPT2", "LPT3", "COM1", "COM2"};
+  if (upperBase.size() < 3 || upperBase.size() > 4) return false;
+  for (std::string_view d : kDevices) {
     if (upperBase == d) return true;
   }
   return false;
@@ -451,11 +464,14 @@ ShortBasis MakeBasis(std::string_view hostName) {
   changed = lead > 0;
   size_t dot = hostName.rfind('.');
   if (dot == std::string_view::npos || dot < lead) dot = hostName.size();
-  ConvertPart(hostName.substr(lead, dot - lead), kBaseMax, b.Base, changed);
+  PartBuffer base, ext;
+  ConvertPart(hostName.substr(lead, dot - lead), kBaseMax, base, changed);
   if (dot < hostName.size()) {
     if (dot + 1 == hostName.size()) changed = true;
-    ConvertPart(hostName.substr(dot + 1), kExtMax, b.Ext, changed);
+    ConvertPart(hostName.substr(dot + 1), kExtMax, ext, changed);
   }
+  b.Base.assign(base.Bytes, base.Len);
+  b.Ext.assign(ext.Bytes, ext.Len);
   if (b.Base.empty()) {
     b.Base = "_";
     changed = true;
@@ -505,7 +521,7 @@ const DirItem* FindShortName(const DirTable& table, std::string_view upperName) 
   if (upperName.find('\0') != std::string_view::npos) return nullptr;
   PackedName name;
   Put(name, upperName);
-  int32_t v = table.Slots[Probe(table.Slots, name)].Item;
+  int32_t v = table.Slots[Probe(table.Slots, KeyOf(name))].Item;
   return v < 0 ? nullptr : &table.Items[static_cast<size_t>(v)];
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "report/output_channel.h"
 #include "report/report.h"
@@ -11,9 +12,9 @@ namespace {
 
 const char kUnreadable[] = "(cannot be read)";
 constexpr int kTreeIndent = 4;
-constexpr int kBaseColumns = 9;
-constexpr int kExtColumns = 3;
-constexpr int kNameColumns = 12;
+constexpr size_t kBaseColumns = 9;
+constexpr size_t kExtColumns = 3;
+constexpr size_t kNameColumns = 12;
 constexpr int kSizeColumns = 9;
 
 bool IsTextFile(const Report& report) {
@@ -104,21 +105,34 @@ void AddListedBytes(int64_t& total, int64_t size) {
   if (__builtin_add_overflow(total, size, &total)) total = INT64_MAX;
 }
 
-void WriteRow(Report& report, const dos::FileEntry& entry, int& cellCount, std::string& line) {
+// A full entry line is handed on with its line end in one write.
+void EndFullLine(Report& report, std::string& line) {
+  line += "\r\n";
+  OutWrite(report, line);
+  ++report.LineCount;
+}
+
+// `prefix` is the row prefix of layouts A and B, which is the same for every row.
+void WriteRow(Report& report, const dos::FileEntry& entry, const std::string& prefix,
+              int& cellCount, std::string& line) {
   char layout = report.Set->ListingType;
   TestPageInSection(report);
+  AddListedBytes(report.Values.ListedBytes, entry.Size);
+  if (layout == 'A' || layout == 'B') {
+    line.assign(prefix);
+    AppendNameColumn(line, entry.Name);
+    AppendEntryDetails(line, entry, IsTextFile(report));
+    EndFullLine(report, line);
+    return;
+  }
   line.clear();
   AppendRowPrefix(report, cellCount, line);
-  AddListedBytes(report.Values.ListedBytes, entry.Size);
   if (layout == 'E') {
     Emit(report, line);
     return;
   }
   AppendNameColumn(line, entry.Name);
-  if (layout == 'A' || layout == 'B') {
-    AppendEntryDetails(line, entry, IsTextFile(report));
-    EndCountedLine(report, line);
-  } else if (IsIndexLayout(layout)) {
+  if (IsIndexLayout(layout)) {
     EndCell(report, ++cellCount, line);
   } else {
     Emit(report, line);
@@ -130,6 +144,19 @@ std::string TreeName(const std::string& dir, int depth, int startDepth) {
   if (depth == startDepth) return dir;
   size_t from = dir.find_last_of("\\:");
   return from == std::string::npos ? dir : dir.substr(from);
+}
+
+// A name with a part longer than its columns: each part takes the room it needs.
+void AppendWideNameColumn(std::string& line, const std::string& name, size_t dot) {
+  if (dot == std::string::npos) {
+    line += name;
+    AppendBlanks(line, static_cast<int>(kNameColumns) - static_cast<int>(name.size()));
+    return;
+  }
+  line.append(name, 0, dot);
+  AppendBlanks(line, static_cast<int>(kBaseColumns) - static_cast<int>(dot));
+  line.append(name, dot + 1, std::string::npos);
+  AppendBlanks(line, static_cast<int>(kExtColumns) - static_cast<int>(name.size() - dot - 1));
 }
 
 }  // namespace
@@ -157,8 +184,9 @@ void WriteDirHeader(Report& report, const std::string& dir) {
 
 void WriteSection(Report& report, const std::vector<dos::FileEntry>& rows) {
   int cellCount = 0;
-  std::string line;
-  for (const dos::FileEntry& row : rows) WriteRow(report, row, cellCount, line);
+  std::string line, prefix;
+  AppendRowPrefix(report, 0, prefix);
+  for (const dos::FileEntry& row : rows) WriteRow(report, row, prefix, cellCount, line);
   char layout = report.Set->ListingType;
   // A partial last line keeps the separator written after its last name.
   if (IsIndexLayout(layout) && cellCount % IndexColumns(report) > 0) {
@@ -201,15 +229,17 @@ void CatalogueSink::TakeListing(dos::DirListing listing) {
 
 void AppendNameColumn(std::string& line, const std::string& name) {
   size_t dot = name.find('.');
-  if (dot == std::string::npos) {
-    line += name;
-    AppendBlanks(line, kNameColumns - static_cast<int>(name.size()));
+  size_t extLen = dot == std::string::npos ? 0 : name.size() - dot - 1;
+  if (dot == std::string::npos ? name.size() <= kNameColumns
+                               : dot <= kBaseColumns && extLen <= kExtColumns) {
+    char cell[kNameColumns];
+    std::memset(cell, ' ', sizeof cell);
+    std::memcpy(cell, name.data(), std::min(dot, name.size()));
+    if (extLen > 0) std::memcpy(cell + kBaseColumns, name.data() + dot + 1, extLen);
+    line.append(cell, sizeof cell);
     return;
   }
-  line.append(name, 0, dot);
-  AppendBlanks(line, kBaseColumns - static_cast<int>(dot));
-  line.append(name, dot + 1, std::string::npos);
-  AppendBlanks(line, kExtColumns - static_cast<int>(name.size() - dot - 1));
+  AppendWideNameColumn(line, name, dot);
 }
 
 void AppendEntryDetails(std::string& line, const dos::FileEntry& entry, bool tabs) {
