@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "report/output_channel.h"
 #include "report/report.h"
-#include "report/text_format.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ constexpr int kTreeIndent = 4;
 constexpr size_t kBaseColumns = 9;
 constexpr size_t kExtColumns = 3;
 constexpr size_t kNameColumns = 12;
-constexpr int kSizeColumns = 9;
+constexpr size_t kSizeColumns = 9;
 
 bool IsTextFile(const Report& report) {
   return report.Set->Destination == 'E';
@@ -67,12 +67,14 @@ void PutTwoDigits(char* at, int n) {
   at[1] = static_cast<char>('0' + n % 10);
 }
 
-// Date, 12-hour time and attribute letters, as 03-01-1992   11:30Pm  A..R. The year of a packed
-// date-time always has four digits (1980 to 2107). The 12-hour clock shows both midnight and
-// noon as 0.
-void AppendDateTimeAttributes(std::string& line, uint32_t packed, uint8_t attr) {
+constexpr size_t kDateTimeAttrLen = 26;
+
+// Date, 12-hour time and attribute letters, as 03-01-1992   11:30Pm  A..R, put at `out`
+// (kDateTimeAttrLen bytes). The year of a packed date-time always has four digits (1980 to
+// 2107). The 12-hour clock shows both midnight and noon as 0.
+void PutDateTimeAttributes(char* out, uint32_t packed, uint8_t attr) {
   dos::DosDateTime t = dos::UnpackDateTime(packed);
-  char out[] = "MM-DD-YYYY   HH:MMXm  ASHR";
+  std::memcpy(out, "MM-DD-YYYY   HH:MMXm  ASHR", kDateTimeAttrLen);
   PutTwoDigits(out, t.Month);
   PutTwoDigits(out + 3, t.Day);
   PutTwoDigits(out + 6, t.Year / 100);
@@ -86,7 +88,23 @@ void AppendDateTimeAttributes(std::string& line, uint32_t packed, uint8_t attr) 
   out[23] = (attr & dos::kAttrSystem) ? 'S' : '.';
   out[24] = (attr & dos::kAttrHidden) ? 'H' : '.';
   out[25] = (attr & dos::kAttrReadOnly) ? 'R' : '.';
-  line.append(out, sizeof out - 1);
+}
+
+// `number` right-aligned in `width` columns (at most 20) put at `out`; a longer number takes
+// the room it needs. Returns the bytes put, at most 20.
+size_t PutRightAligned(char* out, int64_t number, size_t width) {
+  char digits[20];
+  size_t len = 0;
+  uint64_t u = number < 0 ? 0 - static_cast<uint64_t>(number) : static_cast<uint64_t>(number);
+  do {
+    digits[len++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u > 0);
+  if (number < 0) digits[len++] = '-';
+  size_t pad = width > len ? width - len : 0;
+  std::memset(out, ' ', pad);
+  for (size_t k = 0; k < len; ++k) out[pad + k] = digits[len - 1 - k];
+  return pad + len;
 }
 
 // Ends an index or label cell: the line after the last name that fits, else the separator.
@@ -243,11 +261,16 @@ void AppendNameColumn(std::string& line, const std::string& name) {
 }
 
 void AppendEntryDetails(std::string& line, const dos::FileEntry& entry, bool tabs) {
+  char out[64];
+  size_t len;
   if (entry.Attr & dos::kAttrDirectory) {
-    line += tabs ? "\t<DIR>\t" : "  <DIR>   ";
+    std::string_view dir = tabs ? "\t<DIR>\t" : "  <DIR>   ";
+    std::memcpy(out, dir.data(), dir.size());
+    len = dir.size();
   } else {
-    AppendRightAligned(line, entry.Size, kSizeColumns);
-    line += tabs ? '\t' : ' ';
+    len = PutRightAligned(out, entry.Size, kSizeColumns);
+    out[len++] = tabs ? '\t' : ' ';
   }
-  AppendDateTimeAttributes(line, entry.Time, entry.Attr);
+  PutDateTimeAttributes(out + len, entry.Time, entry.Attr);
+  line.append(out, len + kDateTimeAttrLen);
 }
