@@ -370,21 +370,46 @@ struct TailedItem {
   ShortBasis Basis;
 };
 
-// Every name that needs no tail claims its basis, the bytewise first host name winning among
-// those of one basis, in one pass in the host's order; the rest are returned.
-std::vector<TailedItem> ClaimBases(DirTable& t) {
-  std::vector<TailedItem> tailed;
+// The basis names of the entries, by item, for those that need no tail; the others go to
+// `tailed` and keep a key with Lo 0 (no name is empty).
+std::vector<SlotKey> BasisKeys(const DirTable& t, std::vector<TailedItem>& tailed) {
+  std::vector<SlotKey> keys(t.Items.size(), SlotKey{0, 0});
   for (size_t i = 0; i < t.Items.size(); ++i) {
     ShortBasis b = MakeBasis(t.Items[i].HostName);
     if (b.NeedsTail) {
       tailed.push_back(TailedItem{i, std::move(b)});
-      continue;
+    } else {
+      keys[i] = KeyOf(NameOf(b.Base, b.Ext));
     }
-    PackedName name = NameOf(b.Base, b.Ext);
-    SlotKey key = KeyOf(name);
-    NameSlot& slot = t.Slots[Probe(t.Slots, key)];
-    if (slot.Item >= 0 && t.Items[i].HostName >= t.Items[static_cast<size_t>(slot.Item)].HostName) {
-      tailed.push_back(TailedItem{i, std::move(b)});
+  }
+  return keys;
+}
+
+void SetName(DirItem& item, const SlotKey& key) {
+  char bytes[kPackedMax];
+  std::memcpy(bytes, &key.Lo, sizeof key.Lo);
+  std::memcpy(bytes + 8, &key.Hi, sizeof key.Hi);
+  item.Entry.Name.assign(bytes, strnlen(bytes, kPackedMax));
+}
+
+// How many entries ahead the home slot of a basis is fetched: the index of a large directory
+// is far larger than a cache, and each look-up would otherwise wait for memory.
+constexpr size_t kFetchAhead = 8;
+
+// Every name that needs no tail claims its basis, the bytewise first host name winning among
+// those of one basis, in one pass in the host's order; the rest are returned.
+std::vector<TailedItem> ClaimBases(DirTable& t) {
+  std::vector<TailedItem> tailed;
+  std::vector<SlotKey> keys = BasisKeys(t, tailed);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (i + kFetchAhead < keys.size() && keys[i + kFetchAhead].Lo != 0) {
+      __builtin_prefetch(&t.Slots[HomeSlot(t.Slots, keys[i + kFetchAhead])]);
+    }
+    if (keys[i].Lo == 0) continue;
+    NameSlot& slot = t.Slots[Probe(t.Slots, keys[i])];
+    const std::string& host = t.Items[i].HostName;
+    if (slot.Item >= 0 && host >= t.Items[static_cast<size_t>(slot.Item)].HostName) {
+      tailed.push_back(TailedItem{i, MakeBasis(host)});
       continue;
     }
     if (slot.Item >= 0) {
@@ -392,8 +417,8 @@ std::vector<TailedItem> ClaimBases(DirTable& t) {
       t.Items[loser].Entry.Name.clear();
       tailed.push_back(TailedItem{loser, MakeBasis(t.Items[loser].HostName)});
     }
-    t.Items[i].Entry.Name.assign(name.Bytes, name.Len);
-    Fill(slot, key, i);
+    SetName(t.Items[i], keys[i]);
+    Fill(slot, keys[i], i);
   }
   return tailed;
 }
