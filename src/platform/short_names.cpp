@@ -143,6 +143,44 @@ void ConvertPart(std::string_view part, size_t max, PartBuffer& out, bool& chang
   }
 }
 
+std::string_view View(const PartBuffer& part) {
+  return std::string_view(part.Bytes, part.Len);
+}
+
+// A basis (see ShortBasis) before it becomes strings, which only a name with a tail needs.
+struct BasisParts {
+  PartBuffer Base, Ext;
+  bool NeedsTail = false;
+};
+
+BasisParts BasisPartsOf(std::string_view hostName) {
+  BasisParts b;
+  size_t lead = 0;
+  while (lead < hostName.size() && (hostName[lead] == '.' || hostName[lead] == ' ')) ++lead;
+  bool changed = lead > 0;
+  size_t dot = hostName.rfind('.');
+  if (dot == std::string_view::npos || dot < lead) dot = hostName.size();
+  ConvertPart(hostName.substr(lead, dot - lead), kBaseMax, b.Base, changed);
+  if (dot < hostName.size()) {
+    if (dot + 1 == hostName.size()) changed = true;
+    ConvertPart(hostName.substr(dot + 1), kExtMax, b.Ext, changed);
+  }
+  if (b.Base.Len == 0) {
+    b.Base.Bytes[b.Base.Len++] = '_';
+    changed = true;
+  }
+  b.NeedsTail = changed || IsDeviceBase(View(b.Base));
+  return b;
+}
+
+ShortBasis BasisOf(const BasisParts& parts) {
+  ShortBasis b;
+  b.Base.assign(View(parts.Base));
+  b.Ext.assign(View(parts.Ext));
+  b.NeedsTail = parts.NeedsTail;
+  return b;
+}
+
 // An 8.3 name, or a key of the same shape, being put together in the form the index holds:
 // its bytes, zero-filled. No name byte is 0, so the fill cannot be mistaken for one.
 constexpr size_t kPackedMax = 12;
@@ -375,11 +413,11 @@ struct TailedItem {
 std::vector<SlotKey> BasisKeys(const DirTable& t, std::vector<TailedItem>& tailed) {
   std::vector<SlotKey> keys(t.Items.size(), SlotKey{0, 0});
   for (size_t i = 0; i < t.Items.size(); ++i) {
-    ShortBasis b = MakeBasis(t.Items[i].HostName);
+    BasisParts b = BasisPartsOf(t.Items[i].HostName);
     if (b.NeedsTail) {
-      tailed.push_back(TailedItem{i, std::move(b)});
+      tailed.push_back(TailedItem{i, BasisOf(b)});
     } else {
-      keys[i] = KeyOf(NameOf(b.Base, b.Ext));
+      keys[i] = KeyOf(NameOf(View(b.Base), View(b.Ext)));
     }
   }
   return keys;
@@ -482,27 +520,7 @@ bool IsDeviceBase(std::string_view upperBase) {
 }
 
 ShortBasis MakeBasis(std::string_view hostName) {
-  ShortBasis b;
-  bool changed = false;
-  size_t lead = 0;
-  while (lead < hostName.size() && (hostName[lead] == '.' || hostName[lead] == ' ')) ++lead;
-  changed = lead > 0;
-  size_t dot = hostName.rfind('.');
-  if (dot == std::string_view::npos || dot < lead) dot = hostName.size();
-  PartBuffer base, ext;
-  ConvertPart(hostName.substr(lead, dot - lead), kBaseMax, base, changed);
-  if (dot < hostName.size()) {
-    if (dot + 1 == hostName.size()) changed = true;
-    ConvertPart(hostName.substr(dot + 1), kExtMax, ext, changed);
-  }
-  b.Base.assign(base.Bytes, base.Len);
-  b.Ext.assign(ext.Bytes, ext.Len);
-  if (b.Base.empty()) {
-    b.Base = "_";
-    changed = true;
-  }
-  b.NeedsTail = changed || IsDeviceBase(b.Base);
-  return b;
+  return BasisOf(BasisPartsOf(hostName));
 }
 
 FileEntry HostEntry(const struct stat& st, std::string_view hostName) {
