@@ -200,6 +200,13 @@ void Put(PackedName& p, std::string_view s) {
   p.Len += static_cast<uint32_t>(n);
 }
 
+// Packs a whole name; false for one no index holds (over 12 bytes, or with a 0 byte).
+bool Pack(std::string_view s, PackedName& p) {
+  if (s.size() > kPackedMax || s.find('\0') != std::string_view::npos) return false;
+  Put(p, s);
+  return true;
+}
+
 // A packed name as the index compares it: its bytes read as two numbers.
 struct SlotKey {
   uint64_t Lo;
@@ -552,18 +559,19 @@ void AssignShortNames(DirTable& t) {
 }
 
 void IndexShortNames(DirTable& t) {
-  t.Slots.assign(SlotCountFor(t.Items.size()), -1);
+  t.Slots.assign(SlotCountFor(t.Items.size()), NameSlot{});
   for (size_t i = 0; i < t.Items.size(); ++i) {
-    size_t slot = ProbeItems(t, t.Items[i].Entry.Name);
-    if (t.Slots[slot] < 0) t.Slots[slot] = static_cast<int32_t>(i);
+    PackedName name;
+    if (!Pack(t.Items[i].Entry.Name, name)) continue;
+    SlotKey key = KeyOf(name);
+    NameSlot& slot = t.Slots[Probe(t.Slots, key)];
+    if (slot.Item < 0) Fill(slot, key, i);
   }
 }
 
 const DirItem* FindShortName(const DirTable& table, std::string_view upperName) {
-  if (table.Slots.empty() || upperName.size() > kPackedMax) return nullptr;
-  if (upperName.find('\0') != std::string_view::npos) return nullptr;
   PackedName name;
-  Put(name, upperName);
+  if (table.Slots.empty() || !Pack(upperName, name)) return nullptr;
   int32_t v = table.Slots[Probe(table.Slots, KeyOf(name))].Item;
   return v < 0 ? nullptr : &table.Items[static_cast<size_t>(v)];
 }

@@ -62,7 +62,8 @@ FileEntry HostEntry(const struct stat& st, std::string_view hostName);
 void AssignShortNames(DirTable& table);
 
 // Builds the index of a table whose items carry their 8.3 names already, unique in the table
-// (a medium that stores them, such as a FAT disk image).
+// (a medium that stores them, such as a FAT disk image). A name of over 12 bytes or with a 0
+// byte is no 8.3 name and is not indexed.
 void IndexShortNames(DirTable& table);
 
 // The item whose 8.3 name is `upperName` (canonical, see CanonicalDosName), or nullptr.
