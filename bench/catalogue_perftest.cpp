@@ -199,6 +199,14 @@ BENCHMARK_CAPTURE(Paired, siblings, Siblings)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
+TreeShape SmallShape(bool) {
+  return SmallTree();
+}
+BENCHMARK_CAPTURE(Catalogue, small, SmallShape)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -114,6 +114,9 @@ TreeShape ChainTree() {
 TreeShape SiblingsTree() {
   return Shape("siblings", false, 4000, 0, 0, 0);
 }
+TreeShape SmallTree() {
+  return Shape("small", false, 200, 10, 5, 4);
+}
 
 size_t TreeFiles(const TreeShape& shape) {
   return shape.RootFiles + shape.Dirs * shape.FilesPerDir;

@@ -21,6 +21,8 @@ struct TreeShape {
 TreeShape DeepTree(bool half);
 TreeShape WideTree(bool half);
 TreeShape FlatTree(bool half);
+// small: 2,005 files in 200 directories, shaped like deep; for runs under a sanitizer.
+TreeShape SmallTree();
 
 // chain: 4,000 nested directories, no files; siblings: 4,000 empty directories in the root.
 TreeShape ChainTree();

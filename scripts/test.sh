@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit and end-to-end tests, then the unit tests again
-# under AddressSanitizer and UndefinedBehaviorSanitizer, then a short fuzzing run.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then under ThreadSanitizer with the
+# catalogue benchmark on a small tree, then a short fuzzing run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -11,5 +12,11 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTORVIKS_SANITIZE=ON -DTORVIKS_BENCH=OFF
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan -L unit --output-on-failure -j"$jobs"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVIKS_TSAN=ON
+cmake --build build-tsan -j"$jobs"
+export TSAN_OPTIONS="halt_on_error=1"
+ctest --test-dir build-tsan -L unit --output-on-failure -j"$jobs"
+TORVIKS_BENCH_DIR="$PWD/build-tsan/bench-trees" build-tsan/torviks_bench \
+  --benchmark_filter='Catalogue/small' --benchmark_min_time=0.2
 # A short bounded fuzzing run of every fuzz target (clang and libFuzzer); see README.
 bash scripts/fuzz.sh 10

@@ -1,0 +1,31 @@
+#include "platform/host_threads.h"
+
+#include <malloc.h>
+#include <pthread.h>
+#include <sched.h>
+
+namespace dos {
+
+int UsableCpuCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  int count = CPU_COUNT(&set);
+  return count > 0 ? count : 1;
+}
+
+void LimitAllocatorArenas() {
+  mallopt(M_ARENA_MAX, 2);
+}
+
+SignalsBlocked::SignalsBlocked() {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &saved_);
+}
+
+SignalsBlocked::~SignalsBlocked() {
+  pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+}
+
+}  // namespace dos

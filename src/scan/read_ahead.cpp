@@ -1,0 +1,554 @@
+#include "scan/read_ahead.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <thread>
+
+#include "platform/host_threads.h"
+
+namespace {
+
+constexpr int kMaxWorkers = 16;
+// Entries a listing admits before it takes the lock to reserve them; a small directory's
+// entries are reserved once, with the lock its listing takes when it ends anyway.
+constexpr size_t kReserveBatch = 1024;
+constexpr std::chrono::milliseconds kPollInterval(10);
+
+enum class JobState { kUnstarted, kGivenUp, kRunning, kReady, kConsumed };
+enum class Step { kStat, kFormat };
+
+// One directory of the walk. A job owns its sub-directories' jobs; it is freed once the
+// consumer has taken it and every job below it has been freed.
+struct ReadJob {
+  std::unique_ptr<DirRead> Read;
+  ReadJob* Parent = nullptr;
+  size_t Index = 0;  // among the parent's sub-directories
+  size_t Depth = 0;
+  std::vector<std::unique_ptr<ReadJob>> Subdirs;
+  size_t SubdirsLeft = 0;  // sub-directories not yet freed
+  JobState State = JobState::kUnstarted;
+  size_t Charged = 0;  // entries reserved
+  // The ranged step under way when it is cut into parts.
+  Step RangedStep = Step::kStat;
+  size_t Units = 0;
+  size_t NextUnit = 0;  // first unit not yet handed out
+  size_t PartsLeft = 0;
+};
+
+// Walk (pre-)order of two jobs of one tree: the first differing ancestors decide, and an
+// ancestor comes before everything below it.
+bool Before(const ReadJob* a, const ReadJob* b) {
+  if (a == b) return false;
+  const ReadJob* x = a;
+  const ReadJob* y = b;
+  while (x->Depth > y->Depth) x = x->Parent;
+  if (x == y) return false;  // b is above a
+  while (y->Depth > x->Depth) y = y->Parent;
+  if (x == y) return true;  // a is above b
+  while (x->Parent != y->Parent) {
+    x = x->Parent;
+    y = y->Parent;
+  }
+  return x->Index < y->Index;
+}
+
+struct WalkOrder {
+  bool operator()(const ReadJob* a, const ReadJob* b) const { return Before(a, b); }
+};
+
+using JobSet = std::set<ReadJob*, WalkOrder>;
+
+// One piece of work: a job's listing, or one range of a ranged step.
+struct Work {
+  ReadJob* Job = nullptr;
+  bool Part = false;
+  size_t First = 0, Last = 0;
+};
+
+using Lock = std::unique_lock<std::mutex>;
+
+}  // namespace
+
+struct ReadControl {
+  ReadAheadState* State;
+  ReadJob* Job;
+  size_t Unreserved = 0;  // entries admitted but not yet reserved under the lock
+};
+
+struct ReadAheadState {
+  DirReader* Reader = nullptr;
+  ReadAheadLimits Limits;
+  std::mutex Mutex;
+  std::condition_variable WorkChanged;  // workers wait on it
+  std::condition_variable HeadChanged;  // the consumer waits on it
+  std::unique_ptr<ReadJob> Root;
+  ReadJob* Head = nullptr;            // the consumer's next directory; null at the end of the walk
+  JobSet Unstarted;                   // jobs known and not started, given-up ones excepted
+  JobSet Parted;                      // jobs with parts not yet handed out
+  size_t Charged = 0;                 // entries reserved by every job not yet released
+  size_t Started = 0;                 // jobs started and not released
+  std::atomic<bool> Stopping{false};  // written under the mutex, polled without it
+  size_t IdleWorkers = 0;             // workers waiting on WorkChanged
+  bool ConsumerWaiting = false;       // the consumer waits on HeadChanged
+  std::exception_ptr Failure;
+  ReadAheadStats Stats;
+  std::vector<std::thread> Workers;
+};
+
+namespace {
+
+bool HasStarted(const ReadJob* job) {
+  return job->State != JobState::kUnstarted && job->State != JobState::kGivenUp;
+}
+
+size_t EntriesAhead(const ReadAheadState& s) {
+  return s.Charged - (s.Head ? s.Head->Charged : 0);
+}
+
+size_t DirsAhead(const ReadAheadState& s) {
+  return s.Started - (s.Head && HasStarted(s.Head) ? 1 : 0);
+}
+
+bool RoomAhead(const ReadAheadState& s) {
+  return EntriesAhead(s) < s.Limits.EntryCap && DirsAhead(s) < s.Limits.DirCap;
+}
+
+// Wakes as many idle workers as there are new pieces of work, and no more: waking them all
+// for every directory would cost each a trip through the scheduler for nothing.
+void WakeWorkers(ReadAheadState& s, size_t pieces) {
+  if (s.IdleWorkers == 0 || pieces == 0) return;
+  if (pieces >= s.IdleWorkers) {
+    s.WorkChanged.notify_all();
+    return;
+  }
+  for (size_t i = 0; i < pieces; ++i) s.WorkChanged.notify_one();
+}
+
+void WakeConsumer(ReadAheadState& s) {
+  if (s.ConsumerWaiting) s.HeadChanged.notify_all();
+}
+
+// The job after `job` in walk order once `job` has been read; null at the end of the walk.
+ReadJob* NextInWalk(ReadJob* job) {
+  if (!job->Subdirs.empty()) return job->Subdirs.front().get();
+  for (ReadJob* n = job; n->Parent; n = n->Parent) {
+    if (n->Index + 1 < n->Parent->Subdirs.size()) return n->Parent->Subdirs[n->Index + 1].get();
+  }
+  return nullptr;
+}
+
+// Takes out of the tree a consumed job with nothing left below it, then every ancestor that
+// thereby becomes one, into `retired`, to be freed once the lock is let go. Iterative, so a
+// deep chain of directories cannot exhaust the stack.
+void Retire(ReadAheadState& s, ReadJob* job, std::vector<std::unique_ptr<ReadJob>>& retired) {
+  while (job->State == JobState::kConsumed && job->SubdirsLeft == 0) {
+    ReadJob* parent = job->Parent;
+    if (!parent) {
+      retired.push_back(std::move(s.Root));
+      return;
+    }
+    retired.push_back(std::move(parent->Subdirs[job->Index]));
+    --parent->SubdirsLeft;
+    job = parent;
+  }
+}
+
+// Frees a whole tree without recursion.
+void FreeTree(std::unique_ptr<ReadJob> root) {
+  std::vector<std::unique_ptr<ReadJob>> pending;
+  if (root) pending.push_back(std::move(root));
+  while (!pending.empty()) {
+    std::unique_ptr<ReadJob> job = std::move(pending.back());
+    pending.pop_back();
+    for (auto& sub : job->Subdirs) {
+      if (sub) pending.push_back(std::move(sub));
+    }
+  }
+}
+
+void ClaimJob(ReadAheadState& s, ReadJob* job, Work& w) {
+  if (job->State == JobState::kUnstarted) s.Unstarted.erase(job);
+  job->State = JobState::kRunning;
+  ++s.Started;
+  w = Work{job, false, 0, 0};
+}
+
+void ClaimPart(ReadAheadState& s, ReadJob* job, Work& w) {
+  size_t last = std::min(job->NextUnit + s.Limits.PartSize, job->Units);
+  w = Work{job, true, job->NextUnit, last};
+  job->NextUnit = last;
+  if (last == job->Units) s.Parted.erase(job);
+  ++s.Stats.PartsRun;
+}
+
+// The consumer works only on what it waits for: the next directory, or its parts.
+bool ClaimForConsumer(ReadAheadState& s, Work& w) {
+  ReadJob* head = s.Head;
+  if (!HasStarted(head)) {
+    ClaimJob(s, head, w);
+    ++s.Stats.DirsReadByConsumer;
+    return true;
+  }
+  if (head->State != JobState::kRunning || head->NextUnit >= head->Units) return false;
+  ClaimPart(s, head, w);
+  return true;
+}
+
+// A worker takes the nearest work in walk order: a part of a directory cut up, or a directory
+// not started while the window has room, but not the consumer's next directory unless
+// nothing else is left.
+bool ClaimForWorker(ReadAheadState& s, Work& w) {
+  if (s.Stopping || !s.Head) return false;
+  ReadJob* part = s.Parted.empty() ? nullptr : *s.Parted.begin();
+  ReadJob* fresh = nullptr;
+  auto it = s.Unstarted.begin();
+  if (it != s.Unstarted.end() && *it == s.Head) ++it;
+  if (it != s.Unstarted.end() && RoomAhead(s)) fresh = *it;
+  if (!part && !fresh && !HasStarted(s.Head)) fresh = s.Head;
+  if (part && (!fresh || Before(part, fresh))) {
+    ClaimPart(s, part, w);
+  } else if (fresh) {
+    ClaimJob(s, fresh, w);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool WorkLeft(const ReadAheadState& s) {
+  if (!s.Parted.empty()) return true;
+  size_t fresh = s.Unstarted.size() - (s.Head && s.Unstarted.count(s.Head) ? 1 : 0);
+  return fresh > 0 && RoomAhead(s);
+}
+
+void RunRange(ReadAheadState& s, ReadJob* job, Step step, size_t first, size_t last) {
+  if (step == Step::kStat) {
+    s.Reader->StatNames(*job->Read, first, last);
+  } else {
+    s.Reader->FormatRows(*job->Read, first, last);
+  }
+}
+
+void BeginRanged(ReadAheadState& s, ReadJob* job, Step step, size_t units, Lock& lock);
+
+void MarkReady(ReadAheadState& s, ReadJob* job) {
+  job->State = JobState::kReady;
+  if (job == s.Head) WakeConsumer(s);
+}
+
+void AttachSubdirs(ReadAheadState& s, ReadJob* job,
+                   std::vector<std::unique_ptr<DirRead>>& subdirs) {
+  job->Subdirs.reserve(subdirs.size());
+  for (auto& read : subdirs) {
+    auto sub = std::make_unique<ReadJob>();
+    sub->Read = std::move(read);
+    sub->Parent = job;
+    sub->Index = job->Subdirs.size();
+    sub->Depth = job->Depth + 1;
+    s.Unstarted.insert(sub.get());
+    job->Subdirs.push_back(std::move(sub));
+  }
+  job->SubdirsLeft = job->Subdirs.size();
+  WakeWorkers(s, subdirs.size());
+}
+
+void Settle(ReadAheadState& s, ReadJob* job, Lock& lock) {
+  std::vector<std::unique_ptr<DirRead>> subdirs;
+  ReadControl control{&s, job};
+  lock.unlock();
+  size_t rows = s.Reader->SettleDir(*job->Read, control, subdirs);
+  lock.lock();
+  if (s.Stopping) return;
+  AttachSubdirs(s, job, subdirs);
+  BeginRanged(s, job, Step::kFormat, rows, lock);
+}
+
+void EndRanged(ReadAheadState& s, ReadJob* job, Step step, Lock& lock) {
+  if (s.Stopping) return;
+  if (step == Step::kStat) {
+    Settle(s, job, lock);
+  } else {
+    MarkReady(s, job);
+  }
+}
+
+// A step over `units` names or rows: run at once when small, else cut into parts that any
+// thread may take; whoever ends the last part goes on with the job.
+void BeginRanged(ReadAheadState& s, ReadJob* job, Step step, size_t units, Lock& lock) {
+  if (units <= s.Limits.PartSize) {
+    lock.unlock();
+    RunRange(s, job, step, 0, units);
+    lock.lock();
+    EndRanged(s, job, step, lock);
+    return;
+  }
+  job->RangedStep = step;
+  job->Units = units;
+  job->NextUnit = 0;
+  job->PartsLeft = (units + s.Limits.PartSize - 1) / s.Limits.PartSize;
+  s.Parted.insert(job);
+  WakeWorkers(s, job->PartsLeft);
+  if (job == s.Head) WakeConsumer(s);
+}
+
+// Reserves what the listing of control.Job admitted so far, under the lock: always for the
+// consumer's next directory, else only while the window keeps within its cap.
+bool ReserveUnreserved(ReadAheadState& s, ReadControl& control) {
+  size_t count = control.Unreserved;
+  control.Unreserved = 0;
+  if (s.Stopping) return false;
+  bool head = control.Job == s.Head;
+  if (!head && EntriesAhead(s) + count > s.Limits.EntryCap) return false;
+  control.Job->Charged += count;
+  s.Charged += count;
+  s.Stats.PeakEntriesAhead = std::max(s.Stats.PeakEntriesAhead, EntriesAhead(s));
+  return true;
+}
+
+void GiveUp(ReadAheadState& s, ReadJob* job) {
+  job->State = JobState::kGivenUp;
+  s.Charged -= job->Charged;
+  job->Charged = 0;
+  --s.Started;
+  ++s.Stats.DirsGivenUp;
+  WakeWorkers(s, 1);
+  WakeConsumer(s);
+}
+
+// A directory too small to cut up is read to the end in one go, taking the lock once more
+// only to hand on its sub-directories (its rows, fewer than its names as a rule, are cut up
+// should they not be).
+void ReadSmallDir(ReadAheadState& s, ReadJob* job, size_t names, Lock& lock) {
+  std::vector<std::unique_ptr<DirRead>> subdirs;
+  ReadControl control{&s, job};
+  lock.unlock();
+  s.Reader->StatNames(*job->Read, 0, names);
+  size_t rows = s.Reader->SettleDir(*job->Read, control, subdirs);
+  bool small = rows <= s.Limits.PartSize;
+  if (small) s.Reader->FormatRows(*job->Read, 0, rows);
+  lock.lock();
+  if (s.Stopping) return;
+  AttachSubdirs(s, job, subdirs);
+  if (small) {
+    MarkReady(s, job);
+  } else {
+    BeginRanged(s, job, Step::kFormat, rows, lock);
+  }
+}
+
+void ListJob(ReadAheadState& s, ReadJob* job, Lock& lock) {
+  ReadControl control{&s, job};
+  size_t names = 0;
+  lock.unlock();
+  bool listed = s.Reader->ListNames(*job->Read, control, names);
+  lock.lock();
+  if (listed && !ReserveUnreserved(s, control)) {
+    lock.unlock();
+    s.Reader->DropNames(*job->Read);
+    lock.lock();
+    listed = false;
+  }
+  if (!listed) {
+    GiveUp(s, job);
+    return;
+  }
+  if (s.Stopping) return;
+  if (names <= s.Limits.PartSize) {
+    ReadSmallDir(s, job, names, lock);
+  } else {
+    BeginRanged(s, job, Step::kStat, names, lock);
+  }
+}
+
+void RunPart(ReadAheadState& s, const Work& w, Lock& lock) {
+  Step step = w.Job->RangedStep;
+  lock.unlock();
+  RunRange(s, w.Job, step, w.First, w.Last);
+  lock.lock();
+  if (--w.Job->PartsLeft == 0) EndRanged(s, w.Job, step, lock);
+}
+
+void RunWork(ReadAheadState& s, const Work& w, Lock& lock) {
+  if (w.Part) {
+    RunPart(s, w, lock);
+  } else {
+    ListJob(s, w.Job, lock);
+  }
+}
+
+void Fail(ReadAheadState& s, Lock& lock) {
+  if (!lock.owns_lock()) lock.lock();
+  if (!s.Failure) s.Failure = std::current_exception();
+  s.Stopping = true;
+  s.WorkChanged.notify_all();
+  s.HeadChanged.notify_all();
+}
+
+void WorkerLoop(ReadAheadState& s) {
+  Lock lock(s.Mutex);
+  try {
+    while (!s.Stopping) {
+      Work w;
+      if (ClaimForWorker(s, w)) {
+        // What a single wake-up made claimable may be more than one worker's share.
+        if (WorkLeft(s)) WakeWorkers(s, 1);
+        RunWork(s, w, lock);
+      } else {
+        ++s.IdleWorkers;
+        s.WorkChanged.wait(lock);
+        --s.IdleWorkers;
+      }
+    }
+  } catch (...) {
+    Fail(s, lock);
+  }
+}
+
+void StartWorkers(ReadAheadState& s, int workers) {
+  if (workers == 0) return;
+  dos::LimitAllocatorArenas();
+  dos::SignalsBlocked blocked;
+  for (int i = 0; i < workers; ++i) {
+    try {
+      s.Workers.emplace_back(WorkerLoop, std::ref(s));
+    } catch (const std::system_error&) {
+      break;  // the threads that did start are enough; with none the consumer reads alone
+    }
+  }
+}
+
+void WaitForHead(ReadAheadState& s, Lock& lock, bool (*interrupted)()) {
+  s.ConsumerWaiting = true;
+  if (interrupted) {
+    s.HeadChanged.wait_for(lock, kPollInterval);
+  } else {
+    s.HeadChanged.wait(lock);
+  }
+  s.ConsumerWaiting = false;
+}
+
+}  // namespace
+
+bool ReserveEntries(ReadControl& control, size_t count) {
+  ReadAheadState& s = *control.State;
+  if (s.Stopping) return false;
+  control.Unreserved += count;
+  if (control.Unreserved < kReserveBatch) return true;
+  std::lock_guard<std::mutex> guard(s.Mutex);
+  return ReserveUnreserved(s, control);
+}
+
+bool StopRequested(const ReadControl& control) {
+  return control.State->Stopping;
+}
+
+ReadAhead::ReadAhead(DirReader& reader, std::unique_ptr<DirRead> start, int workers,
+                     const ReadAheadLimits& limits)
+    : State(std::make_unique<ReadAheadState>()) {
+  ReadAheadState& s = *State;
+  s.Reader = &reader;
+  s.Limits = limits;
+  s.Limits.PartSize = std::max<size_t>(s.Limits.PartSize, 1);
+  s.Root = std::make_unique<ReadJob>();
+  s.Root->Read = std::move(start);
+  s.Head = s.Root.get();
+  s.Unstarted.insert(s.Head);
+  StartWorkers(s, std::clamp(workers, 0, kMaxWorkers));
+}
+
+ReadAhead::~ReadAhead() {
+  StopReadAhead(*this);
+  FreeTree(std::move(State->Root));
+}
+
+TakeResult TakeNextDir(ReadAhead& ahead, DirRead*& dir, bool (*interrupted)()) {
+  ReadAheadState& s = *ahead.State;
+  Lock lock(s.Mutex);
+  for (;;) {
+    if (s.Failure) {
+      std::exception_ptr failure = s.Failure;
+      lock.unlock();
+      std::rethrow_exception(failure);
+    }
+    if (s.Stopping) return TakeResult::kStopped;
+    if (!s.Head) return TakeResult::kEnd;
+    if (s.Head->State == JobState::kReady) {
+      dir = s.Head->Read.get();
+      return TakeResult::kDir;
+    }
+    Work w;
+    if (ClaimForConsumer(s, w)) {
+      RunWork(s, w, lock);
+      continue;
+    }
+    if (interrupted && interrupted()) return TakeResult::kInterrupted;
+    WaitForHead(s, lock, interrupted);
+  }
+}
+
+void ReleaseDir(ReadAhead& ahead) {
+  ReadAheadState& s = *ahead.State;
+  std::unique_ptr<DirRead> read;
+  std::vector<std::unique_ptr<ReadJob>> retired;
+  Lock lock(s.Mutex);
+  ReadJob* done = s.Head;
+  if (!done || done->State != JobState::kReady) return;
+  s.Charged -= done->Charged;
+  done->Charged = 0;
+  --s.Started;
+  done->State = JobState::kConsumed;
+  read = std::move(done->Read);
+  s.Head = NextInWalk(done);
+  Retire(s, done, retired);
+  // Room was freed, and the new next directory may be one a worker may now take.
+  WakeWorkers(s, 1);
+  lock.unlock();
+  // A large directory, and the jobs done with, are freed outside the lock, while the workers
+  // go on.
+  read.reset();
+  retired.clear();
+}
+
+void StopReadAhead(ReadAhead& ahead) {
+  ReadAheadState& s = *ahead.State;
+  {
+    std::lock_guard<std::mutex> guard(s.Mutex);
+    s.Stopping = true;
+    s.WorkChanged.notify_all();
+    s.HeadChanged.notify_all();
+  }
+  for (std::thread& t : s.Workers) {
+    if (t.joinable()) t.join();
+  }
+  s.Workers.clear();
+}
+
+bool RunWorkerStep(ReadAhead& ahead) {
+  ReadAheadState& s = *ahead.State;
+  Lock lock(s.Mutex);
+  Work w;
+  if (!ClaimForWorker(s, w)) return false;
+  RunWork(s, w, lock);
+  return true;
+}
+
+size_t EntriesHeld(ReadAhead& ahead) {
+  std::lock_guard<std::mutex> guard(ahead.State->Mutex);
+  return ahead.State->Charged;
+}
+
+ReadAheadStats StatsOf(ReadAhead& ahead) {
+  std::lock_guard<std::mutex> guard(ahead.State->Mutex);
+  return ahead.State->Stats;
+}
+
+int ReadAheadWorkers(int cpus) {
+  if (cpus <= 1) return 0;
+  return std::min(cpus, kMaxWorkers);
+}
