@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include "platform/dos_errors.h"
+#include "platform/short_names.h"
+
 namespace dos {
 
 DirHandle::DirHandle(DirHandle&& other) noexcept : fd_(other.fd_), node_(other.node_) {
@@ -28,6 +31,18 @@ void DirHandle::Close() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   node_ = 0;
+}
+
+int DriveKind::ListNames(const DirHandle& dir, DirTable& table,
+                         const std::function<bool(size_t)>& admit, bool& admitted) {
+  int code = ListDir(dir, table);
+  admitted = code != kOk || admit(table.Items.size());
+  if (!admitted) table.Items.clear();
+  return code;
+}
+
+int DriveKind::ExamineItems(const DirHandle&, DirTable&, size_t, size_t) {
+  return kOk;
 }
 
 }  // namespace dos

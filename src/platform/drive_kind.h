@@ -18,16 +18,19 @@
 // symbolic link on a host drive) can lead outside the drive.
 //
 // Threads: Check may reopen the medium and is called while no other operation of the drive
-// runs (once per run, before a walk starts). The operations on handles (OpenSubdir, ListDir,
-// DirSelf, StatEntry) may then be called from several threads at once, each on its own
-// handles, as workers reading directories ahead will; a kind must allow that.
+// runs (once per run, before a walk starts). OpenDir and the operations on handles
+// (OpenSubdir, ListDir, ListNames, ExamineItems, DirSelf, StatEntry) may then be called from
+// several threads at once, each on its own handles (ExamineItems on ranges of one table), as
+// the workers reading directories ahead do; a kind must allow that.
 //
 // Results are DOS codes (dos_errors.h): 0 for success. What each operation returns besides is
 // said at the operation. Every operation may be called on a drive whose medium has gone (an
 // unmounted directory, an image deleted); it then fails with a code, never crashes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -113,6 +116,19 @@ class DriveKind {
   // of its own. table.Readable false (and no items) when the directory may not be read. Fills
   // nothing else. Returns 0, or kDriveNotReady when the medium has gone.
   virtual int ListDir(const DirHandle& dir, DirTable& table) = 0;
+
+  // ListDir in parts, so that several threads can share a large directory. ListNames fills
+  // `table.Items` with the entries' medium names in the medium's order and whatever of their
+  // DOS form the listing itself tells, calling `admit` with the number of names of each batch
+  // it reads; when `admit` says no it stops with `admitted` false (and returns 0).
+  // ExamineItems then completes items [first, last); calls for different ranges of one table
+  // may run at once on different threads, each range but the whole table through a handle
+  // of its own. An entry gone since it was listed gets an empty HostName, for the caller to
+  // drop. Neither assigns 8.3 names (AssignShortNames does, after the last range). Results as
+  // ListDir. A kind with nothing to share lists whole in ListNames, as these defaults do.
+  virtual int ListNames(const DirHandle& dir, DirTable& table,
+                        const std::function<bool(size_t)>& admit, bool& admitted);
+  virtual int ExamineItems(const DirHandle& dir, DirTable& table, size_t first, size_t last);
 
   // The DOS form of the open directory itself (for "." and ".." of a search).
   virtual int DirSelf(const DirHandle& dir, FileEntry& self) = 0;

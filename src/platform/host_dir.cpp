@@ -120,7 +120,21 @@ bool IsDotEntry(const char* name) {
   return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
-// One entry of a directory read: an entry gone since the read is left out.
+enum class Examined { kDone, kGone, kFailed };
+
+// The DOS form of entry `name` from its fstatat.
+Examined ExamineEntry(int dirFd, const char* name, FileEntry& entry) {
+  struct stat st;
+  ++gCalls.Stats;
+  if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    entry = HostEntry(st, name);
+    return Examined::kDone;
+  }
+  return errno == ENOENT ? Examined::kGone : Examined::kFailed;
+}
+
+// One entry of a directory read: an entry gone since the read is left out, one that cannot
+// be examined keeps what its directory entry told.
 void AddHostEntry(int dirFd, const HostDirent64& d, std::vector<DirItem>& items) {
   if (IsDotEntry(d.Name)) return;
   struct stat st;
@@ -130,6 +144,28 @@ void AddHostEntry(int dirFd, const HostDirent64& d, std::vector<DirItem>& items)
   DirItem& item = items.emplace_back();
   item.HostName = d.Name;
   item.Entry = examined ? HostEntry(st, d.Name) : EntryFromType(d.Type, d.Name);
+}
+
+void AddListedName(const HostDirent64& d, std::vector<DirItem>& items) {
+  if (IsDotEntry(d.Name)) return;
+  DirItem& item = items.emplace_back();
+  item.HostName = d.Name;
+  item.Entry = EntryFromType(d.Type, d.Name);
+}
+
+// One getdents64 call into the thread's buffer: the bytes read, 0 at the end, -1 on failure.
+long ReadDirents(int dirFd, std::vector<char>& buffer) {
+  long n;
+  do {
+    ++gCalls.Reads;
+    n = syscall(SYS_getdents64, dirFd, buffer.data(), buffer.size());
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+std::vector<char>& DirentBuffer() {
+  thread_local std::vector<char> buffer(kDirBufferBytes);
+  return buffer;
 }
 
 // A directory that exists but may not be read is an empty one that cannot be searched.
@@ -174,17 +210,45 @@ int OpenBeneath(int dirFd, std::string_view relPath, int flags, mode_t mode) {
 }
 
 int ReadHostDir(int dirFd, std::vector<DirItem>& items) {
-  thread_local std::vector<char> buffer(kDirBufferBytes);
+  std::vector<char>& buffer = DirentBuffer();
   for (;;) {
-    ++gCalls.Reads;
-    long n = syscall(SYS_getdents64, dirFd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
+    long n = ReadDirents(dirFd, buffer);
     if (n < 0) return errno;
     if (n == 0) return 0;
     for (long at = 0; at < n;) {
       const auto* d = reinterpret_cast<const HostDirent64*>(buffer.data() + at);
       AddHostEntry(dirFd, *d, items);
       at += d->Reclen;
+    }
+  }
+}
+
+int ReadHostNames(int dirFd, std::vector<DirItem>& items, const std::function<bool(size_t)>& admit,
+                  bool& admitted) {
+  std::vector<char>& buffer = DirentBuffer();
+  admitted = true;
+  for (;;) {
+    long n = ReadDirents(dirFd, buffer);
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    size_t before = items.size();
+    for (long at = 0; at < n;) {
+      const auto* d = reinterpret_cast<const HostDirent64*>(buffer.data() + at);
+      AddListedName(*d, items);
+      at += d->Reclen;
+    }
+    if (!admit(items.size() - before)) {
+      admitted = false;
+      return 0;
+    }
+  }
+}
+
+void ExamineHostItems(int dirFd, std::vector<DirItem>& items, size_t first, size_t last) {
+  for (size_t i = first; i < last; ++i) {
+    DirItem& item = items[i];
+    if (ExamineEntry(dirFd, item.HostName.c_str(), item.Entry) == Examined::kGone) {
+      item.HostName.clear();
     }
   }
 }

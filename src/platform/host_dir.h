@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,6 +38,17 @@ int OpenBeneath(int dirFd, std::string_view relPath, int flags, mode_t mode = 0)
 // meanwhile is left out; one that cannot be examined keeps what the directory told of it).
 // No 8.3 names are assigned. Returns 0 or the errno of the failed read.
 int ReadHostDir(int dirFd, std::vector<DirItem>& items);
+
+// ReadHostDir in two steps, so that threads can share the stats of a large directory.
+// ReadHostNames appends the names of the open directory `dirFd` and what their directory
+// entries tell (directory or regular file), calling `admit` with the count of each batch
+// read; it stops early, `admitted` false, when `admit` says no. Returns 0 or the errno of the
+// failed read. ExamineHostItems gives items [first, last) their DOS form from one fstatat
+// each, relative to `dirFd`, leaving an entry that cannot be examined as it was listed and
+// emptying the HostName of one that is gone.
+int ReadHostNames(int dirFd, std::vector<DirItem>& items, const std::function<bool(size_t)>& admit,
+                  bool& admitted);
+void ExamineHostItems(int dirFd, std::vector<DirItem>& items, size_t first, size_t last);
 
 // Lists the host directory `hostDir` given by its whole path, as a drive's root or the
 // program's folder is: one open of the path (a link followed only with `followRoot`), then as

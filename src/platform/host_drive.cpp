@@ -147,6 +147,24 @@ class HostDrive : public DriveKind {
     return kOk;
   }
 
+  int ListNames(const DirHandle& dir, DirTable& table, const std::function<bool(size_t)>& admit,
+                bool& admitted) override {
+    table.Items.clear();
+    table.Readable = ReadHostNames(dir.Fd(), table.Items, admit, admitted) == 0;
+    if (!table.Readable || !admitted) table.Items.clear();
+    return kOk;
+  }
+
+  // A range of a directory cut up stats through a descriptor of its own: threads sharing one
+  // would contend for the reference count of its open file on every call.
+  int ExamineItems(const DirHandle& dir, DirTable& table, size_t first, size_t last) override {
+    bool whole = first == 0 && last == table.Items.size();
+    int fd = whole ? -1 : OpenBeneath(dir.Fd(), ".", kDirPathFlags);
+    ExamineHostItems(fd >= 0 ? fd : dir.Fd(), table.Items, first, last);
+    if (fd >= 0) close(fd);
+    return kOk;
+  }
+
   int DirSelf(const DirHandle& dir, FileEntry& self) override {
     struct stat st;
     if (fstat(dir.Fd(), &st) != 0) return ErrorFromErrno(errno, false);

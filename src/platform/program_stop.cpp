@@ -1,17 +1,18 @@
 #include "platform/program_stop.h"
 
-#include <signal.h>
-
+#include <atomic>
 #include <string>
 
 namespace dos {
 
 namespace {
 
-// Written by signal handlers, so nothing but sig_atomic_t flags.
-volatile sig_atomic_t gBreak = 0;
-volatile sig_atomic_t gTermSignal = 0;
-volatile sig_atomic_t gPortWrite = 0;
+// Written by signal handlers and read by any thread of the walk, so lock-free atomics, which
+// a handler may touch as it would a sig_atomic_t.
+std::atomic<int> gBreak{0};
+std::atomic<int> gTermSignal{0};
+std::atomic<int> gPortWrite{0};
+static_assert(std::atomic<int>::is_always_lock_free, "signal flags must be lock-free");
 
 }  // namespace
 
@@ -58,8 +59,8 @@ void ClearInterrupts() {
 void CheckInterrupts() {
   // The flags are cleared before the throw: the way out writes to the console again and must
   // not stop a second time.
-  int term = gTermSignal;
-  bool brk = gBreak != 0;
+  int term = gTermSignal.load();
+  bool brk = gBreak.load() != 0;
   ClearInterrupts();
   if (term != 0) throw ProgramStop{128 + term, ""};
   if (brk) StopOnBreak();

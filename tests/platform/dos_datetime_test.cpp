@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <ctime>
+#include <thread>
+#include <vector>
 
 #include "platform/file_entry.h"
 #include "platform/host_time.h"
@@ -67,3 +73,58 @@ TEST(DosDateTime, HostTimesAreLocalAndClamped) {
 }
 
 }  // namespace
+
+// The local time of `t` as the C library gives it, call by call.
+bool LibraryLocal(time_t t, dos::DosDateTime& out) {
+  struct tm parts;
+  if (!localtime_r(&t, &parts)) return false;
+  out = dos::DosDateTime{parts.tm_year + 1900, parts.tm_mon + 1,
+                         parts.tm_mday,        parts.tm_hour,
+                         parts.tm_min,         parts.tm_sec > 59 ? 59 : parts.tm_sec};
+  return true;
+}
+
+// In a child process whose zone is `zone` (its own thread, so nothing it converted before
+// counts): every time of a dense sweep over 1970 to 2110, summer-time changes included, and
+// some far off, breaks down as the C library breaks it down. The exit status is the number of
+// differences, at most 100.
+int DifferencesInZone(const char* zone) {
+  pid_t child = fork();
+  if (child == 0) {
+    setenv("TZ", zone, 1);
+    tzset();
+    int differences = 0;
+    std::thread sweep([&differences] {
+      std::vector<time_t> times = {
+          -2000000000LL,     -1, 0, 4102444800LL, 253402300799LL, (time_t{1} << 52),
+          -(time_t{1} << 52)};
+      for (time_t t = 0; t < 4400000000LL; t += 36007) times.push_back(t);
+      for (time_t t : times) {
+        dos::DosDateTime ours, theirs;
+        bool a = dos::LocalDateTime(t, ours), b = LibraryLocal(t, theirs);
+        bool same =
+            a == b && (!a || (ours.Year == theirs.Year && ours.Month == theirs.Month &&
+                              ours.Day == theirs.Day && ours.Hour == theirs.Hour &&
+                              ours.Minute == theirs.Minute && ours.Second == theirs.Second));
+        if (!same && differences < 100) ++differences;
+      }
+    });
+    sweep.join();
+    _exit(differences);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+TEST(DosDateTime, LocalTimesAgreeWithTheLibraryInEveryKindOfZone) {
+  const char* const zones[] = {"UTC",
+                               "Europe/Berlin",
+                               "America/St_Johns",
+                               "Australia/Lord_Howe",
+                               "Africa/Casablanca",
+                               "Asia/Gaza",
+                               "right/Europe/London",
+                               "Pacific/Apia"};
+  for (const char* zone : zones) EXPECT_EQ(0, DifferencesInZone(zone)) << zone;
+}

@@ -1,0 +1,87 @@
+// A host directory listed in parts: names first, a stop when the listing is refused room, then
+// the stats of ranges, each range through a descriptor of its own.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/dos_errors.h"
+#include "platform/drive_kind.h"
+#include "platform/host_dir.h"
+#include "platform/host_drive.h"
+#include "platform/short_names.h"
+#include "support/test_platform.h"
+
+namespace {
+
+using testing_support::TempDir;
+
+struct Listed {
+  explicit Listed(const TempDir& dir) : Drive(dos::MakeHostDrive(dir.Path())) {
+    EXPECT_EQ(dos::kOk, Drive->Check());
+    EXPECT_EQ(dos::kOk, Drive->OpenDir("", Handle));
+  }
+  std::shared_ptr<dos::DriveKind> Drive;
+  dos::DirHandle Handle;
+  dos::DirTable Table;
+};
+
+TEST(HostListing, ListingInPartsGivesWhatAListingWholeGives) {
+  TempDir dir;
+  for (int i = 0; i < 3000; ++i) dir.WriteFile("file " + std::to_string(i) + ".txt", "abc");
+  dir.MakeDir("sub");
+  Listed whole(dir), parts(dir);
+  ASSERT_EQ(dos::kOk, whole.Drive->ListDir(whole.Handle, whole.Table));
+  bool admitted = false;
+  size_t offered = 0;
+  auto admit = [&offered](size_t n) {
+    offered += n;
+    return true;
+  };
+  ASSERT_EQ(dos::kOk, parts.Drive->ListNames(parts.Handle, parts.Table, admit, admitted));
+  EXPECT_TRUE(admitted);
+  ASSERT_EQ(3001u, parts.Table.Items.size());
+  EXPECT_EQ(3001u, offered);
+  unlink((dir / "file 7.txt").c_str());  // gone between the listing and its stat
+  dos::HostCallCounts before = dos::HostCalls();
+  for (size_t first = 0; first < 3001; first += 1000) {
+    parts.Drive->ExamineItems(parts.Handle, parts.Table, first,
+                              std::min<size_t>(first + 1000, 3001));
+  }
+  EXPECT_EQ(4, dos::HostCalls().Opens - before.Opens);  // a descriptor a range
+  size_t gone = 0;
+  for (const dos::DirItem& item : parts.Table.Items) gone += item.HostName.empty();
+  EXPECT_EQ(1u, gone);
+  auto& items = parts.Table.Items;
+  items.erase(std::remove_if(items.begin(), items.end(),
+                             [](const dos::DirItem& i) { return i.HostName.empty(); }),
+              items.end());
+  dos::AssignShortNames(parts.Table);
+  std::vector<dos::DirItem> expected = whole.Table.Items;
+  expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                [](const dos::DirItem& i) { return i.HostName == "file 7.txt"; }),
+                 expected.end());
+  ASSERT_EQ(expected.size(), items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(expected[i].HostName, items[i].HostName);
+    EXPECT_EQ(expected[i].Entry.Name, items[i].Entry.Name);
+    EXPECT_EQ(expected[i].Entry.Attr, items[i].Entry.Attr);
+    EXPECT_EQ(expected[i].Entry.Size, items[i].Entry.Size);
+    EXPECT_EQ(expected[i].Entry.Time, items[i].Entry.Time);
+  }
+}
+
+TEST(HostListing, RefusedListingStopsAndHoldsNothing) {
+  TempDir dir;
+  for (int i = 0; i < 5000; ++i) dir.WriteFile("a rather long file name " + std::to_string(i), "");
+  Listed l(dir);
+  bool admitted = true;
+  int batches = 0;
+  auto refuseSecond = [&batches](size_t) { return ++batches < 2; };
+  ASSERT_EQ(dos::kOk, l.Drive->ListNames(l.Handle, l.Table, refuseSecond, admitted));
+  EXPECT_FALSE(admitted);
+  EXPECT_EQ(2, batches);
+  EXPECT_TRUE(l.Table.Items.empty());
+}
+
+}  // namespace
