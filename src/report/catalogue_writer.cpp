@@ -34,11 +34,11 @@ void AppendBlanks(std::string& line, int count) {
 }
 
 // The channel sees no empty writes, which would reach a printer as nothing at all anyway.
-void Emit(Report& report, const std::string& text) {
+void Emit(Report& report, std::string_view text) {
   if (!text.empty()) OutWrite(report, text);
 }
 
-void EndCountedLine(Report& report, const std::string& text) {
+void EndCountedLine(Report& report, std::string_view text) {
   Emit(report, text);
   OutLineEnd(report);
   ++report.LineCount;
@@ -107,53 +107,55 @@ size_t PutRightAligned(char* out, int64_t number, size_t width) {
   return pad + len;
 }
 
-// Ends an index or label cell: the line after the last name that fits, else the separator.
-void EndCell(Report& report, int cellCount, std::string& line) {
-  if (cellCount % IndexColumns(report) == 0) {
-    EndCountedLine(report, line);
-    return;
-  }
-  line += IsTextFile(report) ? "\t" : "      ";
-  Emit(report, line);
-}
-
 // Sparse files can claim sizes whose sum passes 63 bits; the total then stays at the largest
 // count it can hold instead of wrapping round to a negative one.
 void AddListedBytes(int64_t& total, int64_t size) {
   if (__builtin_add_overflow(total, size, &total)) total = INT64_MAX;
 }
 
-// A full entry line is handed on with its line end in one write.
-void EndFullLine(Report& report, std::string& line) {
-  line += "\r\n";
-  OutWrite(report, line);
-  ++report.LineCount;
+bool IsFullLayout(char layout) {
+  return layout == 'A' || layout == 'B';
 }
 
-// `prefix` is the row prefix of layouts A and B, which is the same for every row.
-void WriteRow(Report& report, const dos::FileEntry& entry, const std::string& prefix,
-              int& cellCount, std::string& line) {
+// True when row `index` of an index or label section ends its line: the last name that fits.
+bool EndsIndexLine(const Report& report, size_t index) {
+  return (index + 1) % static_cast<size_t>(IndexColumns(report)) == 0;
+}
+
+// Everything row `index` of a section writes: the prefix (`fullPrefix`, the same for every
+// row, in layouts A and B), then the name column and the details and the line end, which a
+// full entry line carries in its one write (layouts A, B); or the name and, when the line goes
+// on, the separator (index layouts); the tree layout writes the prefix alone.
+void ComposeRow(const Report& report, const dos::FileEntry& entry, size_t index,
+                const std::string& fullPrefix, std::string& line) {
   char layout = report.Set->ListingType;
-  TestPageInSection(report);
-  AddListedBytes(report.Values.ListedBytes, entry.Size);
-  if (layout == 'A' || layout == 'B') {
-    line.assign(prefix);
+  if (IsFullLayout(layout)) {
+    line += fullPrefix;
     AppendNameColumn(line, entry.Name);
     AppendEntryDetails(line, entry, IsTextFile(report));
-    EndFullLine(report, line);
+    line += "\r\n";
     return;
   }
-  line.clear();
-  AppendRowPrefix(report, cellCount, line);
-  if (layout == 'E') {
-    Emit(report, line);
-    return;
-  }
+  AppendRowPrefix(report, static_cast<int>(index % static_cast<size_t>(IndexColumns(report))),
+                  line);
+  if (layout == 'E') return;
   AppendNameColumn(line, entry.Name);
-  if (IsIndexLayout(layout)) {
-    EndCell(report, ++cellCount, line);
+  if (IsIndexLayout(layout) && !EndsIndexLine(report, index)) {
+    line += IsTextFile(report) ? "\t" : "      ";
+  }
+}
+
+void WriteRow(Report& report, const dos::FileEntry& entry, size_t index, std::string_view text) {
+  TestPageInSection(report);
+  AddListedBytes(report.Values.ListedBytes, entry.Size);
+  char layout = report.Set->ListingType;
+  if (IsFullLayout(layout)) {
+    OutWrite(report, text);
+    ++report.LineCount;
+  } else if (IsIndexLayout(layout) && EndsIndexLine(report, index)) {
+    EndCountedLine(report, text);
   } else {
-    Emit(report, line);
+    Emit(report, text);
   }
 }
 
@@ -200,18 +202,38 @@ void WriteDirHeader(Report& report, const std::string& dir) {
   report.LineCount += 2;
 }
 
-void WriteSection(Report& report, const std::vector<dos::FileEntry>& rows) {
-  int cellCount = 0;
+void WriteSection(Report& report, const std::vector<dos::FileEntry>& rows,
+                  const dos::DirListing* prepared) {
+  bool ready = prepared && prepared->RowsPerChunk > 0;
   std::string line, prefix;
   AppendRowPrefix(report, 0, prefix);
-  for (const dos::FileEntry& row : rows) WriteRow(report, row, prefix, cellCount, line);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (ready) {
+      WriteRow(report, rows[i], i, PreparedRow(*prepared, i));
+    } else {
+      line.clear();
+      ComposeRow(report, rows[i], i, prefix, line);
+      WriteRow(report, rows[i], i, line);
+    }
+  }
   char layout = report.Set->ListingType;
   // A partial last line keeps the separator written after its last name.
-  if (IsIndexLayout(layout) && cellCount % IndexColumns(report) > 0) {
+  if (IsIndexLayout(layout) && rows.size() % static_cast<size_t>(IndexColumns(report)) > 0) {
     OutLineEnd(report);
     ++report.LineCount;
   }
   if (layout == 'D') Emit(report, report.Profile.CompressOff);
+}
+
+void FormatRows(const Report& report, const std::vector<dos::FileEntry>& rows, size_t first,
+                size_t last, std::string& chunk, uint32_t* ends) {
+  std::string prefix;
+  AppendRowPrefix(report, 0, prefix);
+  chunk.clear();
+  for (size_t i = first; i < last; ++i) {
+    ComposeRow(report, rows[i], i, prefix, chunk);
+    ends[i - first] = static_cast<uint32_t>(chunk.size());
+  }
 }
 
 void WriteUnreadableNote(Report& report, const std::string& dir) {
@@ -238,11 +260,16 @@ void WriteDirListing(Report& report, const dos::DirListing& listing) {
     return;
   }
   report.Values.ListedFiles += static_cast<int64_t>(listing.Entries.size());
-  WriteSection(report, listing.Entries);
+  WriteSection(report, listing.Entries, &listing);
 }
 
 void CatalogueSink::TakeListing(dos::DirListing listing) {
   WriteDirListing(report_, listing);
+}
+
+void CatalogueSink::PrepareRows(dos::DirListing& listing, size_t first, size_t last) const {
+  std::string& chunk = listing.RowChunks[first / listing.RowsPerChunk];
+  FormatRows(report_, listing.Entries, first, last, chunk, listing.RowEnds.data() + first);
 }
 
 void AppendNameColumn(std::string& line, const std::string& name) {

@@ -3,6 +3,7 @@
 // hands the directories on.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,18 @@ void WriteDirHeader(Report& report, const std::string& dir);
 
 // The entry lines of `rows` for the layout of Settings.ListingType, with a page break naming
 // Settings.StartPath whenever the page is full; adds every row's size to ListedBytes, also in
-// the tree layout, which writes no entry lines.
-void WriteSection(Report& report, const std::vector<dos::FileEntry>& rows);
+// the tree layout, which writes no entry lines. When `prepared` holds the rows' texts
+// (FormatRows made them) they are written as they are, else each row is formatted here.
+void WriteSection(Report& report, const std::vector<dos::FileEntry>& rows,
+                  const dos::DirListing* prepared = nullptr);
+
+// The text of rows [first, last) of a section, one after another into `chunk`, the end of
+// each in `ends` (ends[0] for row `first`): all that a row writes (but the line end of an
+// index line), which depends only on the row, its place in the section and the layout,
+// destination and profile.
+// Reads `report` only, so it may run on several threads while the writer goes on.
+void FormatRows(const Report& report, const std::vector<dos::FileEntry>& rows, size_t first,
+                size_t last, std::string& chunk, uint32_t* ends);
 
 // In place of the entries of a directory that could not be entered or searched: one counted
 // line saying so, in the layout's place for a name (indented one level in the tree layout).
@@ -42,10 +53,13 @@ void AppendEntryDetails(std::string& line, const dos::FileEntry& entry, bool tab
 
 // The walk's sink for a catalogue: writes each directory's section as it comes and drops its
 // listing at once, so memory follows the largest directory. A failed write ends the program.
+// The rows' texts may be formatted ahead, on the walk's worker threads.
 class CatalogueSink : public dos::ListingSink {
  public:
   explicit CatalogueSink(Report& report) : report_(report) {}
   void TakeListing(dos::DirListing listing) override;
+  bool PreparesRows() const override { return true; }
+  void PrepareRows(dos::DirListing& listing, size_t first, size_t last) const override;
 
  private:
   Report& report_;

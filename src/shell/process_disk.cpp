@@ -7,7 +7,7 @@
 #include "report/output_channel.h"
 #include "report/printer_profile.h"
 #include "report/report_header.h"
-#include "scan/traversal.h"
+#include "scan/read_ahead_walk.h"
 #include "shell/option_prompts.h"
 #include "shell/program.h"
 
@@ -38,7 +38,9 @@ void RunReport(Program& prog, const std::string& startPath) {
   } else {
     WriteReportHeader(prog.Rep);
     CatalogueSink sink(prog.Rep);
-    TraverseTree(prog.Plat.dos, prog.Set, prog.Scan, startPath, sink);
+    AheadWalkOptions ahead;
+    ahead.Workers = prog.WalkWorkers;
+    TraverseTreeAhead(prog.Plat.dos, prog.Set, prog.Scan, startPath, sink, ahead);
   }
   FinishReport(prog.Rep);
 }

@@ -3,9 +3,11 @@
 
 #include <string>
 
+#include "platform/host_threads.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
 #include "report/report.h"
+#include "scan/read_ahead.h"
 #include "scan/scan_state.h"
 
 struct Program {
@@ -23,4 +25,6 @@ struct Program {
   std::string StartDir;  // the current directory at start-up, "C:" for a drive's root
   Report Rep;            // the output side of a run: profile, channel, line count, values
   ScanState Scan;        // the directory walk's table, queue and start depth
+  // Threads reading ahead of the walk's writer: one a usable CPU, none with a single CPU.
+  int WalkWorkers = ReadAheadWorkers(dos::UsableCpuCount());
 };

@@ -8,6 +8,15 @@
 
 namespace {
 
+dos::DirListing Listing(const std::string& path, bool readable,
+                        std::vector<dos::FileEntry> entries) {
+  dos::DirListing listing;
+  listing.Path = path;
+  listing.Readable = readable;
+  listing.Entries = std::move(entries);
+  return listing;
+}
+
 using report_testing::ReportFixture;
 
 uint32_t Packed(int year, int month, int day, int hour, int minute) {
@@ -96,11 +105,10 @@ TEST(CatalogueSink, WritesEachListingAsItComes) {
     ASSERT_TRUE(OpenOutChannel(f.Rep));
     CatalogueSink sink(f.Rep);
     uint32_t time = Packed(1992, 1, 5, 15, 7);
-    sink.TakeListing(dos::DirListing{"C:\\W",
-                                     true,
-                                     {Entry("A.TXT", dos::kAttrArchive, 5, time),
-                                      Entry("B.DAT", dos::kAttrArchive, 1024, time)}});
-    sink.TakeListing(dos::DirListing{"C:\\W\\GONE", false, {}});
+    sink.TakeListing(Listing("C:\\W", true,
+                             {Entry("A.TXT", dos::kAttrArchive, 5, time),
+                              Entry("B.DAT", dos::kAttrArchive, 1024, time)}));
+    sink.TakeListing(Listing("C:\\W\\GONE", false, {}));
     CloseOutChannel(f.Rep);
     EXPECT_EQ(f.tp.ProgramDir.ReadFile("OUT.TXT"), c.Expected);
     EXPECT_EQ(f.Rep.Values.ListedFiles, 2);

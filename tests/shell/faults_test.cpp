@@ -220,6 +220,9 @@ TEST(WalkFaults, DirectoriesThatGoOrLockDuringTheWalkGetANoteAndTheWalkGoesOn) {
     PausingScreen screen([&] { c.Fault(tp.Root); });
     dos::InitConsole(tp.Plat.con, &screen);
     Program prog(tp.Plat);
+    // One thread: workers reading ahead during the pause would have read A and B before the
+    // fault (what a fault in the middle of a worker's read gives is tested with the walk).
+    prog.WalkWorkers = 0;
     prog.Set.StartPath = "C:\\T";
     PermissionBitsHold hold;
     if (!hold.Holds()) GTEST_SKIP() << "permission bits do not hold";

@@ -1,0 +1,72 @@
+#include "scan/dir_reading.h"
+
+#include <cstddef>
+#include <utility>
+
+#include "platform/dos_errors.h"
+#include "platform/dos_paths.h"
+#include "platform/drive_kind.h"
+#include "scan/entry_sort.h"
+#include "scan/file_table.h"
+
+namespace {
+
+bool Descends(char layout) {
+  return layout == 'A' || layout == 'C' || layout == 'D' || layout == 'E';
+}
+
+void SortTable(FileTable& table, char option) {
+  if (option == 'A' || table.EntryCount < 2) return;
+  SortEntries(table, 0, static_cast<std::ptrdiff_t>(table.EntryCount) - 1, option);
+}
+
+// The table's rows are handed on; the table starts the next directory empty.
+std::vector<dos::FileEntry> TakeRows(FileTable& table) {
+  std::vector<dos::FileEntry> rows = std::move(table.Rows);
+  rows.resize(table.EntryCount);
+  table.Rows.clear();
+  ClearFileTable(table);
+  return rows;
+}
+
+}  // namespace
+
+WalkStart ResolveWalkStart(dos::Dos& dos, const std::string& startPath) {
+  WalkStart start;
+  start.StartPath = startPath;
+  dos::Resolved r;
+  if (dos::ResolvePath(dos, startPath, true, r) != dos::kOk || !r.IsDirectory) return start;
+  start.Found = true;
+  start.Drive = r.Drive;
+  start.Kind = &dos::KindOf(dos, r.Drive);
+  start.Medium = dos::JoinMedium(r.Dir, r.Name);
+  start.DosBelow = r.DosPath;
+  return start;
+}
+
+std::vector<dos::FileEntry> SectionRows(const Settings& set, dos::DirTable& table,
+                                        FileTable& scratch,
+                                        const std::function<void(dos::DirItem&)>& subdir) {
+  char layout = set.ListingType;
+  scratch.Rows.reserve(table.Items.size());
+  for (dos::DirItem& item : table.Items) {
+    dos::FileEntry& entry = item.Entry;
+    if (entry.Attr & dos::kAttrVolume) continue;
+    if (!(entry.Attr & dos::kAttrDirectory)) {
+      AddEntry(set.IncludeList, scratch, std::move(entry));
+    } else if (entry.Name.empty() || entry.Name[0] != '.') {
+      if (Descends(layout)) subdir(item);
+      if (layout == 'B') AddEntry(set.IncludeList, scratch, std::move(entry));
+    }
+  }
+  SortTable(scratch, set.SortOption);
+  return TakeRows(scratch);
+}
+
+void LeaveCurrentDir(dos::Dos& dos, const WalkStart& start, const std::string& lastEntered) {
+  if (lastEntered.empty()) return;
+  std::string below = start.DosBelow + lastEntered.substr(start.StartPath.size());
+  if (!below.empty() && below[0] == '\\') below.erase(0, 1);
+  dos.CurrentDrive = start.Drive;
+  dos.Drives[start.Drive].CurrentDir = below;
+}

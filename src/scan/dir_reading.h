@@ -1,0 +1,43 @@
+// What the walk does with each directory, shared by the walk on one thread and the walk whose
+// workers read ahead, so both hand on exactly the same listings.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/dos_drives.h"
+#include "platform/file_entry.h"
+#include "platform/settings.h"
+#include "platform/short_names.h"
+
+namespace dos {
+class DriveKind;
+}
+struct FileTable;
+
+// Where a walk starts: the start path, resolved once on its drive.
+struct WalkStart {
+  std::string StartPath;
+  bool Found = false;  // an existing directory
+  int Drive = 0;
+  dos::DriveKind* Kind = nullptr;
+  std::string Medium;    // the start directory's medium path below the drive's root
+  std::string DosBelow;  // and its DOS path below the root, as the 8.3 names give it
+};
+
+// Resolves `startPath`; Found false when it names no existing directory.
+WalkStart ResolveWalkStart(dos::Dos& dos, const std::string& startPath);
+
+// The rows of a listed directory's section from its table: volume labels skipped; a
+// sub-directory (not "." or "..") handed to `subdir` in layouts A, C, D and E, stored as a
+// row in layout B; files stored through Settings.IncludeList; the rows then sorted by
+// Settings.SortOption. `scratch` is emptied for the next directory; the table's items are
+// moved from.
+std::vector<dos::FileEntry> SectionRows(const Settings& set, dos::DirTable& table,
+                                        FileTable& scratch,
+                                        const std::function<void(dos::DirItem&)>& subdir);
+
+// Leaves the DOS current directory at `lastEntered` (a DOS path below the start path, "" for
+// none), as if the walk had changed into every directory it entered.
+void LeaveCurrentDir(dos::Dos& dos, const WalkStart& start, const std::string& lastEntered);

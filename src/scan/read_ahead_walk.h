@@ -1,0 +1,34 @@
+// The directory walk with worker threads reading ahead (read_ahead.h): they open the
+// directories that come next beneath the drive, list them, stat their entries, give them 8.3
+// names, filter and sort them and let the sink prepare their rows, while the calling thread
+// hands the listings to the sink strictly in the walk's order. The sink therefore sees exactly
+// what TraverseTree gives it, and everything that depends on order (line counts, pages,
+// pauses, totals, the output and its errors) stays with it on the calling thread.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/dir_listing.h"
+#include "platform/dos_drives.h"
+#include "platform/settings.h"
+#include "scan/read_ahead.h"
+
+struct ScanState;
+
+struct AheadWalkOptions {
+  int Workers = 0;  // 0: the single-threaded walk, TraverseTree itself
+  ReadAheadLimits Limits = ReadAheadLimits{};
+  // For tests: runs on the thread that reads each directory, before it is opened.
+  std::function<void(const std::string& dir)> BeforeRead = nullptr;
+  // For tests and benchmarks: the read-ahead's figures at the end of the walk.
+  ReadAheadStats* Stats = nullptr;
+};
+
+// TraverseTree's walk and results (the listings, the DOS current directory afterwards), with
+// `options.Workers` threads reading ahead. A pending Ctrl-Break or termination stops it
+// before the next directory and while it waits for one; every worker has been joined when it
+// returns or throws.
+void TraverseTreeAhead(dos::Dos& dos, const Settings& set, ScanState& scan,
+                       const std::string& startPath, dos::ListingSink& sink,
+                       const AheadWalkOptions& options);

@@ -1,0 +1,219 @@
+// The walk with workers reading ahead hands on the listings of the walk on one thread, in the
+// same order, whatever the tree; what changes while a worker reads a directory is what the
+// walk on one thread meets when the same change comes just before it lists the directory.
+#include "scan/read_ahead_walk.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <random>
+#include <set>
+
+#include "scan/dir_queue.h"
+#include "scan_fixture.h"
+#include "support/permission_bits.h"
+
+namespace {
+
+using scan_testing::RecordingSink;
+using scan_testing::WalkFixture;
+using testing_support::TempDir;
+
+void WalkAhead(WalkFixture& f, const std::string& start, char layout,
+               const AheadWalkOptions& options) {
+  f.Set.ListingType = layout;
+  f.Set.StartPath = start;
+  TraverseTreeAhead(f.tp.Plat.dos, f.Set, f.Scan, start, f.Sink, options);
+}
+
+AheadWalkOptions Workers(int workers) {
+  AheadWalkOptions options;
+  options.Workers = workers;
+  return options;
+}
+
+// Everything a listing tells, one text a directory.
+std::vector<std::string> Described(const RecordingSink& sink) {
+  std::vector<std::string> out;
+  for (const dos::DirListing& l : sink.Listings) {
+    std::string text = l.Path + (l.Readable ? ":" : ": (cannot be read)");
+    for (const dos::FileEntry& e : l.Entries) {
+      text += " " + e.Name + "/" + std::to_string(e.Attr) + "/" + std::to_string(e.Size) + "/" +
+              std::to_string(e.Time);
+    }
+    out.push_back(text);
+  }
+  return out;
+}
+
+void MakeMixedTree(const TempDir& root, unsigned seed) {
+  static const char* const kNames[] = {
+      "a", "ab", "a.b", "B", "Long directory name", "long directory name 2", ".hid"};
+  std::mt19937 rng(seed);
+  std::vector<std::pair<std::string, int>> open = {{"w", 0}};
+  for (size_t at = 0; at < open.size() && open.size() < 200; ++at) {
+    auto [path, depth] = open[at];
+    root.MakeDir(path);
+    int files = rng() % 10 == 0 ? 700 : static_cast<int>(rng() % 12);
+    for (int i = 0; i < files; ++i)
+      root.WriteFile(path + "/file " + std::to_string(i) + ".txt", "");
+    if (rng() % 3 == 0) symlink("..", (root / (path + "/up")).c_str());
+    if (depth >= 5) continue;
+    for (const char* name : kNames) {
+      if (rng() % 3 == 0) open.push_back({path + "/" + name, depth + 1});
+    }
+  }
+}
+
+TEST(TraverseTreeAhead, HandsOnTheListingsOfTheWalkOnOneThread) {
+  const struct {
+    const char* Name;
+    std::function<void(const TempDir&)> Make;
+  } trees[] = {
+      {"mixed 1", [](const TempDir& r) { MakeMixedTree(r, 1); }},
+      {"mixed 2", [](const TempDir& r) { MakeMixedTree(r, 2); }},
+      {"wide",
+       [](const TempDir& r) {
+         for (int i = 0; i < 300; ++i) r.WriteFile("w/d" + std::to_string(i) + "/f.txt", "");
+       }},
+      {"comb deeper than the directories held open",
+       [](const TempDir& r) {
+         std::string path = "w";
+         for (size_t level = 0; level < kHeldDirsMax + 40; ++level) {
+           r.MakeDir(path + "/l");
+           path += "/a";
+         }
+       }},
+      {"missing start", [](const TempDir&) {}},
+  };
+  ReadAheadLimits parts{65536, 4096, 64};
+  for (const auto& tree : trees) {
+    WalkFixture f;
+    tree.Make(f.tp.Root);
+    f.Set.SortOption = 'C';
+    for (char layout : {'A', 'B', 'E'}) {
+      f.Walk("C:\\W", layout);
+      std::vector<std::string> single = Described(f.Sink);
+      std::string singleCurrent = dos::GetCurrentDir(f.tp.Plat.dos);
+      for (int workers : {1, 2, 8}) {
+        SCOPED_TRACE(std::string(tree.Name) + ", layout " + layout + ", " +
+                     std::to_string(workers) + " workers");
+        f.Sink.Listings.clear();
+        dos::ChangeDir(f.tp.Plat.dos, "C:\\");
+        AheadWalkOptions options = Workers(workers);
+        options.Limits = parts;
+        WalkAhead(f, "C:\\W", layout, options);
+        EXPECT_EQ(single, Described(f.Sink));
+        EXPECT_EQ(singleCurrent, dos::GetCurrentDir(f.tp.Plat.dos));
+      }
+      f.Sink.Listings.clear();
+    }
+  }
+}
+
+// Makes `dir` (below the drive's root) unreadable in one of three ways.
+struct Fault {
+  const char* Name;
+  std::function<void(const TempDir& root, const std::string& dir)> Strike;
+};
+
+TEST(TraverseTreeAhead, DirectoryThatGoesWhileAWorkerReadsItCannotBeRead) {
+  TempDir outside;
+  outside.WriteFile("secret.txt", "");
+  const Fault faults[] = {
+      {"removed", [](const TempDir& root, const std::string& dir) { rmdir((root / dir).c_str()); }},
+      {"locked",
+       [](const TempDir& root, const std::string& dir) { chmod((root / dir).c_str(), 0); }},
+      {"swapped for a link",
+       [&outside](const TempDir& root, const std::string& dir) {
+         rename((root / dir).c_str(), (root / (dir + ".old")).c_str());
+         symlink(outside.Path().c_str(), (root / dir).c_str());
+       }},
+  };
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.Name);
+    WalkFixture f;
+    for (int i = 0; i < 20; ++i) f.tp.Root.MakeDir("w/d" + std::to_string(i));
+    std::mutex mutex;
+    std::set<std::string> struck;
+    AheadWalkOptions options = Workers(8);
+    // Every other directory goes the moment a worker begins to read it.
+    options.BeforeRead = [&](const std::string& dir) {
+      if (dir == "C:\\W" || dir.back() % 2 != 0) return;
+      std::lock_guard<std::mutex> guard(mutex);
+      if (!struck.insert(dir).second) return;
+      std::string host = "w/d" + dir.substr(dir.rfind('D') + 1);
+      fault.Strike(f.tp.Root, host);
+    };
+    testing_support::PermissionBitsHold hold;
+    WalkAhead(f, "C:\\W", 'A', options);
+    for (int i = 0; i < 20; ++i) chmod((f.tp.Root / ("w/d" + std::to_string(i))).c_str(), 0755);
+    ASSERT_EQ(21u, f.Sink.Listings.size());
+    EXPECT_EQ(10u, struck.size());
+    bool bitsHold = fault.Name != std::string("locked") || hold.Holds();
+    for (const dos::DirListing& l : f.Sink.Listings) {
+      bool hit = struck.count(l.Path) > 0;
+      if (bitsHold) {
+        EXPECT_EQ(!hit, l.Readable) << l.Path;
+      }
+      for (const dos::FileEntry& e : l.Entries) EXPECT_NE("SECRET.TXT", e.Name) << l.Path;
+    }
+  }
+}
+
+size_t OpenDescriptors() {
+  size_t count = 0;
+  DIR* dir = opendir("/proc/self/fd");
+  while (dir && readdir(dir)) ++count;
+  if (dir) closedir(dir);
+  return count;
+}
+
+TEST(TraverseTreeAhead, WindowFullOfDirectoriesHoldsFewDescriptorsOpen) {
+  WalkFixture f;
+  for (int i = 0; i < 3 * static_cast<int>(kHeldDirsMax); ++i) {
+    f.tp.Root.MakeDir("w/d" + std::to_string(i) + "/sub");
+  }
+  f.Walk("C:\\W");
+  std::vector<std::string> single = Described(f.Sink);
+  f.Sink.Listings.clear();
+  size_t before = OpenDescriptors();
+  size_t most = 0;
+  bool first = true;
+  f.Sink.OnListing = [&](const dos::DirListing&) {
+    // The writer holds the start directory until the workers have filled the window.
+    if (first) usleep(200000);
+    first = false;
+    most = std::max(most, OpenDescriptors());
+  };
+  WalkAhead(f, "C:\\W", 'A', Workers(8));
+  EXPECT_EQ(single, Described(f.Sink));
+  EXPECT_LE(most, before + kHeldDirsMax + 64);
+}
+
+TEST(TraverseTreeAhead, WindowKeepsItsCapOnALargeDirectoryAhead) {
+  WalkFixture f;
+  for (int i = 0; i < 20000; ++i) f.tp.Root.WriteFile("w/big/f" + std::to_string(i), "");
+  for (int i = 0; i < 30; ++i) f.tp.Root.WriteFile("w/s" + std::to_string(i) + "/f", "");
+  f.Walk("C:\\W");
+  std::vector<std::string> single = Described(f.Sink);
+  f.Sink.Listings.clear();
+  AheadWalkOptions options = Workers(8);
+  options.Limits.EntryCap = 2000;
+  ReadAheadStats stats;
+  options.Stats = &stats;
+  bool first = true;
+  f.Sink.OnListing = [&first](const dos::DirListing&) {
+    if (first) usleep(200000);  // the workers read ahead while the writer holds the start
+    first = false;
+  };
+  WalkAhead(f, "C:\\W", 'A', options);
+  EXPECT_EQ(single, Described(f.Sink));
+  EXPECT_GT(stats.PeakEntriesAhead, 0u);
+  EXPECT_LE(stats.PeakEntriesAhead, 2000u);
+}
+
+}  // namespace
