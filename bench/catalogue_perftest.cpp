@@ -170,6 +170,9 @@ TreeShape Chain(bool) {
 TreeShape Siblings(bool) {
   return SiblingsTree();
 }
+TreeShape Small(bool) {
+  return SmallTree();
+}
 
 // <name>/<tree>/<argument>: argument 1 is the half-size tree, 0 the whole one.
 BENCHMARK_CAPTURE(Catalogue, deep, DeepTree)
@@ -187,6 +190,7 @@ BENCHMARK_CAPTURE(Catalogue, flat, FlatTree)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK_CAPTURE(Catalogue, small, Small)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Walk, deep, DeepTree)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Walk, wide, WideTree)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Walk, flat, FlatTree)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -198,14 +202,6 @@ BENCHMARK_CAPTURE(Paired, siblings, Siblings)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
-
-TreeShape SmallShape(bool) {
-  return SmallTree();
-}
-BENCHMARK_CAPTURE(Catalogue, small, SmallShape)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 
 }  // namespace
 
