@@ -25,7 +25,10 @@
 #include "platform/dos_drives.h"
 #include "platform/headless_backend.h"
 #include "platform/host_dir.h"
+#include "platform/host_threads.h"
 #include "platform/platform.h"
+#include "scan/read_ahead.h"
+#include "scan/read_ahead_walk.h"
 #include "scan/scan_state.h"
 #include "scan/traversal.h"
 #include "shell/process_disk.h"
@@ -121,6 +124,32 @@ void Walk(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
   state.counters["entries"] = static_cast<double>(entries);
 }
 
+// The walk alone with workers reading ahead, one a usable CPU, into the sink that drops
+// every listing; the read-ahead's figures as counters.
+void AheadWalk(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
+  Bench b;
+  if (!SetUp(state, b, shapeOf(state.range(0) != 0))) return;
+  Settings set;
+  set.ListingType = 'A';
+  ReadAheadStats stats;
+  AheadWalkOptions options;
+  options.Workers = ReadAheadWorkers(dos::UsableCpuCount());
+  options.Stats = &stats;
+  for (auto _ : state) {
+    dos::ChangeDir(b.Plat.dos, "C:\\");
+    ScanState scan;
+    NullSink sink;
+    TraverseTreeAhead(b.Plat.dos, set, scan, "C:", sink, options);
+  }
+  Report(state, b);
+  state.counters["workers"] = options.Workers;
+  state.counters["consumer_waits"] = static_cast<double>(stats.ConsumerWaits);
+  state.counters["worker_waits"] = static_cast<double>(stats.WorkerWaits);
+  state.counters["by_consumer"] = static_cast<double>(stats.DirsReadByConsumer);
+  state.counters["given_up"] = static_cast<double>(stats.DirsGivenUp);
+  state.counters["peak_ahead"] = static_cast<double>(stats.PeakEntriesAhead);
+}
+
 double CpuSeconds(const struct timeval& t) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
@@ -194,6 +223,9 @@ BENCHMARK_CAPTURE(Catalogue, small, Small)->Arg(0)->Unit(benchmark::kMillisecond
 BENCHMARK_CAPTURE(Walk, deep, DeepTree)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Walk, wide, WideTree)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Walk, flat, FlatTree)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(AheadWalk, deep, DeepTree)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(AheadWalk, wide, WideTree)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(AheadWalk, flat, FlatTree)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Paired, deep, DeepTree)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(Paired, wide, WideTree)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(Paired, flat, FlatTree)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -57,6 +57,11 @@ void ClearInterrupts() {
 }
 
 void CheckInterrupts() {
+  // Called for every write of a catalogue: with nothing pending it only looks.
+  if (gBreak.load(std::memory_order_relaxed) == 0 &&
+      gTermSignal.load(std::memory_order_relaxed) == 0) {
+    return;
+  }
   // The flags are cleared before the throw: the way out writes to the console again and must
   // not stop a second time.
   int term = gTermSignal.load();

@@ -18,6 +18,8 @@ constexpr int kMaxWorkers = 16;
 // Entries a listing admits before it takes the lock to reserve them; a small directory's
 // entries are reserved once, with the lock its listing takes when it ends anyway.
 constexpr size_t kReserveBatch = 1024;
+// Directories the consumer is done with that it releases in one trip through the lock.
+constexpr size_t kReleaseBatch = 32;
 constexpr std::chrono::milliseconds kPollInterval(10);
 
 enum class JobState { kUnstarted, kGivenUp, kRunning, kReady, kConsumed };
@@ -32,7 +34,9 @@ struct ReadJob {
   size_t Depth = 0;
   std::vector<std::unique_ptr<ReadJob>> Subdirs;
   size_t SubdirsLeft = 0;  // sub-directories not yet freed
-  JobState State = JobState::kUnstarted;
+  // Changed under the lock; the consumer also reads it without, to find its next directory
+  // ready, so everything the job held by then is published with it.
+  std::atomic<JobState> State{JobState::kUnstarted};
   size_t Charged = 0;  // entries reserved
   // The ranged step under way when it is cut into parts.
   Step RangedStep = Step::kStat;
@@ -73,6 +77,24 @@ struct Work {
 
 using Lock = std::unique_lock<std::mutex>;
 
+// The lock is held for a few hundred nanoseconds at a time, so a thread that finds it taken
+// spins a little before it sleeps: a sleep and a wake-up cost many times more.
+constexpr int kSpinsBeforeSleep = 64;
+
+void Acquire(Lock& lock) {
+  for (int i = 0; i < kSpinsBeforeSleep; ++i) {
+    if (lock.try_lock()) return;
+    dos::CpuRelax();
+  }
+  Acquire(lock);
+}
+
+Lock Locked(std::mutex& mutex) {
+  Lock lock(mutex, std::defer_lock);
+  Acquire(lock);
+  return lock;
+}
+
 }  // namespace
 
 struct ReadControl {
@@ -88,7 +110,17 @@ struct ReadAheadState {
   std::condition_variable WorkChanged;  // workers wait on it
   std::condition_variable HeadChanged;  // the consumer waits on it
   std::unique_ptr<ReadJob> Root;
-  ReadJob* Head = nullptr;            // the consumer's next directory; null at the end of the walk
+  ReadJob* Head = nullptr;  // the consumer's next directory as the workers know it
+  // The consumer's own: its next directory, and those it is done with whose release waits
+  // for the next trip through the lock (releasing each at once would take the lock, under
+  // the workers' feet, for every directory written).
+  ReadJob* Cursor = nullptr;
+  std::vector<ReadJob*> Pending;
+  size_t ReleaseBatch = 1;
+  // What releases freed, left for a worker to free: the workers allocated most of it, and
+  // the consumer freeing it would queue on the allocator's lock behind them.
+  std::vector<std::unique_ptr<DirRead>> TrashReads;
+  std::vector<std::unique_ptr<ReadJob>> TrashJobs;
   JobSet Unstarted;                   // jobs known and not started, given-up ones excepted
   JobSet Parted;                      // jobs with parts not yet handed out
   size_t Charged = 0;                 // entries reserved by every job not yet released
@@ -221,6 +253,14 @@ bool ClaimForWorker(ReadAheadState& s, Work& w) {
   return true;
 }
 
+// Room a release must leave before it wakes the workers that wait for room: waking one for
+// every directory written would cost the writer a system call each time.
+bool RoomForBatch(const ReadAheadState& s) {
+  size_t dirs = std::min<size_t>(64, s.Limits.DirCap / 4 + 1);
+  size_t entries = std::min<size_t>(4096, s.Limits.EntryCap / 4 + 1);
+  return DirsAhead(s) + dirs <= s.Limits.DirCap && EntriesAhead(s) + entries <= s.Limits.EntryCap;
+}
+
 bool WorkLeft(const ReadAheadState& s) {
   if (!s.Parted.empty()) return true;
   size_t fresh = s.Unstarted.size() - (s.Head && s.Unstarted.count(s.Head) ? 1 : 0);
@@ -263,7 +303,7 @@ void Settle(ReadAheadState& s, ReadJob* job, Lock& lock) {
   ReadControl control{&s, job};
   lock.unlock();
   size_t rows = s.Reader->SettleDir(*job->Read, control, subdirs);
-  lock.lock();
+  Acquire(lock);
   if (s.Stopping) return;
   AttachSubdirs(s, job, subdirs);
   BeginRanged(s, job, Step::kFormat, rows, lock);
@@ -284,7 +324,7 @@ void BeginRanged(ReadAheadState& s, ReadJob* job, Step step, size_t units, Lock&
   if (units <= s.Limits.PartSize) {
     lock.unlock();
     RunRange(s, job, step, 0, units);
-    lock.lock();
+    Acquire(lock);
     EndRanged(s, job, step, lock);
     return;
   }
@@ -321,37 +361,46 @@ void GiveUp(ReadAheadState& s, ReadJob* job) {
   WakeConsumer(s);
 }
 
-// A directory too small to cut up is read to the end in one go, taking the lock once more
-// only to hand on its sub-directories (its rows, fewer than its names as a rule, are cut up
-// should they not be).
-void ReadSmallDir(ReadAheadState& s, ReadJob* job, size_t names, Lock& lock) {
-  std::vector<std::unique_ptr<DirRead>> subdirs;
-  ReadControl control{&s, job};
-  lock.unlock();
+// What the steps after the listing of a small directory left, run without the lock.
+struct SmallRead {
+  std::vector<std::unique_ptr<DirRead>> Subdirs;
+  size_t Rows = 0;
+  bool Formatted = false;  // its rows too were few enough to format in one go
+};
+
+void ReadToEnd(ReadAheadState& s, ReadJob* job, size_t names, ReadControl& control,
+               SmallRead& read) {
   s.Reader->StatNames(*job->Read, 0, names);
-  size_t rows = s.Reader->SettleDir(*job->Read, control, subdirs);
-  bool small = rows <= s.Limits.PartSize;
-  if (small) s.Reader->FormatRows(*job->Read, 0, rows);
-  lock.lock();
-  if (s.Stopping) return;
-  AttachSubdirs(s, job, subdirs);
-  if (small) {
+  read.Rows = s.Reader->SettleDir(*job->Read, control, read.Subdirs);
+  read.Formatted = read.Rows <= s.Limits.PartSize;
+  if (read.Formatted) s.Reader->FormatRows(*job->Read, 0, read.Rows);
+}
+
+void FinishSmall(ReadAheadState& s, ReadJob* job, SmallRead& read, Lock& lock) {
+  AttachSubdirs(s, job, read.Subdirs);
+  if (read.Formatted) {
     MarkReady(s, job);
   } else {
-    BeginRanged(s, job, Step::kFormat, rows, lock);
+    BeginRanged(s, job, Step::kFormat, read.Rows, lock);
   }
 }
 
+// A directory too small to cut up is read to the end in one go, and the lock taken once
+// more only to reserve its room and hand on its sub-directories; a large one goes on in parts.
 void ListJob(ReadAheadState& s, ReadJob* job, Lock& lock) {
   ReadControl control{&s, job};
   size_t names = 0;
+  SmallRead small;
   lock.unlock();
   bool listed = s.Reader->ListNames(*job->Read, control, names);
-  lock.lock();
+  bool whole = listed && names <= s.Limits.PartSize && !s.Stopping;
+  if (whole) ReadToEnd(s, job, names, control, small);
+  Acquire(lock);
   if (listed && !ReserveUnreserved(s, control)) {
     lock.unlock();
+    small = SmallRead{};
     s.Reader->DropNames(*job->Read);
-    lock.lock();
+    Acquire(lock);
     listed = false;
   }
   if (!listed) {
@@ -359,8 +408,8 @@ void ListJob(ReadAheadState& s, ReadJob* job, Lock& lock) {
     return;
   }
   if (s.Stopping) return;
-  if (names <= s.Limits.PartSize) {
-    ReadSmallDir(s, job, names, lock);
+  if (whole) {
+    FinishSmall(s, job, small, lock);
   } else {
     BeginRanged(s, job, Step::kStat, names, lock);
   }
@@ -370,7 +419,7 @@ void RunPart(ReadAheadState& s, const Work& w, Lock& lock) {
   Step step = w.Job->RangedStep;
   lock.unlock();
   RunRange(s, w.Job, step, w.First, w.Last);
-  lock.lock();
+  Acquire(lock);
   if (--w.Job->PartsLeft == 0) EndRanged(s, w.Job, step, lock);
 }
 
@@ -383,17 +432,34 @@ void RunWork(ReadAheadState& s, const Work& w, Lock& lock) {
 }
 
 void Fail(ReadAheadState& s, Lock& lock) {
-  if (!lock.owns_lock()) lock.lock();
+  if (!lock.owns_lock()) Acquire(lock);
   if (!s.Failure) s.Failure = std::current_exception();
   s.Stopping = true;
   s.WorkChanged.notify_all();
   s.HeadChanged.notify_all();
 }
 
+// Frees what the consumer left to free, outside the lock.
+void EmptyTrash(ReadAheadState& s, Lock& lock) {
+  std::vector<std::unique_ptr<DirRead>> reads;
+  std::vector<std::unique_ptr<ReadJob>> jobs;
+  reads.swap(s.TrashReads);
+  jobs.swap(s.TrashJobs);
+  lock.unlock();
+  reads.clear();
+  jobs.clear();
+  Acquire(lock);
+}
+
 void WorkerLoop(ReadAheadState& s) {
-  Lock lock(s.Mutex);
+  Lock lock = Locked(s.Mutex);
   try {
+    // The lock is let go and taken again in every step, so a stop is looked for after each.
     while (!s.Stopping) {
+      if (!s.TrashReads.empty() || !s.TrashJobs.empty()) {
+        EmptyTrash(s, lock);
+        continue;
+      }
       Work w;
       if (ClaimForWorker(s, w)) {
         // What a single wake-up made claimable may be more than one worker's share.
@@ -401,6 +467,7 @@ void WorkerLoop(ReadAheadState& s) {
         RunWork(s, w, lock);
       } else {
         ++s.IdleWorkers;
+        ++s.Stats.WorkerWaits;
         s.WorkChanged.wait(lock);
         --s.IdleWorkers;
       }
@@ -425,6 +492,7 @@ void StartWorkers(ReadAheadState& s, int workers) {
 
 void WaitForHead(ReadAheadState& s, Lock& lock, bool (*interrupted)()) {
   s.ConsumerWaiting = true;
+  ++s.Stats.ConsumerWaits;
   if (interrupted) {
     s.HeadChanged.wait_for(lock, kPollInterval);
   } else {
@@ -433,43 +501,38 @@ void WaitForHead(ReadAheadState& s, Lock& lock, bool (*interrupted)()) {
   s.ConsumerWaiting = false;
 }
 
-}  // namespace
+// What a release frees: the directory's read and the jobs done with, freed once the lock is
+// let go (members destroyed in reverse, so after the lock that is declared after them).
+struct Garbage {
+  std::vector<std::unique_ptr<DirRead>> Reads;
+  std::vector<std::unique_ptr<ReadJob>> Retired;
+};
 
-bool ReserveEntries(ReadControl& control, size_t count) {
-  ReadAheadState& s = *control.State;
-  if (s.Stopping) return false;
-  control.Unreserved += count;
-  if (control.Unreserved < kReserveBatch) return true;
-  std::lock_guard<std::mutex> guard(s.Mutex);
-  return ReserveUnreserved(s, control);
+// Releases the directories the consumer is done with: their entries leave the window, the
+// jobs done with go, and the workers learn the consumer's next directory.
+void ApplyReleases(ReadAheadState& s, Garbage& garbage) {
+  if (s.Pending.empty()) return;
+  for (ReadJob* done : s.Pending) {
+    s.Charged -= done->Charged;
+    done->Charged = 0;
+    --s.Started;
+    done->State = JobState::kConsumed;
+    garbage.Reads.push_back(std::move(done->Read));
+    Retire(s, done, garbage.Retired);
+  }
+  s.Pending.clear();
+  s.Head = s.Cursor;
+  // Only while some worker is busy and so comes back for it, and never much of it.
+  bool busy = s.IdleWorkers < s.Workers.size();
+  if (busy && s.TrashReads.size() < kReleaseBatch * 8) {
+    for (auto& read : garbage.Reads) s.TrashReads.push_back(std::move(read));
+    for (auto& job : garbage.Retired) s.TrashJobs.push_back(std::move(job));
+    garbage = Garbage{};
+  }
+  if (s.IdleWorkers > 0 && RoomForBatch(s) && WorkLeft(s)) s.WorkChanged.notify_all();
 }
 
-bool StopRequested(const ReadControl& control) {
-  return control.State->Stopping;
-}
-
-ReadAhead::ReadAhead(DirReader& reader, std::unique_ptr<DirRead> start, int workers,
-                     const ReadAheadLimits& limits)
-    : State(std::make_unique<ReadAheadState>()) {
-  ReadAheadState& s = *State;
-  s.Reader = &reader;
-  s.Limits = limits;
-  s.Limits.PartSize = std::max<size_t>(s.Limits.PartSize, 1);
-  s.Root = std::make_unique<ReadJob>();
-  s.Root->Read = std::move(start);
-  s.Head = s.Root.get();
-  s.Unstarted.insert(s.Head);
-  StartWorkers(s, std::clamp(workers, 0, kMaxWorkers));
-}
-
-ReadAhead::~ReadAhead() {
-  StopReadAhead(*this);
-  FreeTree(std::move(State->Root));
-}
-
-TakeResult TakeNextDir(ReadAhead& ahead, DirRead*& dir, bool (*interrupted)()) {
-  ReadAheadState& s = *ahead.State;
-  Lock lock(s.Mutex);
+TakeResult TakeLocked(ReadAheadState& s, Lock& lock, DirRead*& dir, bool (*interrupted)()) {
   for (;;) {
     if (s.Failure) {
       std::exception_ptr failure = s.Failure;
@@ -492,33 +555,72 @@ TakeResult TakeNextDir(ReadAhead& ahead, DirRead*& dir, bool (*interrupted)()) {
   }
 }
 
+}  // namespace
+
+bool ReserveEntries(ReadControl& control, size_t count) {
+  ReadAheadState& s = *control.State;
+  if (s.Stopping) return false;
+  control.Unreserved += count;
+  if (control.Unreserved < kReserveBatch) return true;
+  Lock lock = Locked(s.Mutex);
+  return ReserveUnreserved(s, control);
+}
+
+bool StopRequested(const ReadControl& control) {
+  return control.State->Stopping;
+}
+
+ReadAhead::ReadAhead(DirReader& reader, std::unique_ptr<DirRead> start, int workers,
+                     const ReadAheadLimits& limits)
+    : State(std::make_unique<ReadAheadState>()) {
+  ReadAheadState& s = *State;
+  s.Reader = &reader;
+  s.Limits = limits;
+  s.Limits.PartSize = std::max<size_t>(s.Limits.PartSize, 1);
+  s.Root = std::make_unique<ReadJob>();
+  s.Root->Read = std::move(start);
+  s.Head = s.Cursor = s.Root.get();
+  s.Unstarted.insert(s.Head);
+  StartWorkers(s, std::clamp(workers, 0, kMaxWorkers));
+  if (!s.Workers.empty()) s.ReleaseBatch = kReleaseBatch;
+}
+
+ReadAhead::~ReadAhead() {
+  StopReadAhead(*this);
+  FreeTree(std::move(State->Root));
+}
+
+TakeResult TakeNextDir(ReadAhead& ahead, DirRead*& dir, bool (*interrupted)()) {
+  ReadAheadState& s = *ahead.State;
+  if (!s.Stopping && s.Cursor && s.Cursor->State == JobState::kReady) {
+    dir = s.Cursor->Read.get();
+    return TakeResult::kDir;
+  }
+  Garbage garbage;
+  Lock lock = Locked(s.Mutex);
+  ApplyReleases(s, garbage);
+  TakeResult result = TakeLocked(s, lock, dir, interrupted);
+  lock.unlock();
+  return result;
+}
+
 void ReleaseDir(ReadAhead& ahead) {
   ReadAheadState& s = *ahead.State;
-  std::unique_ptr<DirRead> read;
-  std::vector<std::unique_ptr<ReadJob>> retired;
-  Lock lock(s.Mutex);
-  ReadJob* done = s.Head;
+  ReadJob* done = s.Cursor;
   if (!done || done->State != JobState::kReady) return;
-  s.Charged -= done->Charged;
-  done->Charged = 0;
-  --s.Started;
-  done->State = JobState::kConsumed;
-  read = std::move(done->Read);
-  s.Head = NextInWalk(done);
-  Retire(s, done, retired);
-  // Room was freed, and the new next directory may be one a worker may now take.
-  WakeWorkers(s, 1);
+  s.Pending.push_back(done);
+  s.Cursor = NextInWalk(done);
+  if (s.Pending.size() < s.ReleaseBatch) return;
+  Garbage garbage;
+  Lock lock = Locked(s.Mutex);
+  ApplyReleases(s, garbage);
   lock.unlock();
-  // A large directory, and the jobs done with, are freed outside the lock, while the workers
-  // go on.
-  read.reset();
-  retired.clear();
 }
 
 void StopReadAhead(ReadAhead& ahead) {
   ReadAheadState& s = *ahead.State;
   {
-    std::lock_guard<std::mutex> guard(s.Mutex);
+    Lock lock = Locked(s.Mutex);
     s.Stopping = true;
     s.WorkChanged.notify_all();
     s.HeadChanged.notify_all();
@@ -531,7 +633,7 @@ void StopReadAhead(ReadAhead& ahead) {
 
 bool RunWorkerStep(ReadAhead& ahead) {
   ReadAheadState& s = *ahead.State;
-  Lock lock(s.Mutex);
+  Lock lock = Locked(s.Mutex);
   Work w;
   if (!ClaimForWorker(s, w)) return false;
   RunWork(s, w, lock);

@@ -46,8 +46,9 @@ class DirReader {
   // StatNames. Calls ReserveEntries as the names come in; false when that refused, with
   // everything `dir` held of the read dropped, ready to be listed again.
   virtual bool ListNames(DirRead& dir, ReadControl& control, size_t& names) = 0;
-  // Drops everything a listing that ended well holds, when the window then has no room for
-  // it: `dir` must be left ready to be listed again, as after a refused ListNames.
+  // Drops everything the read of `dir` holds, whatever step it has come to, when the window
+  // then has no room for it: `dir` must be left ready to be listed again, as after a refused
+  // ListNames.
   virtual void DropNames(DirRead& dir) = 0;
   // Reads the details of names [first, last).
   virtual void StatNames(DirRead& dir, size_t first, size_t last) = 0;
@@ -70,8 +71,10 @@ struct ReadAheadLimits {
 struct ReadAheadStats {
   size_t PeakEntriesAhead = 0;  // the most entries held at once beyond the consumer's directory
   size_t DirsReadByConsumer = 0;
-  size_t DirsGivenUp = 0;  // reads refused room and left for later
-  size_t PartsRun = 0;     // ranges run as parts of a directory cut up
+  size_t DirsGivenUp = 0;    // reads refused room and left for later
+  size_t PartsRun = 0;       // ranges run as parts of a directory cut up
+  size_t ConsumerWaits = 0;  // times the consumer slept until its next directory was read
+  size_t WorkerWaits = 0;    // times a worker slept for want of work it could take
 };
 
 struct ReadAheadState;
@@ -101,7 +104,9 @@ enum class TakeResult {
 // null, is polled while waiting. A failure (an exception) of a worker is thrown here.
 TakeResult TakeNextDir(ReadAhead& ahead, DirRead*& dir, bool (*interrupted)() = nullptr);
 
-// The consumer is done with the directory TakeNextDir returned: its entries leave the window.
+// The consumer is done with the directory TakeNextDir returned: its entries leave the window
+// (with worker threads, a few directories at a time, at the latest when the consumer next
+// waits).
 void ReleaseDir(ReadAhead& ahead);
 
 // Stops the walk: every worker ends its current step early and is joined; TakeNextDir hands

@@ -72,6 +72,10 @@ class AheadReader : public DirReader {
     auto& dir = static_cast<AheadDir&>(d);
     dir.Table = dos::DirTable{};
     dir.Handle.reset();
+    dir.Listing.Entries.clear();
+    dir.Listing.RowsPerChunk = 0;
+    dir.Listing.RowChunks.clear();
+    dir.Listing.RowEnds.clear();
   }
 
   void StatNames(DirRead& d, size_t first, size_t last) override {

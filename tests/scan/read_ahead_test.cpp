@@ -69,6 +69,7 @@ class FakeReader : public DirReader {
     auto& dir = static_cast<FakeRead&>(d);
     dir.Names = 0;
     dir.Details.clear();
+    dir.Rows.clear();
   }
 
   void StatNames(DirRead& d, size_t first, size_t last) override {
