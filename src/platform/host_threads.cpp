@@ -14,12 +14,6 @@ int UsableCpuCount() {
   return count > 0 ? count : 1;
 }
 
-void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
 void LimitAllocatorArenas() {
   mallopt(M_ARENA_MAX, 2);
 }

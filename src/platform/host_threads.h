@@ -8,10 +8,6 @@ namespace dos {
 // The number of CPUs this process may run on (its affinity mask), at least 1.
 int UsableCpuCount();
 
-// A short pause for a thread that spins waiting for another: the processor's own hint where
-// it has one.
-void CpuRelax();
-
 // Keeps the allocator to two arenas, the main thread's and one the helper threads share: with
 // an arena a thread, as the C library makes them, memory that helpers allocated and the main
 // thread freed stays spread over their arenas and piles up from one run of helpers to the

@@ -77,24 +77,6 @@ struct Work {
 
 using Lock = std::unique_lock<std::mutex>;
 
-// The lock is held for a few hundred nanoseconds at a time, so a thread that finds it taken
-// spins a little before it sleeps: a sleep and a wake-up cost many times more.
-constexpr int kSpinsBeforeSleep = 64;
-
-void Acquire(Lock& lock) {
-  for (int i = 0; i < kSpinsBeforeSleep; ++i) {
-    if (lock.try_lock()) return;
-    dos::CpuRelax();
-  }
-  Acquire(lock);
-}
-
-Lock Locked(std::mutex& mutex) {
-  Lock lock(mutex, std::defer_lock);
-  Acquire(lock);
-  return lock;
-}
-
 }  // namespace
 
 struct ReadControl {
@@ -303,7 +285,7 @@ void Settle(ReadAheadState& s, ReadJob* job, Lock& lock) {
   ReadControl control{&s, job};
   lock.unlock();
   size_t rows = s.Reader->SettleDir(*job->Read, control, subdirs);
-  Acquire(lock);
+  lock.lock();
   if (s.Stopping) return;
   AttachSubdirs(s, job, subdirs);
   BeginRanged(s, job, Step::kFormat, rows, lock);
@@ -324,7 +306,7 @@ void BeginRanged(ReadAheadState& s, ReadJob* job, Step step, size_t units, Lock&
   if (units <= s.Limits.PartSize) {
     lock.unlock();
     RunRange(s, job, step, 0, units);
-    Acquire(lock);
+    lock.lock();
     EndRanged(s, job, step, lock);
     return;
   }
@@ -395,12 +377,12 @@ void ListJob(ReadAheadState& s, ReadJob* job, Lock& lock) {
   bool listed = s.Reader->ListNames(*job->Read, control, names);
   bool whole = listed && names <= s.Limits.PartSize && !s.Stopping;
   if (whole) ReadToEnd(s, job, names, control, small);
-  Acquire(lock);
+  lock.lock();
   if (listed && !ReserveUnreserved(s, control)) {
     lock.unlock();
     small = SmallRead{};
     s.Reader->DropNames(*job->Read);
-    Acquire(lock);
+    lock.lock();
     listed = false;
   }
   if (!listed) {
@@ -419,7 +401,7 @@ void RunPart(ReadAheadState& s, const Work& w, Lock& lock) {
   Step step = w.Job->RangedStep;
   lock.unlock();
   RunRange(s, w.Job, step, w.First, w.Last);
-  Acquire(lock);
+  lock.lock();
   if (--w.Job->PartsLeft == 0) EndRanged(s, w.Job, step, lock);
 }
 
@@ -432,7 +414,7 @@ void RunWork(ReadAheadState& s, const Work& w, Lock& lock) {
 }
 
 void Fail(ReadAheadState& s, Lock& lock) {
-  if (!lock.owns_lock()) Acquire(lock);
+  if (!lock.owns_lock()) lock.lock();
   if (!s.Failure) s.Failure = std::current_exception();
   s.Stopping = true;
   s.WorkChanged.notify_all();
@@ -448,11 +430,11 @@ void EmptyTrash(ReadAheadState& s, Lock& lock) {
   lock.unlock();
   reads.clear();
   jobs.clear();
-  Acquire(lock);
+  lock.lock();
 }
 
 void WorkerLoop(ReadAheadState& s) {
-  Lock lock = Locked(s.Mutex);
+  Lock lock(s.Mutex);
   try {
     // The lock is let go and taken again in every step, so a stop is looked for after each.
     while (!s.Stopping) {
@@ -562,7 +544,7 @@ bool ReserveEntries(ReadControl& control, size_t count) {
   if (s.Stopping) return false;
   control.Unreserved += count;
   if (control.Unreserved < kReserveBatch) return true;
-  Lock lock = Locked(s.Mutex);
+  Lock lock(s.Mutex);
   return ReserveUnreserved(s, control);
 }
 
@@ -597,7 +579,7 @@ TakeResult TakeNextDir(ReadAhead& ahead, DirRead*& dir, bool (*interrupted)()) {
     return TakeResult::kDir;
   }
   Garbage garbage;
-  Lock lock = Locked(s.Mutex);
+  Lock lock(s.Mutex);
   ApplyReleases(s, garbage);
   TakeResult result = TakeLocked(s, lock, dir, interrupted);
   lock.unlock();
@@ -612,7 +594,7 @@ void ReleaseDir(ReadAhead& ahead) {
   s.Cursor = NextInWalk(done);
   if (s.Pending.size() < s.ReleaseBatch) return;
   Garbage garbage;
-  Lock lock = Locked(s.Mutex);
+  Lock lock(s.Mutex);
   ApplyReleases(s, garbage);
   lock.unlock();
 }
@@ -620,7 +602,7 @@ void ReleaseDir(ReadAhead& ahead) {
 void StopReadAhead(ReadAhead& ahead) {
   ReadAheadState& s = *ahead.State;
   {
-    Lock lock = Locked(s.Mutex);
+    Lock lock(s.Mutex);
     s.Stopping = true;
     s.WorkChanged.notify_all();
     s.HeadChanged.notify_all();
@@ -633,7 +615,7 @@ void StopReadAhead(ReadAhead& ahead) {
 
 bool RunWorkerStep(ReadAhead& ahead) {
   ReadAheadState& s = *ahead.State;
-  Lock lock = Locked(s.Mutex);
+  Lock lock(s.Mutex);
   Work w;
   if (!ClaimForWorker(s, w)) return false;
   RunWork(s, w, lock);
