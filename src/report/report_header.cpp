@@ -57,29 +57,18 @@ void ClearInBlack(dos::Console& con) {
   dos::ClearWindow(con);
 }
 
-// The disk space as both summaries show it.
-std::string FreeAndUsed(const ReportValues& v) {
-  return KValue(v.DiskFree, 7) + "K free" + KValue(v.DiskUsed, 9) + "K used";
-}
-
 void WriteListingSummary(Report& report) {
-  const PrinterProfile& profile = report.Profile;
-  const ReportValues& v = report.Values;
+  const std::string prefix = report.Profile.Pitch12 + report.Profile.LeftMargin;
   OutLineEnd(report);
-  OutWrite(report, profile.Pitch12 + profile.LeftMargin +
-                       "This listing:" + RightAligned(v.ListedFiles, 6) + "  files" +
-                       KValue(v.ListedBytes, 8) + "K bytes");
+  OutWrite(report, prefix + ListedLine(report.Values));
   OutLineEnd(report);
-  OutWrite(report, profile.Pitch12 + profile.LeftMargin + "Entire disk:" + FreeAndUsed(v) +
-                       KValue(v.DiskTotal, 9) + "K total");
+  OutWrite(report, prefix + DiskLine(report.Values));
   OutLineEnd(report);
   OutLineEnd(report);
 }
 
 void WriteTagSummary(Report& report) {
-  const PrinterProfile& profile = report.Profile;
-  const ReportValues& v = report.Values;
-  OutWrite(report, profile.Pitch12 + profile.LeftMargin + FreeAndUsed(v));
+  OutWrite(report, report.Profile.Pitch12 + report.Profile.LeftMargin + SpaceLine(report.Values));
   OutLineEnd(report);
   OutLineEnd(report);
 }
@@ -100,6 +89,19 @@ void ReadDiskSpace(Report& report) {
 
 bool IsTagLayout(char listingType) {
   return listingType == 'F' || listingType == 'G';
+}
+
+std::string ListedLine(const ReportValues& v) {
+  return "This listing:" + SummaryFigure(v.ListedFiles, 6) + "  files" + KValue(v.ListedBytes, 8) +
+         "K bytes";
+}
+
+std::string DiskLine(const ReportValues& v) {
+  return "Entire disk:" + SpaceLine(v) + KValue(v.DiskTotal, 9) + "K total";
+}
+
+std::string SpaceLine(const ReportValues& v) {
+  return KValue(v.DiskFree, 7) + "K free" + KValue(v.DiskUsed, 9) + "K used";
 }
 
 void ReadReportHeaderData(Report& report, const std::string& startPath) {

@@ -6,6 +6,7 @@
 #include "platform/dos_clock.h"
 
 struct Report;
+struct ReportValues;
 
 // Makes the start drive's root current (stop-on-failure) and sets VolumeLabel, RunDate, RunTime.
 void ReadReportHeaderData(Report& report, const std::string& startPath);
@@ -23,6 +24,12 @@ bool IsTagLayout(char listingType);
 
 // Tag layouts: asks for the two comments on the screen and writes the tag; LineCount 4.
 void WriteDiskTag(Report& report);
+
+// The summary texts, without printer codes: the listing's "This listing:" and "Entire disk:"
+// lines and the tag's space line. A figure never touches the word before it.
+std::string ListedLine(const ReportValues& v);
+std::string DiskLine(const ReportValues& v);
+std::string SpaceLine(const ReportValues& v);
 
 // Common end: the screen pause, the disk space, the summary lines and the page eject or wait.
 void FinishReport(Report& report);

@@ -28,11 +28,16 @@ void AppendRightAligned(std::string& line, int64_t number, int width) {
   line.append(at, static_cast<size_t>(len));
 }
 
+std::string SummaryFigure(int64_t number, int width) {
+  std::string text = std::to_string(number);
+  return static_cast<int>(text.size()) < width ? RightAligned(text, width) : " " + text;
+}
+
 std::string KValue(int64_t bytes, int width) {
   // Rounded from the quotient and remainder, so that no size overflows on the way, not even
   // the largest a disk may report; halves go up.
   int64_t k = bytes / 1024, rest = bytes % 1024;
   if (rest >= 512) ++k;
   if (rest < -512) --k;
-  return RightAligned(k, width);
+  return SummaryFigure(k, width);
 }

@@ -22,9 +22,9 @@ TEST(KValue, RoundsEveryValueWithoutOverflow) {
       {1536, "       2"},
       {-512, "       0"},
       {-513, "      -1"},
-      {kMax, "9007199254740992"},
-      {kMax - 512, "9007199254740991"},
-      {kMin, "-9007199254740992"},
+      {kMax, " 9007199254740992"},
+      {kMax - 512, " 9007199254740991"},
+      {kMin, " -9007199254740992"},
   };
   for (const auto& c : cases) EXPECT_EQ(KValue(c.Bytes, 8), c.Shown) << c.Bytes;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <vector>
 
 #include "platform/dos_drives.h"
@@ -144,7 +145,7 @@ TEST(FinishReport, ListingSummaryRoundsKilobytes) {
       {1, 1535, "This listing:     1  files       1K bytes"},
       {1, 1536, "This listing:     1  files       2K bytes"},
       // Past the 16- and 32-bit counters: the numbers take the room they need.
-      {70000, int64_t{3} << 40, "This listing: 70000  files3221225472K bytes"},
+      {70000, int64_t{3} << 40, "This listing: 70000  files 3221225472K bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Line);
@@ -159,17 +160,91 @@ TEST(FinishReport, ListingSummaryRoundsKilobytes) {
     const ReportValues& v = f.Rep.Values;
     EXPECT_GT(v.DiskTotal, 0);
     EXPECT_EQ(v.DiskUsed, v.DiskTotal - v.DiskFree);
-    std::vector<std::string> expected = {"",
-                                         "",
-                                         "",
-                                         "",
-                                         c.Line,
-                                         "Entire disk:" + KValue(v.DiskFree, 7) + "K free" +
-                                             KValue(v.DiskUsed, 9) + "K used" +
-                                             KValue(v.DiskTotal, 9) + "K total",
-                                         "",
-                                         ""};
+    std::vector<std::string> expected = {"", "", "", "", c.Line, DiskLine(v), "", ""};
     EXPECT_EQ(Lines(f.tp.Root.ReadFile("CAT.TXT")), expected);
+  }
+}
+
+TEST(SummaryLines, FiguresThatFillOrOverflowKeepOneBlankBeforeThem) {
+  const int64_t K = 1024;
+  const struct {
+    int64_t Files, Listed, Free, Used;
+    const char* Listing;
+    const char* Disk;
+    const char* Space;
+  } cases[] = {
+      // Figures that fit are right-aligned as they always were.
+      {42, 370 * K, 350 * K, 370 * K, "This listing:    42  files     370K bytes",
+       "Entire disk:    350K free      370K used      720K total", "    350K free      370K used"},
+      {99999, 9999999 * K, 999999 * K, 99999999 * K - 999999 * K,
+       "This listing: 99999  files 9999999K bytes",
+       "Entire disk: 999999K free 99000000K used 99999999K total", " 999999K free 99000000K used"},
+      // Figures that fill their field exactly.
+      {123456, 12345678 * K, 1234567 * K, 123456789 * K - 1234567 * K,
+       "This listing: 123456  files 12345678K bytes",
+       "Entire disk: 1234567K free 122222222K used 123456789K total",
+       " 1234567K free 122222222K used"},
+      // Figures wider than their field, as on a disk of a quarter terabyte.
+      {1234567, 123456789 * K, 82369572 * K, 1181842512 * K,
+       "This listing: 1234567  files 123456789K bytes",
+       "Entire disk: 82369572K free 1181842512K used 1264212084K total",
+       " 82369572K free 1181842512K used"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Listing);
+    ReportValues v;
+    v.ListedFiles = c.Files;
+    v.ListedBytes = c.Listed;
+    v.DiskFree = c.Free;
+    v.DiskUsed = c.Used;
+    v.DiskTotal = c.Free + c.Used;
+    EXPECT_EQ(ListedLine(v), c.Listing);
+    EXPECT_EQ(DiskLine(v), c.Disk);
+    EXPECT_EQ(SpaceLine(v), c.Space);
+  }
+}
+
+// True when a digit stands right after a letter or a colon: a figure run into its word.
+bool FigureTouchesWord(const std::string& text) {
+  for (size_t i = 1; i < text.size(); ++i) {
+    unsigned char before = text[i - 1];
+    if (std::isdigit(static_cast<unsigned char>(text[i])) &&
+        (std::isalpha(before) || before == ':'))
+      return true;
+  }
+  return false;
+}
+
+TEST(FinishReport, SummaryFiguresStandApartOnEveryDestination) {
+  // The disk's own space may fit its fields or not; the listed figures fill theirs.
+  for (char destination : {'A', 'D', 'E'}) {
+    for (char listingType : {'A', 'F'}) {
+      SCOPED_TRACE(std::string(1, destination) + listingType);
+      ReportFixture f;
+      if (destination == 'E') {
+        UseTextFile(f, listingType);
+      } else {
+        f.Choose(destination, listingType);
+      }
+      ASSERT_TRUE(OpenOutChannel(f.Rep));
+      f.Rep.Values.ListedFiles = 123456;
+      f.Rep.Values.ListedBytes = int64_t{12345678} * 1024;
+      f.Screen.Type("\r");
+      FinishReport(f.Rep);
+      CloseOutChannel(f.Rep);
+      std::string shown;
+      if (destination == 'A') shown = f.Printed();
+      if (destination == 'E') shown = f.tp.Root.ReadFile("CAT.TXT");
+      for (int row = 1; destination == 'D' && row <= dos::kScreenRows; ++row)
+        shown += RowText(f.tp.Plat.con.Screen, row) + "\r\n";
+      const ReportValues& v = f.Rep.Values;
+      std::vector<std::string> lines = {SpaceLine(v)};
+      if (listingType == 'A') lines = {"This listing: 123456  files 12345678K bytes", DiskLine(v)};
+      for (const std::string& line : lines) {
+        EXPECT_NE(shown.find(line + "\r\n"), std::string::npos) << line << "\n" << shown;
+        EXPECT_FALSE(FigureTouchesWord(line)) << line;
+      }
+    }
   }
 }
 
@@ -249,8 +324,7 @@ TEST(WriteDiskTag, SixLinesOfTheTag) {
     const ReportValues& v = f.Rep.Values;
     EXPECT_EQ(f.Printed(), Hex("18") + Hex("12 1B 4D 0E 1B 45") + "No label\r\n" + "\r\n" +
                                Hex("0F") + c.First + "\r\n" + c.Second + "\r\n" + Hex("12 1B 4D") +
-                               KValue(v.DiskFree, 7) + "K free" + KValue(v.DiskUsed, 9) +
-                               "K used\r\n" + "\r\n");
+                               SpaceLine(v) + "\r\n" + "\r\n");
     const dos::ScreenModel& asked = f.Screen.ShownAtWaits.at(0);
     EXPECT_EQ(RowText(asked, 1), "Enter comments for the disk: No label");
     EXPECT_EQ(RowText(asked, 2), "");

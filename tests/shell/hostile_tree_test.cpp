@@ -387,7 +387,7 @@ TEST(HostileTree, FilesOverFourGigabytesKeepTheirSize) {
   EXPECT_EQ(sizes, (std::set<std::string>{"FOUR.DAT 4294967296", "FIVE.DAT 5368709120",
                                           "EDGE.DAT 4294967295", "TERA.DAT 3298534883328"}));
   // (4 + 5 + 4 GiB - 1 byte + 3 TiB) / 1024, rounded.
-  EXPECT_EQ(c.Listing, "This listing:     4  files3234856960K bytes");
+  EXPECT_EQ(c.Listing, "This listing:     4  files 3234856960K bytes");
 }
 
 TEST(HostileTree, SizesThatSumBeyondSixtyThreeBitsGiveNoNegativeTotal) {
