@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/pick_list.h"
 #include "platform/dos_config.h"
 #include "platform/dos_drives.h"
 #include "shell/program.h"
@@ -79,6 +80,32 @@ TEST(ProcessDisk, TextFileRunWritesHeaderSectionsAndSummary) {
   EXPECT_EQ(lines, want);
   EXPECT_EQ(dos::ScreenRow(tp.Plat.con, 12).substr(34, 10), "Working...");
   EXPECT_EQ(dos::CellAttr(tp.Plat.con, 1, 1), 0x17);
+}
+
+TEST(ProcessDisk, ScreenCatalogueIsLightGreyWhateverTheMenuLeftCurrent) {
+  TestPlatform tp;
+  tp.Root.WriteFile("W/A.TXT", "hello");
+  Program prog(tp.Plat);
+  prog.Set.Destination = 'D';
+  prog.Set.PortName = "CON";
+  prog.Set.StartPath = "C:\\W";
+  dos::Console& con = tp.Plat.con;
+  // The main menu's pick-list leaves cyan on blue current when it returns.
+  const std::string item = "Process disk";
+  tp.Keys.Type("\r\r");
+  ASSERT_EQ(PickList(con, 1, 1, 1, 3, 80, "TORVIKS V2.0", 1, &item), 1);
+  ProcessDisk(prog);
+  ASSERT_EQ(dos::ScreenRow(con, 4).substr(0, 5), "A    ");
+  int written = 0, lightGreyOnBlack = 0;
+  for (int row = 1; row <= dos::kScreenRows; ++row) {
+    for (int col = 1; col <= dos::kScreenCols; ++col) {
+      if (dos::ScreenRow(con, row)[col - 1] == ' ') continue;
+      ++written;
+      if (dos::CellAttr(con, col, row) == 0x07) ++lightGreyOnBlack;
+    }
+  }
+  EXPECT_GT(written, 100);  // header, section, summary and the closing prompt
+  EXPECT_EQ(lightGreyOnBlack, written);
 }
 
 TEST(ProcessDisk, DiskTagAsksForCommentsAndWalksNoDirectory) {
