@@ -11,6 +11,7 @@
 #include "report/output_channel.h"
 #include "report/text_format.h"
 #include "report_fixture.h"
+#include "support/text_lines.h"
 
 namespace {
 
@@ -18,16 +19,7 @@ using report_testing::Hex;
 using report_testing::ReportFixture;
 using report_testing::RowText;
 using report_testing::StopOf;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  lines.push_back(text.substr(start));
-  return lines;
-}
+using testing_support::CrLfLines;
 
 // A text file run: the catalogue lands in C:\CAT.TXT, which starts empty.
 void UseTextFile(ReportFixture& f, char listingType) {
@@ -160,8 +152,8 @@ TEST(FinishReport, ListingSummaryRoundsKilobytes) {
     const ReportValues& v = f.Rep.Values;
     EXPECT_GT(v.DiskTotal, 0);
     EXPECT_EQ(v.DiskUsed, v.DiskTotal - v.DiskFree);
-    std::vector<std::string> expected = {"", "", "", "", c.Line, DiskLine(v), "", ""};
-    EXPECT_EQ(Lines(f.tp.Root.ReadFile("CAT.TXT")), expected);
+    std::vector<std::string> expected = {"", "", "", "", c.Line, DiskLine(v), ""};
+    EXPECT_EQ(CrLfLines(f.tp.Root.ReadFile("CAT.TXT")), expected);
   }
 }
 

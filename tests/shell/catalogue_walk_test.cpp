@@ -7,25 +7,17 @@
 #include "catalogue_fixture.h"
 #include "platform/program_stop.h"
 #include "support/permission_bits.h"
+#include "support/text_lines.h"
 
 namespace {
 
 using catalogue_testing::CatalogueFixture;
+using testing_support::CrLfLines;
 using testing_support::PermissionBitsHold;
-
-// The lines of a text-file catalogue without their CR LF.
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  for (size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
-    lines.push_back(text.substr(at, end - at));
-  }
-  return lines;
-}
 
 // The directory headings of a layout A text-file catalogue: the line after each empty line.
 std::vector<std::string> Headings(const std::string& text) {
-  std::vector<std::string> lines = Lines(text), headings;
+  std::vector<std::string> lines = CrLfLines(text), headings;
   for (size_t i = 1; i < lines.size(); ++i) {
     if (lines[i - 1].empty() && !lines[i].empty()) headings.push_back(lines[i]);
   }
@@ -71,7 +63,7 @@ TEST(TraverseTree, EveryEntryOfALargeDirectoryIsListedAndSummed) {
     f.tp.Root.WriteFile("w/f" + std::to_string(i) + ".dat", std::string(i % 10, 'x'));
     bytes += i % 10;
   }
-  std::vector<std::string> lines = Lines(f.Catalogue('A', 'E', "C:\\W"));
+  std::vector<std::string> lines = CrLfLines(f.Catalogue('A', 'E', "C:\\W"));
   EXPECT_EQ(lines.size(), 3u + 1005u);
   EXPECT_EQ(f.Rep.Values.ListedFiles, 1005);
   EXPECT_EQ(f.Rep.Values.ListedBytes, bytes);

@@ -24,9 +24,11 @@
 #include "shell/process_disk.h"
 #include "shell/program.h"
 #include "support/test_platform.h"
+#include "support/text_lines.h"
 
 namespace {
 
+using testing_support::CrLfLines;
 using testing_support::TempDir;
 using testing_support::TestPlatform;
 
@@ -72,18 +74,9 @@ struct Catalogue {
   std::string Listing;                             // the "This listing:" line
 };
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  for (size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
-    lines.push_back(text.substr(at, end - at));
-  }
-  return lines;
-}
-
 Catalogue Parse(const std::string& text) {
   Catalogue c;
-  std::vector<std::string> lines = Lines(text);
+  std::vector<std::string> lines = CrLfLines(text);
   for (size_t i = 2; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (line.rfind("This listing:", 0) == 0) {

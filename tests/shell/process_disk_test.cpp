@@ -9,20 +9,12 @@
 #include "platform/dos_drives.h"
 #include "shell/program.h"
 #include "support/test_platform.h"
+#include "support/text_lines.h"
 
 namespace {
 
+using testing_support::CrLfLines;
 using testing_support::TestPlatform;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
 
 void UseTextFile(Program& prog, char listingType, const std::string& path) {
   prog.Set.ListingType = listingType;
@@ -63,7 +55,7 @@ TEST(ProcessDisk, TextFileRunWritesHeaderSectionsAndSummary) {
   dos::SetBackground(tp.Plat.con, 1);  // as the menu leaves it
   ProcessDisk(prog);
   EXPECT_EQ(prog.Rep.StartDepth, 1);
-  std::vector<std::string> lines = Lines(tp.Root.ReadFile("OUT/CAT.TXT"));
+  std::vector<std::string> lines = CrLfLines(tp.Root.ReadFile("OUT/CAT.TXT"));
   ASSERT_EQ(lines.size(), 9u);
   lines[7] = lines[7].substr(0, 12);
   std::vector<std::string> want = {
@@ -117,7 +109,7 @@ TEST(ProcessDisk, DiskTagAsksForCommentsAndWalksNoDirectory) {
   prog.Set.StartPath = "C:";
   tp.Keys.Type("first\rsecond\r");
   ProcessDisk(prog);
-  std::vector<std::string> lines = Lines(tp.Root.ReadFile("OUT/TAG.TXT"));
+  std::vector<std::string> lines = CrLfLines(tp.Root.ReadFile("OUT/TAG.TXT"));
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[1], "No label");
   EXPECT_EQ(lines[3], "first");
