@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/ascii.h"
+
 namespace {
 
 constexpr int kClassCount = 10;
@@ -50,6 +52,5 @@ bool CharInClass(int CharClass, uint8_t c) {
   if (c < 0x20 || c > 0x7E) return false;
   int index = CharClass & 0xFF;
   if (index >= kClassCount) return true;
-  uint8_t upper = (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c;
-  return InSet(ClassSet(index), upper);
+  return InSet(ClassSet(index), dos::UpperAscii(c));
 }

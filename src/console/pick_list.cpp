@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "console/screen_primitives.h"
+#include "platform/ascii.h"
 
 namespace {
 
@@ -76,10 +77,6 @@ void WriteItems(dos::Console& con, const PickBox& box) {
   for (int i = 1; i <= box.Count; ++i) WriteItem(con, box, i);
 }
 
-uint8_t UpperCase(uint8_t key) {
-  return (key >= 'a' && key <= 'z') ? static_cast<uint8_t>(key - 'a' + 'A') : key;
-}
-
 struct Selection {
   int CurrentItem = 1;
   bool Done = false;
@@ -101,7 +98,7 @@ void ActOnKey(dos::Console& con, Selection& sel, int Count, uint8_t key) {
     ActOnExtendedKey(con, sel, Count, dos::ReadKey(con));
     return;
   }
-  key = UpperCase(key);
+  key = dos::UpperAscii(key);
   if (key == dos::kKeyEnter) {
     sel.Result = sel.CurrentItem;
     sel.Done = true;

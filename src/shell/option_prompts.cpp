@@ -4,6 +4,7 @@
 #include "console/message_box.h"
 #include "console/pick_list.h"
 #include "console/screen_primitives.h"
+#include "platform/ascii.h"
 #include "platform/dos_drives.h"
 #include "shell/name_tables.h"
 
@@ -61,16 +62,8 @@ void AskOutputFile(dos::Console& con, std::string& portName) {
   if (EditText(con, 19, 2, "Path name of output file: ", 8, 50, path)) portName = path;
 }
 
-char UpperLetter(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-void UpperCaseLetters(std::string& text) {
-  for (char& c : text) c = UpperLetter(c);
-}
-
 bool IsFloppyDrive(const std::string& path) {
-  return !path.empty() && static_cast<unsigned char>(UpperLetter(path[0])) < 'C';
+  return !path.empty() && static_cast<unsigned char>(dos::UpperAscii(path[0])) < 'C';
 }
 
 void AskForDisk(dos::Console& con) {
@@ -117,8 +110,7 @@ void AskIncludeList(dos::Console& con, std::string& includeList) {
   WriteHeading(con, "Include files of type (BAT EXE COM, etc.)");
   std::string text = includeList;
   if (!EditText(con, 16, 5, "Type(s)? ", 10, 64, text)) return;
-  UpperCaseLetters(text);
-  includeList = text;
+  includeList = dos::UpperAscii(text);
 }
 
 void AskStartPath(dos::Platform& plat, std::string& startPath) {
@@ -140,7 +132,7 @@ void AskStartPath(dos::Platform& plat, std::string& startPath) {
 bool CheckStartPath(dos::Platform& plat, const std::string& path) {
   if (IsFloppyDrive(path)) {
     AskForDisk(plat.con);
-    dos::DiskInserted(plat.dos, UpperLetter(path[0]) - 'A');
+    dos::DiskInserted(plat.dos, dos::UpperAscii(path[0]) - 'A');
   }
   return ReachStartPath(plat, path);
 }
