@@ -591,7 +591,8 @@ uint8_t UpperCp437(uint8_t c) {
   static const std::vector<uint8_t> kUpper = [] {
     std::vector<uint8_t> up(256);
     for (int b = 0; b < 256; ++b) {
-      char32_t u = UpperLetter(b < 0x80 ? static_cast<char32_t>(b) : Cp437ToUnicode(b));
+      char32_t u = UpperLetter(b < 0x80 ? static_cast<char32_t>(b)
+                                        : Cp437ToUnicode(static_cast<uint8_t>(b)));
       int mapped = u < 0x80 ? static_cast<int>(u) : UnicodeToCp437(u);
       bool sameKind = (b < 0x80) == (mapped >= 0 && mapped < 0x80);
       up[b] = static_cast<uint8_t>(sameKind && mapped >= 0 ? mapped : b);

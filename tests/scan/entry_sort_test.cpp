@@ -113,7 +113,8 @@ std::vector<dos::FileEntry> RandomEntries(unsigned seed, size_t count) {
     std::string name = std::string(1, static_cast<char>('A' + rng() % 4)) +
                        std::to_string(rng() % 50) + kExts[rng() % 6];
     uint8_t attr = rng() % 8 == 0 ? dos::kAttrDirectory : dos::kAttrArchive;
-    uint32_t time = Packed(1980 + static_cast<int>(rng() % 128), 1 + rng() % 12, 1, 0, 0);
+    uint32_t time =
+        Packed(1980 + static_cast<int>(rng() % 128), 1 + static_cast<int>(rng() % 12), 1, 0, 0);
     int64_t size = i % 7 == 0 ? static_cast<int64_t>(i) : static_cast<int64_t>(rng() % 40);
     entries.push_back(Entry(name, attr, size, time));
   }
