@@ -18,11 +18,7 @@ constexpr size_t kNameColumns = 12;
 constexpr size_t kSizeColumns = 9;
 
 bool IsTextFile(const Report& report) {
-  return report.Set->Destination == 'E';
-}
-
-bool IsIndexLayout(char layout) {
-  return layout == 'C' || layout == 'D';
+  return report.Set->Destination == kDestinationTextFile;
 }
 
 int IndexColumns(const Report& report) {
@@ -56,10 +52,10 @@ void AppendRowPrefix(const Report& report, int cellCount, std::string& line) {
   char layout = report.Set->ListingType;
   line += profile.Pitch12;
   line += profile.CompressOff;
-  if (layout == 'A' || layout == 'B') line += profile.LeftMargin;
+  if (IsEntryLineLayout(layout)) line += profile.LeftMargin;
   if (IsIndexLayout(layout) && cellCount % IndexColumns(report) == 0) line += profile.LeftMargin;
-  if (layout == 'C') line += profile.PitchCondensed;
-  if (layout == 'D') line += profile.CompressOn;
+  if (layout == kListingIndex) line += profile.PitchCondensed;
+  if (layout == kListingLabel) line += profile.CompressOn;
 }
 
 void PutTwoDigits(char* at, int n) {
@@ -113,10 +109,6 @@ void AddListedBytes(int64_t& total, int64_t size) {
   if (__builtin_add_overflow(total, size, &total)) total = INT64_MAX;
 }
 
-bool IsFullLayout(char layout) {
-  return layout == 'A' || layout == 'B';
-}
-
 // True when row `index` of an index or label section ends its line: the last name that fits.
 bool EndsIndexLine(const Report& report, size_t index) {
   return (index + 1) % static_cast<size_t>(IndexColumns(report)) == 0;
@@ -129,7 +121,7 @@ bool EndsIndexLine(const Report& report, size_t index) {
 void ComposeRow(const Report& report, const dos::FileEntry& entry, size_t index,
                 const std::string& fullPrefix, std::string& line) {
   char layout = report.Set->ListingType;
-  if (IsFullLayout(layout)) {
+  if (IsEntryLineLayout(layout)) {
     line += fullPrefix;
     AppendNameColumn(line, entry.Name);
     AppendEntryDetails(line, entry, IsTextFile(report));
@@ -138,7 +130,7 @@ void ComposeRow(const Report& report, const dos::FileEntry& entry, size_t index,
   }
   AppendRowPrefix(report, static_cast<int>(index % static_cast<size_t>(IndexColumns(report))),
                   line);
-  if (layout == 'E') return;
+  if (layout == kListingTree) return;
   AppendNameColumn(line, entry.Name);
   if (IsIndexLayout(layout) && !EndsIndexLine(report, index)) {
     line += IsTextFile(report) ? "\t" : "      ";
@@ -149,7 +141,7 @@ void WriteRow(Report& report, const dos::FileEntry& entry, size_t index, std::st
   TestPageInSection(report);
   AddListedBytes(report.Values.ListedBytes, entry.Size);
   char layout = report.Set->ListingType;
-  if (IsFullLayout(layout)) {
+  if (IsEntryLineLayout(layout)) {
     OutWrite(report, text);
     ++report.LineCount;
   } else if (IsIndexLayout(layout) && EndsIndexLine(report, index)) {
@@ -188,7 +180,7 @@ int CountBackslashes(const std::string& text) {
 void WriteDirHeader(Report& report, const std::string& dir) {
   const PrinterProfile& profile = report.Profile;
   int startDepth = report.StartDepth;
-  if (report.Set->ListingType == 'E') {
+  if (report.Set->ListingType == kListingTree) {
     int depth = CountBackslashes(dir);
     std::string line = profile.LeftMargin;
     AppendBlanks(line, kTreeIndent * (depth - startDepth));
@@ -222,7 +214,7 @@ void WriteSection(Report& report, const std::vector<dos::FileEntry>& rows,
     OutLineEnd(report);
     ++report.LineCount;
   }
-  if (layout == 'D') Emit(report, report.Profile.CompressOff);
+  if (layout == kListingLabel) Emit(report, report.Profile.CompressOff);
 }
 
 void FormatRows(const Report& report, const std::vector<dos::FileEntry>& rows, size_t first,
@@ -242,13 +234,13 @@ void WriteUnreadableNote(Report& report, const std::string& dir) {
   TestPageInSection(report);
   std::string line;
   AppendRowPrefix(report, 0, line);
-  if (layout == 'E') {
+  if (layout == kListingTree) {
     line += report.Profile.LeftMargin;
     AppendBlanks(line, kTreeIndent * (CountBackslashes(dir) - startDepth + 1));
   }
   line += kUnreadable;
   EndCountedLine(report, line);
-  if (layout == 'D') Emit(report, report.Profile.CompressOff);
+  if (layout == kListingLabel) Emit(report, report.Profile.CompressOff);
 }
 
 void WriteDirListing(Report& report, const dos::DirListing& listing) {

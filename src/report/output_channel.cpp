@@ -81,7 +81,7 @@ void PageBreak(Report& report, const std::string& path) {
     OutWrite(report, profile.BoldOn + profile.Pitch12 + profile.CompressOff + profile.LeftMargin +
                          path + " (Continued)" + profile.BoldOff);
     OutLineEnd(report);
-  } else if (destination == 'D') {
+  } else if (destination == kDestinationScreen) {
     WaitForEnter(report.Plat->con);
   }
 }

@@ -18,17 +18,18 @@ struct ControlSet {
 const ControlSet kControlSets[] = {
     // InitCode, CompressOn, CompressOff, EnlargeOn, EnlargeOff, Pitch12, BoldOn, BoldOff,
     // LeftMargin, Lpi6, Lpi8, PitchCondensed, PageEject, PageLines, IndexColumns
-    {'A',
+    {kDestinationEpsonFx,
      {"\030", "\017", "\022", "\016", "\024", "\022\033M", "\033E", "\033F", "", "\0332", "\0330",
       "\017", "\014", 0, 5}},
-    {'B',
+    {kDestinationEpsonLq,
      {"\030", "\017", "\022", "\016", "\024", "\033M", "\033E", "\033F", "", "\0332", "\0330",
       "\033g", "\014", 0, 5}},
-    {'C',
+    {kDestinationHp,
      {"", "\033&k2S", "\033&k4S", "\033&k0S", "\033&k4S", "\033(s12H", "\033(s3B", "\033(s0B", "",
       "\033&l6D", "\033&l8D", "\033(s15H", "\014\r\r\r", 0, 5}},
-    {'D', {"", "", "", "", "", "", "", "", "", "", "", "", "Press <ENTER> to continue", 0, 4}},
-    {'E', {"", "", "", "", "", "", "", "", "", "", "", "", "", 0, 4}},
+    {kDestinationScreen,
+     {"", "", "", "", "", "", "", "", "", "", "", "", "Press <ENTER> to continue", 0, 4}},
+    {kDestinationTextFile, {"", "", "", "", "", "", "", "", "", "", "", "", "", 0, 4}},
 };
 
 // PageLines and the width of LeftMargin of a printer page, by layout.
@@ -39,8 +40,9 @@ struct PrinterPage {
 };
 
 const PrinterPage kPrinterPages[] = {
-    {'A', 54, 18}, {'B', 54, 18}, {'C', 72, 18}, {'D', 72, 0},
-    {'E', 54, 17}, {'F', 6, 0},   {'G', 6, 0},
+    {kListingWithSubdirs, 54, 18}, {kListingWithoutSubdirs, 54, 18}, {kListingIndex, 72, 18},
+    {kListingLabel, 72, 0},        {kListingTree, 54, 17},           {kListingTagWide, 6, 0},
+    {kListingTagNarrow, 6, 0},
 };
 
 // The text-file page is the largest 16-bit line count, so a file never breaks a page.
@@ -55,24 +57,15 @@ void SetPrinterPage(PrinterProfile& profile, char listingType) {
   }
 }
 
-// The index and label layouts print at 8 lines an inch; all others, both tags included, at 6.
-bool UsesEightLpi(char listingType) {
-  return listingType == 'C' || listingType == 'D';
-}
-
 }  // namespace
-
-bool IsPrinterDestination(char destination) {
-  return destination == 'A' || destination == 'B' || destination == 'C';
-}
 
 dos::PrinterLanguage PrinterLanguageOf(char destination) {
   switch (destination) {
-    case 'A':
+    case kDestinationEpsonFx:
       return dos::PrinterLanguage::EpsonFx;
-    case 'B':
+    case kDestinationEpsonLq:
       return dos::PrinterLanguage::EpsonLq;
-    case 'C':
+    case kDestinationHp:
       return dos::PrinterLanguage::Hp;
     default:
       return dos::PrinterLanguage::PlainText;
@@ -92,10 +85,10 @@ void SelectPrinterProfile(PrinterProfile& profile, char destination) {
 void SetPageGeometry(PrinterProfile& profile, char listingType, char destination) {
   if (IsPrinterDestination(destination)) {
     SetPrinterPage(profile, listingType);
-  } else if (destination == 'D') {
+  } else if (destination == kDestinationScreen) {
     profile.PageLines = kScreenPageLines;
     profile.LeftMargin.clear();
-  } else if (destination == 'E') {
+  } else if (destination == kDestinationTextFile) {
     profile.PageLines = kFilePageLines;
     profile.LeftMargin.clear();
   }
@@ -103,8 +96,9 @@ void SetPageGeometry(PrinterProfile& profile, char listingType, char destination
 
 void SelectLineSpacing(Report& report) {
   const PrinterProfile& profile = report.Profile;
-  OutWrite(report, UsesEightLpi(report.Set->ListingType) ? profile.Lpi8 : profile.Lpi6);
-  if (report.Set->Destination == 'D') return;
+  // The index and label layouts print at 8 lines an inch; all others, both tags included, at 6.
+  OutWrite(report, IsIndexLayout(report.Set->ListingType) ? profile.Lpi8 : profile.Lpi6);
+  if (report.Set->Destination == kDestinationScreen) return;
   dos::Console& con = report.Plat->con;
   dos::MoveCursor(con, 35, 12);
   dos::WriteText(con, "Working...");

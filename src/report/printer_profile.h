@@ -16,8 +16,6 @@ struct PrinterProfile {
 
 struct Report;
 
-// True for the printer destinations 'A', 'B' and 'C'; 'D' is the screen, 'E' a text file.
-bool IsPrinterDestination(char destination);
 // How a port that draws pages reads the bytes: the Epson FX, Epson LQ or HP printer of the
 // destination letter, plain text for the screen and the text file.
 dos::PrinterLanguage PrinterLanguageOf(char destination);

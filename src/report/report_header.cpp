@@ -87,10 +87,6 @@ void ReadDiskSpace(Report& report) {
 
 }  // namespace
 
-bool IsTagLayout(char listingType) {
-  return listingType == 'F' || listingType == 'G';
-}
-
 std::string ListedLine(const ReportValues& v) {
   return "This listing:" + SummaryFigure(v.ListedFiles, 6) + "  files" + KValue(v.ListedBytes, 8) +
          "K bytes";
@@ -128,7 +124,7 @@ void WriteReportHeader(Report& report) {
   const ReportValues& v = report.Values;
   // The listing divides by IndexColumns and breaks pages at PageLines.
   assert(profile.PageLines > 0 && profile.IndexColumns > 0);
-  if (report.Set->Destination == 'D') ClearInBlack(report.Plat->con);
+  if (report.Set->Destination == kDestinationScreen) ClearInBlack(report.Plat->con);
   OutWrite(report, profile.Pitch12 + profile.LeftMargin + profile.BoldOn + v.VolumeLabel + " -- " +
                        v.RunDate + "  " + v.RunTime + profile.BoldOff);
   OutLineEnd(report);
@@ -162,7 +158,7 @@ void WriteDiskTag(Report& report) {
 void FinishReport(Report& report) {
   char destination = report.Set->Destination;
   bool tag = IsTagLayout(report.Set->ListingType);
-  if (destination == 'D' && report.LineCount > kScreenPauseLines) {
+  if (destination == kDestinationScreen && report.LineCount > kScreenPauseLines) {
     PauseScreen(report.Plat->con, "Press <ENTER> to continue ");
   }
   ReadDiskSpace(report);
@@ -171,7 +167,7 @@ void FinishReport(Report& report) {
   } else {
     WriteListingSummary(report);
   }
-  if (destination == 'D') {
+  if (destination == kDestinationScreen) {
     PauseScreen(report.Plat->con, "Press <ENTER> to continue");
   } else if (!tag) {
     OutWrite(report, report.Profile.PageEject);

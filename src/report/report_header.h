@@ -19,9 +19,6 @@ std::string FormatRunTime(const dos::SystemTime& time);
 // resets LineCount to 1 and ListedFiles and ListedBytes to 0.
 void WriteReportHeader(Report& report);
 
-// True for the two disk-tag layouts (F and G), which write a tag instead of a listing.
-bool IsTagLayout(char listingType);
-
 // Tag layouts: asks for the two comments on the screen and writes the tag; LineCount 4.
 void WriteDiskTag(Report& report);
 

@@ -11,12 +11,8 @@
 
 namespace {
 
-bool Descends(char layout) {
-  return layout == 'A' || layout == 'C' || layout == 'D' || layout == 'E';
-}
-
 void SortTable(FileTable& table, char option) {
-  if (option == 'A' || table.EntryCount < 2) return;
+  if (option == kSortNone || table.EntryCount < 2) return;
   SortEntries(table, 0, static_cast<std::ptrdiff_t>(table.EntryCount) - 1, option);
 }
 
@@ -55,8 +51,8 @@ std::vector<dos::FileEntry> SectionRows(const Settings& set, dos::DirTable& tabl
     if (!(entry.Attr & dos::kAttrDirectory)) {
       AddEntry(set.IncludeList, scratch, std::move(entry));
     } else if (entry.Name.empty() || entry.Name[0] != '.') {
-      if (Descends(layout)) subdir(item);
-      if (layout == 'B') AddEntry(set.IncludeList, scratch, std::move(entry));
+      if (DescendsIntoSubdirs(layout)) subdir(item);
+      if (layout == kListingWithoutSubdirs) AddEntry(set.IncludeList, scratch, std::move(entry));
     }
   }
   SortTable(scratch, set.SortOption);

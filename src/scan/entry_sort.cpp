@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/program_stop.h"
+#include "platform/settings.h"
 #include "scan/file_table.h"
 
 namespace {
@@ -76,20 +77,20 @@ RowKey KeyOf(const dos::FileEntry& e, char option, bool& isLong) {
   isLong = false;
   RowKey key;
   switch (option) {
-    case 'B':
+    case kSortNameExtension:
       return NameKey(e, e.Name, isLong);
-    case 'C':
+    case kSortExtensionName:
       return NameKey(e, RebuiltName(e.Name), isLong);
-    case 'D':
+    case kSortDateUp:
       key.Hi = e.Time;
       break;
-    case 'E':
+    case kSortDateDown:
       key.Hi = UINT32_MAX - e.Time;
       break;
-    case 'F':
+    case kSortSizeUp:
       key.Hi = SignedOrder(e.Size);
       break;
-    case 'G':
+    case kSortSizeDown:
       key.Hi = ~SignedOrder(e.Size);
       break;
     default:
@@ -208,17 +209,17 @@ std::string RebuiltName(const std::string& name) {
 
 bool EntryLess(const dos::FileEntry& x, const dos::FileEntry& y, char option) {
   switch (option) {
-    case 'B':
+    case kSortNameExtension:
       return KeyLess(x, x.Name, y, y.Name);
-    case 'C':
+    case kSortExtensionName:
       return KeyLess(x, RebuiltName(x.Name), y, RebuiltName(y.Name));
-    case 'D':
+    case kSortDateUp:
       return x.Time < y.Time;
-    case 'E':
+    case kSortDateDown:
       return x.Time > y.Time;
-    case 'F':
+    case kSortSizeUp:
       return x.Size < y.Size;
-    case 'G':
+    case kSortSizeDown:
       return x.Size > y.Size;
     default:
       return false;

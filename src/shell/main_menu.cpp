@@ -72,10 +72,10 @@ void RunMenuChoice(Program& prog, int choice) {
 
 void RunDestinationChain(Program& prog) {
   Settings& set = prog.Set;
-  if (set.Destination != 'D' && set.PortName == "CON") {
+  if (set.Destination != kDestinationScreen && set.PortName == "CON") {
     AskPort(prog.Plat.con, set.Destination, set.PortName, set.ToTextFile);
   }
-  if (set.Destination == 'E' && !set.ToTextFile) {
+  if (set.Destination == kDestinationTextFile && !set.ToTextFile) {
     AskPort(prog.Plat.con, set.Destination, set.PortName, set.ToTextFile);
   }
 }

@@ -6,6 +6,7 @@
 #include "console/screen_primitives.h"
 #include "platform/ascii.h"
 #include "platform/dos_drives.h"
+#include "platform/settings.h"
 #include "shell/name_tables.h"
 
 namespace {
@@ -81,22 +82,22 @@ void AskListingType(dos::Console& con, char& listingType) {
 
 void AskDestination(dos::Console& con, char& destination, std::string& portName) {
   PickLetter(con, 40, "Output destination", 5, DestinationNames, destination);
-  if (destination == 'D') portName = "CON";
+  if (destination == kDestinationScreen) portName = "CON";
 }
 
 void AskPort(dos::Console& con, char destination, std::string& portName, bool& toTextFile) {
   switch (destination) {
-    case 'A':
-    case 'B':
-    case 'C':
+    case kDestinationEpsonFx:
+    case kDestinationEpsonLq:
+    case kDestinationHp:
       AskPrinterPort(con, portName);
       toTextFile = false;
       break;
-    case 'D':
+    case kDestinationScreen:
       portName = "CON";
       toTextFile = false;
       break;
-    case 'E':
+    case kDestinationTextFile:
       AskOutputFile(con, portName);
       toTextFile = true;
       break;

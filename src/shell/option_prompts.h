@@ -8,14 +8,14 @@
 // Pick-list of the seven layouts; Esc keeps the current one.
 void AskListingType(dos::Console& con, char& listingType);
 
-// Pick-list of the five destinations; Esc keeps the current one. The screen ('D'), chosen or
-// kept, always sets PortName to "CON".
+// Pick-list of the five destinations; Esc keeps the current one. The screen, chosen or kept,
+// always sets PortName to "CON".
 void AskDestination(dos::Console& con, char& destination, std::string& portName);
 
-// By destination: a printer ('A'..'C') gets the port list, shown until PortName is a real port;
-// the screen ('D') gets "CON"; the text file ('E') gets an empty path field whose text, unless
-// Esc ends it, becomes PortName. ToTextFile is on after 'E' (Esc too), off after 'A'..'D'.
-// Any other letter does nothing.
+// By destination: a printer gets the port list, shown until PortName is a real port; the
+// screen gets "CON"; the text file gets an empty path field whose text, unless Esc ends it,
+// becomes PortName. ToTextFile is on after the text file (Esc too), off after the others. Any
+// other letter does nothing.
 void AskPort(dos::Console& con, char destination, std::string& portName, bool& toTextFile);
 
 // The include-list field, upper-cased; Esc keeps the old list.

@@ -17,8 +17,8 @@ constexpr int kNewFileTries = 16;
 const char* const kStoredPorts[] = {"", "CON", "LPT1", "LPT2", "LPT3", "COM1", "COM2"};
 
 void SetStoredDefaults(Settings& set) {
-  set.ListingType = 'A';
-  set.Destination = 'D';
+  set.ListingType = kListingWithSubdirs;
+  set.Destination = kDestinationScreen;
   set.PortName = "CON";
 }
 
@@ -27,8 +27,7 @@ void SetStoredDefaults(Settings& set) {
 bool StoredFieldsValid(const Settings& set) {
   bool knownPort = false;
   for (const char* port : kStoredPorts) knownPort = knownPort || set.PortName == port;
-  return knownPort && set.ListingType >= 'A' && set.ListingType <= 'G' && set.Destination >= 'A' &&
-         set.Destination <= 'E';
+  return knownPort && IsListingTypeLetter(set.ListingType) && IsDestinationLetter(set.Destination);
 }
 
 // The reads of the three lines; the first failure skips the rest, as one group.
@@ -85,19 +84,19 @@ int WriteStoredFields(dos::TextChannel& ch, const Settings& set) {
 void LoadSettings(dos::Platform& plat, const std::string& startDir, Settings& set) {
   if (!LoadStoredFields(plat, set)) SetStoredDefaults(set);
   // A text-file destination starts as the screen: no path is ever taken from the file.
-  if (set.Destination == 'E') {
-    set.Destination = 'D';
+  if (set.Destination == kDestinationTextFile) {
+    set.Destination = kDestinationScreen;
     set.PortName = "CON";
   }
   set.IncludeList.clear();
   set.StartPath = (startDir.empty() ? std::string("C") : startDir.substr(0, 1)) + ":";
-  set.SortOption = 'A';
+  set.SortOption = kSortNone;
   set.ToTextFile = false;
 }
 
 void SaveSettings(dos::Platform& plat, Settings& set) {
   if (set.ToTextFile) {
-    set.Destination = 'D';
+    set.Destination = kDestinationScreen;
     set.PortName = "CON";
   }
   // The new settings are written beside the old ones, synced, and take their place in one

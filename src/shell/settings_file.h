@@ -7,10 +7,11 @@
 #include "platform/platform.h"
 #include "platform/settings.h"
 
-// Fills all seven fields. The stored three come from the file, or are 'A', 'D' and "CON" when
-// it is missing, unreadable or damaged (a letter out of range, a port other than "", CON,
-// LPT1..LPT3, COM1, COM2); a stored text file starts as the screen with CON. The other four
-// take their start values, StartPath the drive of `startDir`. Never shows anything.
+// Fills all seven fields. The stored three come from the file, or are the directory layout with
+// sub-directories, the screen and "CON" when it is missing, unreadable or damaged (a letter out of
+// range, a port other than "", CON, LPT1..LPT3, COM1, COM2); a stored text file starts as the
+// screen with CON. The other four take their start values, StartPath the drive of `startDir`. Never
+// shows anything.
 void LoadSettings(dos::Platform& plat, const std::string& startDir, Settings& set);
 
 // Writes the three stored fields; a text-file destination is first turned back into the
