@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/command_words.h"
 #include "platform/dos_drives.h"
 #include "platform/host_dir.h"
@@ -48,14 +49,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
   return s;
-}
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
 }
 
 // A comment starts at ';' or '#' at the start of a line or after a blank, so that a host
@@ -96,7 +89,7 @@ size_t CharacterCount(std::string_view utf8) {
 // Splits "path   label=NAME" at the last blank-led "label=".
 void SplitLabel(std::string_view value, std::string_view& path, std::string_view& label,
                 bool& hasLabel) {
-  std::string upper = Upper(value);
+  std::string upper = UpperAscii(value);
   size_t at = upper.rfind("LABEL=");
   hasLabel = at != std::string::npos && (at == 0 || IsBlank(upper[at - 1]));
   path = hasLabel ? Trim(value.substr(0, at)) : value;
@@ -217,7 +210,7 @@ bool ApplyLine(Dos& dos, std::string_view line, const std::string& fileDir, std:
                int number, GivenOn& given) {
   size_t eq = line.find('=');
   if (eq == std::string_view::npos) return Fail(why, "expected NAME = value");
-  std::string name = Upper(Trim(line.substr(0, eq)));
+  std::string name = UpperAscii(Trim(line.substr(0, eq)));
   std::string_view value = Trim(line.substr(eq + 1));
   int drive = DriveIndex(name);
   if (drive < 0 && !IsPortName(name)) {
@@ -338,7 +331,7 @@ bool ApplyDosMap(Dos& dos, const std::string& text, const std::string& fileDir,
 }
 
 std::string PortTarget(const Dos& dos, const std::string& device) {
-  std::string name = Upper(device);
+  std::string name = UpperAscii(device);
   if (!name.empty() && name.back() == ':') name.pop_back();
   for (const PortMap& p : dos.Ports) {
     if (p.Name == name) return p.Target;

@@ -1,5 +1,6 @@
 #include "platform/dos_drives.h"
 
+#include "platform/ascii.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_paths.h"
 #include "platform/drive_kind.h"
@@ -200,8 +201,7 @@ int SplitDrive(const Dos& dos, std::string_view path, int& drive, std::string_vi
   rest = named ? path.substr(2) : path;
   drive = dos.CurrentDrive;
   if (!named) return kOk;
-  char letter = path[0];
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  char letter = UpperAscii(path[0]);
   if (letter < 'A' || letter > 'Z') return kInvalidDrive;
   drive = letter - 'A';
   return kOk;

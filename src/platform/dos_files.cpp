@@ -14,6 +14,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/command_words.h"
 #include "platform/console.h"
 #include "platform/dos_config.h"
@@ -50,14 +51,6 @@ void IgnoreBrokenPipes() {
     return true;
   }();
   (void)done;
-}
-
-std::string UpperAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
 }
 
 void ClearNonBlocking(int fd) {
