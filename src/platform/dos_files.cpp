@@ -573,13 +573,6 @@ std::string DeviceOf(const std::string& name) {
   return IsDeviceBase(base) ? base : "";
 }
 
-bool IsDeviceName(const std::string& name) {
-  if (name.empty()) return true;
-  std::string_view n = name;
-  if (n.back() == ':') n.remove_suffix(1);
-  return IsDeviceBase(UpperAscii(n.substr(0, n.find('.'))));
-}
-
 int OpenText(Dos& dos, Console& con, TextChannel& ch, const std::string& name, OpenMode mode,
              PrinterLanguage printer) {
   if (ch.Kind != ChannelKind::Closed) CloseText(ch);

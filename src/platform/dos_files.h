@@ -46,10 +46,6 @@ struct TextChannel {
   ~TextChannel();
 };
 
-// True for the DOS device names CON, LPT1..LPT3, COM1, COM2 (any case, with or without an
-// extension or a trailing colon) and for the empty name, which is the console.
-bool IsDeviceName(const std::string& name);
-
 // Opens `name`: "" and "CON" are the console; LPT1..3 and COM1..2 (also in any directory or
 // with an extension) their mapped host device (appended to when it is a regular file) or
 // command; any other name a disk file, resolved on the DOS drives. Create empties an existing
