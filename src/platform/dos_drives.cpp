@@ -2,7 +2,7 @@
 
 #include "platform/ascii.h"
 #include "platform/dos_errors.h"
-#include "platform/dos_paths.h"
+#include "platform/dos_files.h"
 #include "platform/drive_kind.h"
 #include "platform/host_drive.h"
 #include "platform/name_cache.h"

@@ -20,7 +20,6 @@
 #include "platform/dos_config.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_errors.h"
-#include "platform/dos_paths.h"
 #include "platform/drive_kind.h"
 #include "platform/host_drive.h"
 #include "platform/host_folders.h"

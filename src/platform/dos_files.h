@@ -46,6 +46,10 @@ struct TextChannel {
   ~TextChannel();
 };
 
+// The device a name stands for ("CON" for "" and "con:", "LPT1" for "C:\\X\\lpt1.txt"), or ""
+// when it names a disk file or directory.
+std::string DeviceOf(const std::string& name);
+
 // Opens `name`: "" and "CON" are the console; LPT1..3 and COM1..2 (also in any directory or
 // with an extension) their mapped host device (appended to when it is a regular file) or
 // command; any other name a disk file, resolved on the DOS drives. Create empties an existing

@@ -2,7 +2,6 @@
 
 #include "platform/dos_drives.h"
 #include "platform/dos_errors.h"
-#include "platform/dos_paths.h"
 #include "platform/drive_kind.h"
 #include "platform/short_names.h"
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "platform/dos_drives.h"
 #include "platform/dos_errors.h"
-#include "platform/dos_paths.h"
 #include "platform/drive_kind.h"
 #include "scan/entry_sort.h"
 #include "scan/file_table.h"

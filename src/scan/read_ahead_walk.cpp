@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos_drives.h"
 #include "platform/dos_errors.h"
-#include "platform/dos_paths.h"
 #include "platform/drive_kind.h"
 #include "platform/program_stop.h"
 #include "platform/short_names.h"
