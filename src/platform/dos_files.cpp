@@ -33,8 +33,8 @@ namespace {
 
 constexpr char kEndMark = 0x1A;
 constexpr size_t kEndMarkWindow = 128;
-constexpr size_t kWriteBufferMax = 64 * 1024;
-constexpr size_t kReadChunk = 64 * 1024;
+constexpr size_t kWriteBufferMax = size_t{64} * 1024;
+constexpr size_t kReadChunk = size_t{64} * 1024;
 // How long a printer command that is being ended may take to go after its SIGTERM.
 constexpr int kEndGraceSteps = 200;
 constexpr long kEndGraceStepNs = 10 * 1000 * 1000;
@@ -306,7 +306,8 @@ int CutAtEndMark(int fd) {
   struct stat st;
   if (fstat(fd, &st) != 0) return ErrorFromErrno(errno, false);
   off_t size = st.st_size;
-  off_t from = size > static_cast<off_t>(kEndMarkWindow) ? size - kEndMarkWindow : 0;
+  off_t window = static_cast<off_t>(kEndMarkWindow);
+  off_t from = size > window ? size - window : 0;
   char tail[kEndMarkWindow];
   ssize_t n = pread(fd, tail, static_cast<size_t>(size - from), from);
   if (n < 0) return ErrorFromErrno(errno, false);
