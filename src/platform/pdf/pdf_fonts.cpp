@@ -63,7 +63,7 @@ void MeasureFace(cairo_font_face_t* face, unsigned* glyphs, double& advance) {
     cairo_glyph_free(found);
   }
   cairo_text_extents_t extents;
-  cairo_glyph_t m = {glyphs['M'], 0, 0};
+  cairo_glyph_t m = {glyphs[static_cast<unsigned char>('M')], 0, 0};
   cairo_scaled_font_glyph_extents(font, &m, 1, &extents);
   if (extents.x_advance > 0) advance = extents.x_advance;
   cairo_scaled_font_destroy(font);
