@@ -16,8 +16,9 @@ void CheckRun(const dos::PrintedPages& pages, const dos::TextRun& run) {
   Require(run.Page >= 0 && run.Page < pages.PageCount, "a run is on a page of the document");
   Require(run.Line >= 1, "lines count from 1");
   Require(std::isfinite(run.Pitch) && run.Pitch > 0, "a pitch is a positive number");
-  Require(run.X >= 0 && run.X + run.Text.size() / run.Pitch <= pages.Width + 1e-6,
-          "a run lies across the paper");
+  Require(
+      run.X >= 0 && run.X + static_cast<double>(run.Text.size()) / run.Pitch <= pages.Width + 1e-6,
+      "a run lies across the paper");
   Require(run.Y >= 0 && run.Y < pages.Height, "a run lies down the paper");
   Require(!run.Text.empty() && run.Text.front() != ' ' && run.Text.back() != ' ',
           "a run starts and ends with a character");
