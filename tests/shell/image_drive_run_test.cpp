@@ -44,7 +44,9 @@ std::string Field(const std::string& text, size_t width) {
 }
 
 std::string Kilobytes(int64_t bytes, size_t width) {
-  return Field(std::to_string(static_cast<int64_t>(std::floor(bytes / 1024.0 + 0.5))), width);
+  return Field(
+      std::to_string(static_cast<int64_t>(std::floor(static_cast<double>(bytes) / 1024.0 + 0.5))),
+      width);
 }
 
 std::string TwoDigits(int n) {
