@@ -15,11 +15,13 @@ printf 'LPT1 = pdf:out/cat.pdf\nLPT2 = pdf|tee %s/out/piped.pdf  paper=a4\n' "$E
 
 start_program
 choose_printer_port "A" "LPT1"
-for run in 1 2; do
+# The menu drops keys typed ahead, so the second run is chosen only once the first one's PDF
+# is there (it is written when the run closes the port).
+for pdf in cat.pdf cat-2.pdf; do
   choose "A"
+  poll test -s "$E2E_PROG/out/$pdf" || fail "no $pdf"
   wait_for "TORVIKS V2.0" "Working..."
 done
-[ -f "$E2E_PROG/out/cat-2.pdf" ] || poll test -f "$E2E_PROG/out/cat-2.pdf" || fail "no cat-2.pdf"
 for pdf in cat.pdf cat-2.pdf; do
   expect_eq "$(pages "$E2E_PROG/out/$pdf")" 1 "pages of $pdf"
   text="$(pdftotext -layout "$E2E_PROG/out/$pdf" -)"
@@ -48,26 +50,34 @@ grep -q "Office copy" <<<"$text" && grep -q "Shelf 3" <<<"$text" && grep -q "K f
   fail "the piped tag lacks its lines: $text"
 
 # Ctrl-C in the middle of a long catalogue: the program is held (SIGSTOP) as soon as the run
-# shows "Working...", the break is typed, and the pages printed until then are written.
+# shows "Working...", the break is typed, and the pages printed until then are written. How far
+# the run has got by then depends on the machine: a run held before its header or after its
+# summary shows nothing of a stop in the middle, so the attempt is made again.
 for d in $(seq -f "d%03g" 1 60); do
   mkdir -p "$E2E_WORK/big/$d"
   (cd "$E2E_WORK/big/$d" && touch $(seq -f "file%04g.dat" 1 400))
 done
-rm -f "$E2E_PROG/TORVIKS.INI"
-start_program
-choose_printer_port "A" "LPT1"
-choose "A"
-pid="$(cat "$E2E_DIR/pid")"
-E2E_WAIT=20 poll screen_shows "Working..." || fail "the run never began"
-kill -STOP "$pid"
-keys C-c
-kill -CONT "$pid"
-expect_break_end "during a PDF catalogue"
-stopped="$E2E_PROG/out/cat-3.pdf"
-[ -s "$stopped" ] || fail "the stopped run left no PDF"
-text="$(pdftotext -layout "$stopped" -)"
-grep -q "No label -- " <<<"$text" || fail "the stopped run's PDF lacks its header"
-! grep -q "This listing:" <<<"$text" || fail "the run ended before Ctrl-C could stop it"
+stopped=""
+for attempt in 3 4 5 6 7; do
+  rm -f "$E2E_PROG/TORVIKS.INI"
+  start_program
+  choose_printer_port "A" "LPT1"
+  choose "A"
+  pid="$(cat "$E2E_DIR/pid")"
+  E2E_WAIT=20 poll screen_shows "Working..." || fail "the run never began"
+  kill -STOP "$pid"
+  keys C-c
+  kill -CONT "$pid"
+  expect_break_end "during a PDF catalogue"
+  pdf="$E2E_PROG/out/cat-$attempt.pdf"
+  poll test -s "$pdf" || fail "the stopped run left no PDF"
+  text="$(pdftotext -layout "$pdf" -)"
+  if grep -q "No label -- " <<<"$text" && ! grep -q "This listing:" <<<"$text"; then
+    stopped="$pdf"
+    break
+  fi
+done
+[ -n "$stopped" ] || fail "no attempt was stopped between the header and the summary"
 [ "$(pages "$stopped")" -ge 1 ] || fail "the stopped run's PDF has no page"
 
 # The converter: the bytes of an Epson FX printer to a PDF, and its errors.
