@@ -50,24 +50,35 @@ E2E_WAIT=50 wait_file_run "$E2E_PROG/out/FULL.TXT" "Entire disk:"
 quit_menu "exit status of the whole catalogue"
 rm -f "$E2E_PROG/TORVIKS.INI"
 
-start_program
-choose_text_file 'D:\CAT.TXT'
-choose "A"
-pid="$(cat "$E2E_DIR/pid")"
-cat_file="$E2E_PROG/out/CAT.TXT"
+# A run can still end before it is struck (a fast machine, a busy one that runs the checks
+# late); then it is made again into a new file.
 struck=no
-for _ in $(seq 1 4000); do
-  [ -f "$E2E_DIR/status" ] && break
-  kill -STOP "$pid"
-  if [ "$(stat -c %s "$cat_file" 2>/dev/null || echo 0)" -ge 65536 ] &&
-    ! grep -q "This listing:" "$cat_file"; then
-    keys C-c
-    struck=yes
+for attempt in 1 2 3; do
+  start_program
+  choose_text_file "D:\\CAT$attempt.TXT"
+  choose "A"
+  pid="$(cat "$E2E_DIR/pid")"
+  cat_file="$E2E_PROG/out/CAT$attempt.TXT"
+  for _ in $(seq 1 4000); do
+    [ -f "$E2E_DIR/status" ] && break
+    kill -STOP "$pid"
+    if grep -q "This listing:" "$cat_file" 2>/dev/null; then
+      kill -CONT "$pid"
+      break
+    fi
+    if [ "$(stat -c %s "$cat_file" 2>/dev/null || echo 0)" -ge 65536 ]; then
+      keys C-c
+      struck=yes
+      kill -CONT "$pid"
+      break
+    fi
     kill -CONT "$pid"
-    break
-  fi
-  kill -CONT "$pid"
-  sleep 0.002
+    sleep 0.002
+  done
+  [ "$struck" = no ] || break
+  wait_for "TORVIKS V2.0" "Working..."
+  quit_menu "exit status after a catalogue that ended before the break"
+  rm -f "$E2E_PROG/TORVIKS.INI"
 done
 [ "$struck" = yes ] || fail "the catalogue ended before Ctrl-C could strike in its middle"
 expect_break_end "during a text-file catalogue"
