@@ -5,6 +5,7 @@
 #include "platform/dir_listing.h"
 #include "report/output_channel.h"
 #include "report_fixture.h"
+#include "support/entry_builders.h"
 
 namespace {
 
@@ -19,18 +20,8 @@ dos::DirListing Listing(const std::string& path, bool readable,
 
 using report_testing::ReportFixture;
 
-uint32_t Packed(int year, int month, int day, int hour, int minute) {
-  return dos::PackDateTime(dos::DosDateTime{year, month, day, hour, minute, 0});
-}
-
-dos::FileEntry Entry(const std::string& name, uint8_t attr, int64_t size, uint32_t time = 0) {
-  dos::FileEntry e;
-  e.Attr = attr;
-  e.Size = size;
-  e.Time = time;
-  e.Name = name;
-  return e;
-}
+using testing_support::Entry;
+using testing_support::Packed;
 
 TEST(EntryLine, NameAndDetailsColumns) {
   const uint8_t ar = dos::kAttrArchive | dos::kAttrReadOnly;

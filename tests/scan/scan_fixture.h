@@ -17,25 +17,13 @@
 #include "platform/settings.h"
 #include "scan/scan_state.h"
 #include "scan/traversal.h"
+#include "support/entry_builders.h"
 #include "support/test_platform.h"
 
 namespace scan_testing {
 
-// A packed DOS date-time on a whole minute.
-inline uint32_t Packed(int year, int month, int day, int hour, int minute) {
-  return dos::PackDateTime(dos::DosDateTime{year, month, day, hour, minute, 0});
-}
-
-// An entry as the directory search returns it.
-inline dos::FileEntry Entry(const std::string& name, uint8_t attr, int64_t size,
-                            uint32_t time = 0) {
-  dos::FileEntry e;
-  e.Attr = attr;
-  e.Size = size;
-  e.Time = time;
-  e.Name = name;
-  return e;
-}
+using testing_support::Entry;
+using testing_support::Packed;
 
 // Keeps every listing the walk hands on; `OnListing`, when set, runs as each one arrives
 // (between two directories of the walk), before it is kept.
