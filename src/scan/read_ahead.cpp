@@ -533,6 +533,12 @@ TakeResult TakeLocked(ReadAheadState& s, Lock& lock, DirRead*& dir, bool (*inter
       continue;
     }
     if (interrupted && interrupted()) return TakeResult::kInterrupted;
+    // Its next directory is in a worker's hands: rather than sleep until it is (a wake-up
+    // each time, and the two then in lockstep), the consumer reads further on meanwhile.
+    if (ClaimForWorker(s, w)) {
+      RunWork(s, w, lock);
+      continue;
+    }
     WaitForHead(s, lock, interrupted);
   }
 }
