@@ -245,7 +245,7 @@ bool RoomForBatch(const ReadAheadState& s) {
 
 bool WorkLeft(const ReadAheadState& s) {
   if (!s.Parted.empty()) return true;
-  size_t fresh = s.Unstarted.size() - (s.Head && s.Unstarted.count(s.Head) ? 1 : 0);
+  size_t fresh = s.Unstarted.size() - (s.Head && s.Head->State == JobState::kUnstarted ? 1 : 0);
   return fresh > 0 && RoomAhead(s);
 }
 
