@@ -245,7 +245,7 @@ bool RoomForBatch(const ReadAheadState& s) {
 
 bool WorkLeft(const ReadAheadState& s) {
   if (!s.Parted.empty()) return true;
-  size_t fresh = s.Unstarted.size() - (s.Head && s.Unstarted.count(s.Head) ? 1 : 0);
+  size_t fresh = s.Unstarted.size() - (s.Head && s.Head->State == JobState::kUnstarted ? 1 : 0);
   return fresh > 0 && RoomAhead(s);
 }
 
@@ -533,6 +533,12 @@ TakeResult TakeLocked(ReadAheadState& s, Lock& lock, DirRead*& dir, bool (*inter
       continue;
     }
     if (interrupted && interrupted()) return TakeResult::kInterrupted;
+    // Its next directory is in a worker's hands: rather than sleep until it is (a wake-up
+    // each time, and the two then in lockstep), the consumer reads further on meanwhile.
+    if (ClaimForWorker(s, w)) {
+      RunWork(s, w, lock);
+      continue;
+    }
     WaitForHead(s, lock, interrupted);
   }
 }
