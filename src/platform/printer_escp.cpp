@@ -16,10 +16,6 @@ constexpr double kLineWidth = 8.0;
 constexpr double kTopOfForm = 0.25;
 constexpr int kTabCells = 8;
 
-uint8_t Byte(std::string_view in, size_t i) {
-  return static_cast<uint8_t>(in[i]);
-}
-
 // The line-spacing and paper-feed unit: 1/216 inch on the FX, 1/180 on the LQ.
 double FineUnit(const EpsonModes& m) {
   return m.Lq ? 1.0 / 180 : 1.0 / 216;
@@ -116,12 +112,12 @@ int FixedParameters(uint8_t c) {
 // The length of a variable sequence (header only) and the data bytes after it; 0 while `in`
 // is too short to tell.
 size_t VariableLength(std::string_view in, size_t& skip) {
-  uint8_t c = Byte(in, 1);
-  auto count = [&](size_t at) { return Byte(in, at) + 256u * Byte(in, at + 1); };
+  uint8_t c = InputByte(in, 1);
+  auto count = [&](size_t at) { return InputByte(in, at) + 256u * InputByte(in, at + 1); };
   switch (c) {
     case 'C':  // ESC C n (lines) or ESC C 0 n (inches)
       if (in.size() < 3) return 0;
-      return Byte(in, 2) != 0 ? 3 : (in.size() < 4 ? 0 : 4);
+      return InputByte(in, 2) != 0 ? 3 : (in.size() < 4 ? 0 : 4);
     case 'K':
     case 'L':
     case 'Y':
@@ -133,7 +129,10 @@ size_t VariableLength(std::string_view in, size_t& skip) {
     case '^':
       if (in.size() < 5) return 0;
       // Bytes a column: 1 for 8-dot modes, 2 for 9-dot, 3 for 24-dot, 6 for 48-dot.
-      skip = count(3) * (c == '^' ? 2 : Byte(in, 2) >= 64 ? 6 : Byte(in, 2) >= 32 ? 3 : 1);
+      skip = count(3) * (c == '^'                 ? 2
+                         : InputByte(in, 2) >= 64 ? 6
+                         : InputByte(in, 2) >= 32 ? 3
+                                                  : 1);
       return 5;
     case '(':
       if (in.size() < 5) return 0;
@@ -147,7 +146,7 @@ size_t VariableLength(std::string_view in, size_t& skip) {
       // Tab stops, ended by a NUL; at most 32 of them.
       size_t from = c == 'b' ? 3 : 2;
       for (size_t i = from; i < in.size() && i < from + 33; ++i) {
-        if (Byte(in, i) == 0) return i + 1;
+        if (InputByte(in, i) == 0) return i + 1;
       }
       return in.size() < from + 33 ? 0 : from + 33;
     }
@@ -256,13 +255,13 @@ void ApplyTwo(EpsonModes& m, PageState& page, uint8_t c, unsigned value) {
 
 size_t ReadEscape(EpsonModes& m, PageState& page, std::string_view in, size_t& skip) {
   if (in.size() < 2) return 0;
-  uint8_t c = Byte(in, 1);
+  uint8_t c = InputByte(in, 1);
   int params = FixedParameters(c);
   if (params < 0) return VariableLength(in, skip);
   if (in.size() < 2 + static_cast<size_t>(params)) return 0;
   if (params == 0) ApplySimple(m, page, c);
-  if (params == 1) ApplyOne(m, page, c, Byte(in, 2));
-  if (params == 2) ApplyTwo(m, page, c, Byte(in, 2) + 256u * Byte(in, 3));
+  if (params == 1) ApplyOne(m, page, c, InputByte(in, 2));
+  if (params == 2) ApplyTwo(m, page, c, InputByte(in, 2) + 256u * InputByte(in, 3));
   return 2 + static_cast<size_t>(params);
 }
 
@@ -279,9 +278,9 @@ void StartEpson(EpsonModes& modes, PageState& page, bool lq) {
 }
 
 size_t ReadEpsonItem(EpsonModes& modes, PageState& page, std::string_view in, size_t& skip) {
-  uint8_t c = Byte(in, 0);
+  uint8_t c = InputByte(in, 0);
   if (c == kEsc) return ReadEscape(modes, page, in, skip);
-  if (c >= 0x20 && c != 0x7F) {
+  if (IsPrintedByte(c)) {
     PutCharacter(page, c);
   } else {
     ReadControl(modes, page, c);

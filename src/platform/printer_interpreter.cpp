@@ -7,10 +7,9 @@ namespace dos {
 namespace {
 
 size_t ReadPlainItem(PrinterState& p, std::string_view in) {
-  uint8_t c = static_cast<uint8_t>(in[0]);
-  bool printable = c >= 0x20 && c != 0x7F;
+  uint8_t c = InputByte(in, 0);
   // Plain text knows no escape sequences: ESC is one more control byte.
-  if (printable || c == '\r' || c == '\n' || c == '\f' || c == '\t') {
+  if (IsPrintedByte(c) || c == '\r' || c == '\n' || c == '\f' || c == '\t') {
     size_t skip = 0;
     return ReadEpsonItem(p.Epson, p.Page, in.substr(0, 1), skip);
   }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dos {
@@ -58,6 +59,16 @@ void PaperInches(PaperSize paper, double& width, double& height);
 
 // Starts an empty document on `paper`, with margins and first line set by the caller after.
 void StartPages(PageState& page, PaperSize paper);
+
+// The byte at `i` of printer input, as the unsigned code the printer reads.
+inline uint8_t InputByte(std::string_view in, size_t i) {
+  return static_cast<uint8_t>(in[i]);
+}
+
+// True for the bytes a printer prints as characters: 20h and up, but DEL.
+inline bool IsPrintedByte(uint8_t c) {
+  return c >= 0x20 && c != 0x7F;
+}
 
 // Prints one code page 437 character (20h and up) at the current position in the current
 // pitch and weight and moves one cell on; a blank only moves. Past the right margin the line

@@ -20,10 +20,6 @@ constexpr size_t kMaxSequence = 64;
 constexpr double kCompressedPitch = 50.0 / 3;
 constexpr double kMaxData = 1 << 30;
 
-uint8_t Byte(std::string_view in, size_t i) {
-  return static_cast<uint8_t>(in[i]);
-}
-
 bool IsParameterised(uint8_t c) {
   return c >= 0x21 && c <= 0x2F;
 }
@@ -200,11 +196,11 @@ size_t ParseParameterised(std::string_view in, std::vector<PclCommand>& commands
   // much of a long sequence has arrived.
   std::string_view head = in.substr(0, kMaxSequence);
   PclCommand c;
-  c.Kind = Byte(head, 1);
+  c.Kind = InputByte(head, 1);
   size_t i = 2;
-  if (i < head.size() && IsGroupOrContinue(Byte(head, i))) c.Group = Byte(head, i++);
+  if (i < head.size() && IsGroupOrContinue(InputByte(head, i))) c.Group = InputByte(head, i++);
   while ((i = ReadValue(head, i, c)) < head.size()) {
-    uint8_t letter = Byte(head, i);
+    uint8_t letter = InputByte(head, i);
     if (!IsGroupOrContinue(letter) && !IsTerminator(letter)) return i;
     c.Letter = IsGroupOrContinue(letter) ? static_cast<uint8_t>(letter - 0x20) : letter;
     commands.push_back(c);
@@ -226,7 +222,7 @@ size_t ReadParameterised(HpModes& m, PageState& page, std::string_view in, size_
 
 size_t ReadEscape(HpModes& m, PageState& page, std::string_view in, size_t& skip) {
   if (in.size() < 2) return 0;
-  uint8_t c = Byte(in, 1);
+  uint8_t c = InputByte(in, 1);
   if (IsParameterised(c)) return ReadParameterised(m, page, in, skip);
   if (c == 'E') {
     EjectIfPrinted(page);
@@ -280,9 +276,9 @@ void StartHp(HpModes& modes, PageState& page) {
 }
 
 size_t ReadHpItem(HpModes& modes, PageState& page, std::string_view in, size_t& skip) {
-  uint8_t c = Byte(in, 0);
+  uint8_t c = InputByte(in, 0);
   if (c == kEsc) return ReadEscape(modes, page, in, skip);
-  if (c >= 0x20 && c != 0x7F) {
+  if (IsPrintedByte(c)) {
     PutCharacter(page, c);
   } else {
     ReadControl(modes, page, c);
