@@ -14,8 +14,14 @@ int UsableCpuCount() {
   return count > 0 ? count : 1;
 }
 
-void LimitAllocatorArenas() {
-  mallopt(M_ARENA_MAX, 2);
+void TuneAllocatorForThreads(int threads) {
+  constexpr int kOwnMappingBytes = 1 << 20;
+  mallopt(M_ARENA_MAX, threads);
+  mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
+}
+
+void ReturnFreeMemory() {
+  malloc_trim(0);
 }
 
 SignalsBlocked::SignalsBlocked() {

@@ -113,6 +113,7 @@ struct ReadAheadState {
   std::exception_ptr Failure;
   ReadAheadStats Stats;
   std::vector<std::thread> Workers;
+  bool WorkersStarted = false;
 };
 
 namespace {
@@ -461,7 +462,7 @@ void WorkerLoop(ReadAheadState& s) {
 
 void StartWorkers(ReadAheadState& s, int workers) {
   if (workers == 0) return;
-  dos::LimitAllocatorArenas();
+  dos::TuneAllocatorForThreads(workers + 1);
   dos::SignalsBlocked blocked;
   for (int i = 0; i < workers; ++i) {
     try {
@@ -570,12 +571,14 @@ ReadAhead::ReadAhead(DirReader& reader, std::unique_ptr<DirRead> start, int work
   s.Head = s.Cursor = s.Root.get();
   s.Unstarted.insert(s.Head);
   StartWorkers(s, std::clamp(workers, 0, kMaxWorkers));
-  if (!s.Workers.empty()) s.ReleaseBatch = kReleaseBatch;
+  s.WorkersStarted = !s.Workers.empty();
+  if (s.WorkersStarted) s.ReleaseBatch = kReleaseBatch;
 }
 
 ReadAhead::~ReadAhead() {
   StopReadAhead(*this);
   FreeTree(std::move(State->Root));
+  if (State->WorkersStarted) dos::ReturnFreeMemory();
 }
 
 TakeResult TakeNextDir(ReadAhead& ahead, DirRead*& dir, bool (*interrupted)()) {
