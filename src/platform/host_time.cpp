@@ -1,6 +1,7 @@
 #include "platform/host_time.h"
 
-#include <unordered_map>
+#include <atomic>
+#include <cstdint>
 
 namespace dos {
 
@@ -87,18 +88,56 @@ long StretchOffset(time_t s) {
   return first;
 }
 
+// The offsets found so far, shared by every thread: a slot holds a stretch's number and its
+// offset packed into one word (0: empty), and a stretch is only ever kept in the slot its
+// number picks, so a look-up is one load. Two threads that miss at once both work the offset
+// out and store the same word; a stretch whose slot another holds is worked out again.
+constexpr size_t kOffsetSlots = 8192;
+std::atomic<uint64_t> gOffsets[kOffsetSlots];
+
+// A word is the stretch's number (within +-2^30, so 32 bits once shifted up) above 22 bits
+// of offset: an offset plus 2^20 (zone offsets stay within a day or two), or all ones for one
+// that varies or is too large to hold.
+constexpr int kValueBits = 22;
+constexpr uint64_t kValueMask = (uint64_t{1} << kValueBits) - 1;
+constexpr long kOffsetBias = 1L << 20;
+
+uint64_t KeyOf(time_t s) {
+  return static_cast<uint64_t>(s + (time_t{1} << 31)) + 1;
+}
+
+uint64_t PackOffset(time_t s, long offset) {
+  bool held = offset > -kOffsetBias && offset < kOffsetBias;
+  uint64_t value = held ? static_cast<uint64_t>(offset + kOffsetBias) : kValueMask;
+  return KeyOf(s) << kValueBits | value;
+}
+
+long OffsetOf(time_t s) {
+  std::atomic<uint64_t>& slot = gOffsets[static_cast<uint64_t>(s) % kOffsetSlots];
+  uint64_t word = slot.load(std::memory_order_relaxed);
+  if (word >> kValueBits != KeyOf(s)) {
+    word = PackOffset(s, StretchOffset(s));
+    slot.store(word, std::memory_order_relaxed);
+  }
+  uint64_t value = word & kValueMask;
+  return value == kValueMask ? kVaries : static_cast<long>(value) - kOffsetBias;
+}
+
 }  // namespace
 
 bool LocalDateTime(time_t t, DosDateTime& out) {
   ReadZoneOnce();
   if (t > kArithmeticLimit || t < -kArithmeticLimit) return FromLibrary(t, out);
-  thread_local std::unordered_map<time_t, long> offsets;
-  time_t s = StretchOf(t);
-  auto it = offsets.find(s);
-  if (it == offsets.end()) it = offsets.emplace(s, StretchOffset(s)).first;
-  if (it->second == kVaries) return FromLibrary(t, out);
-  Arithmetic(t + it->second, out);
+  long offset = OffsetOf(StretchOf(t));
+  if (offset == kVaries) return FromLibrary(t, out);
+  Arithmetic(t + offset, out);
   return true;
+}
+
+void ReadZoneAgain() {
+  ReadZoneOnce();
+  tzset();
+  for (std::atomic<uint64_t>& slot : gOffsets) slot.store(0, std::memory_order_relaxed);
 }
 
 uint32_t PackHostTime(time_t t) {

@@ -12,6 +12,10 @@ namespace dos {
 // the time cannot be represented (far outside any calendar DOS knows).
 bool LocalDateTime(time_t t, DosDateTime& out);
 
+// Reads the zone again, after TZ has changed, and forgets the offsets worked out under the
+// old one. Not to be called while another thread converts times.
+void ReadZoneAgain();
+
 // A host time as a packed DOS date-time, held between 1980-01-01 and 2107-12-31 23:59:58.
 uint32_t PackHostTime(time_t t);
 

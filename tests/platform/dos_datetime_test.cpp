@@ -84,15 +84,15 @@ bool LibraryLocal(time_t t, dos::DosDateTime& out) {
   return true;
 }
 
-// In a child process whose zone is `zone` (its own thread, so nothing it converted before
-// counts): every time of a dense sweep over 1970 to 2110, summer-time changes included, and
-// some far off, breaks down as the C library breaks it down. The exit status is the number of
-// differences, at most 100.
+// In a child process whose zone is `zone` (read afresh, so nothing converted before counts;
+// on a thread of its own, as the walk's workers convert): every time of a dense sweep over 1970 to
+// 2110, summer-time changes included, and some far off, breaks down as the C library breaks it
+// down. The exit status is the number of differences, at most 100.
 int DifferencesInZone(const char* zone) {
   pid_t child = fork();
   if (child == 0) {
     setenv("TZ", zone, 1);
-    tzset();
+    dos::ReadZoneAgain();
     int differences = 0;
     std::thread sweep([&differences] {
       std::vector<time_t> times = {
