@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -153,6 +154,17 @@ void AddListedName(const HostDirent64& d, std::vector<DirItem>& items) {
   item.Entry = EntryFromType(d.Type, d.Name);
 }
 
+// Room in `items` for the `n` bytes of records in `buffer`, made once for the lot rather than
+// by doubling as they are added, but still growing geometrically over many buffers.
+void ReserveForDirents(const std::vector<char>& buffer, long n, std::vector<DirItem>& items) {
+  size_t count = 0;
+  for (long at = 0; at < n; ++count) {
+    at += reinterpret_cast<const HostDirent64*>(buffer.data() + at)->Reclen;
+  }
+  size_t needed = items.size() + count;
+  if (needed > items.capacity()) items.reserve(std::max(needed, 2 * items.capacity()));
+}
+
 // One getdents64 call into the thread's buffer: the bytes read, 0 at the end, -1 on failure.
 long ReadDirents(int dirFd, std::vector<char>& buffer) {
   long n;
@@ -232,6 +244,7 @@ int ReadHostNames(int dirFd, std::vector<DirItem>& items, const std::function<bo
     if (n < 0) return errno;
     if (n == 0) return 0;
     size_t before = items.size();
+    ReserveForDirents(buffer, n, items);
     for (long at = 0; at < n;) {
       const auto* d = reinterpret_cast<const HostDirent64*>(buffer.data() + at);
       AddListedName(*d, items);

@@ -16,6 +16,7 @@ constexpr size_t kBaseColumns = 9;
 constexpr size_t kExtColumns = 3;
 constexpr size_t kNameColumns = 12;
 constexpr size_t kSizeColumns = 9;
+constexpr size_t kChunkSlack = 64;
 
 bool IsTextFile(const Report& report) {
   return report.Set->Destination == kDestinationTextFile;
@@ -225,6 +226,8 @@ void FormatRows(const Report& report, const std::vector<dos::FileEntry>& rows, s
   for (size_t i = first; i < last; ++i) {
     ComposeRow(report, rows[i], i, prefix, chunk);
     ends[i - first] = static_cast<uint32_t>(chunk.size());
+    // Rows of a section are mostly as long as its first: room for them all at once.
+    if (i == first) chunk.reserve(chunk.size() * (last - first) + kChunkSlack);
   }
 }
 
