@@ -53,6 +53,7 @@ void RunCatalogue(dos::Platform& plat, const std::string& outHost) {
   prog.Set.ToTextFile = true;
   prog.Set.PortName = std::string("Z:\\") + kOutputName;
   prog.Set.StartPath = "C:";
+  if (const char* workers = getenv("TORVIKS_BENCH_WORKERS")) prog.WalkWorkers = atoi(workers);
   ProcessDisk(prog);
 }
 
@@ -154,14 +155,15 @@ double CpuSeconds(const struct timeval& t) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
 
-// Wall-clock seconds of `run`; its user and system CPU seconds are added to `user` and `sys`.
+// Wall-clock seconds of `run`; the user and system CPU seconds of the whole process (every
+// thread of it, the read-ahead's workers too) are added to `user` and `sys`.
 double SecondsOf(const std::function<void()>& run, double& user, double& sys) {
   struct rusage before, after;
-  getrusage(RUSAGE_THREAD, &before);
+  getrusage(RUSAGE_SELF, &before);
   auto start = std::chrono::steady_clock::now();
   run();
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  getrusage(RUSAGE_THREAD, &after);
+  getrusage(RUSAGE_SELF, &after);
   user += CpuSeconds(after.ru_utime) - CpuSeconds(before.ru_utime);
   sys += CpuSeconds(after.ru_stime) - CpuSeconds(before.ru_stime);
   return wall;
