@@ -7,7 +7,8 @@
 //   taskset -c 2 torviks_bench --benchmark_filter='Paired/'
 //
 // With TORVIKS_PER_COMPONENT set, paths beneath a drive are opened one component at a time
-// even where the kernel has openat2, to compare the two. Each benchmark reports the files
+// even where the kernel has openat2, to compare the two; with TORVIKS_BENCH_WORKERS=n the
+// catalogue reads ahead with n worker threads instead of one a usable CPU. Each benchmark reports the files
 // listed a second. Peak memory is that of the process, so
 // measure it with one tree a run (/usr/bin/time -v, or the maxrss_kib counter).
 #include <benchmark/benchmark.h>
