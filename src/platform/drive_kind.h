@@ -123,9 +123,10 @@ class DriveKind {
   // it reads; when `admit` says no it stops with `admitted` false (and returns 0).
   // ExamineItems then completes items [first, last); calls for different ranges of one table
   // may run at once on different threads, each range but the whole table through a handle
-  // of its own. An entry gone since it was listed gets an empty HostName, for the caller to
-  // drop. Neither assigns 8.3 names (AssignShortNames does, after the last range). Results as
-  // ListDir. A kind with nothing to share lists whole in ListNames, as these defaults do.
+  // of its own. An entry gone since it was listed is marked Gone, for the caller to drop.
+  // Neither assigns 8.3 names, and ExamineItems leaves HostName and Entry.Name alone, so that
+  // AssignShortNames may name the table while its ranges are examined. Results as ListDir. A kind
+  // with nothing to share lists whole in ListNames, as these defaults do.
   virtual int ListNames(const DirHandle& dir, DirTable& table,
                         const std::function<bool(size_t)>& admit, bool& admitted);
   virtual int ExamineItems(const DirHandle& dir, DirTable& table, size_t first, size_t last);

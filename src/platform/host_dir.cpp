@@ -128,7 +128,11 @@ Examined ExamineEntry(int dirFd, const char* name, FileEntry& entry) {
   struct stat st;
   ++gCalls.Stats;
   if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    entry = HostEntry(st, name);
+    // The name is another thread's to give meanwhile.
+    FileEntry examined = HostEntry(st, name);
+    entry.Attr = examined.Attr;
+    entry.Time = examined.Time;
+    entry.Size = examined.Size;
     return Examined::kDone;
   }
   return errno == ENOENT ? Examined::kGone : Examined::kFailed;
@@ -261,7 +265,7 @@ void ExamineHostItems(int dirFd, std::vector<DirItem>& items, size_t first, size
   for (size_t i = first; i < last; ++i) {
     DirItem& item = items[i];
     if (ExamineEntry(dirFd, item.HostName.c_str(), item.Entry) == Examined::kGone) {
-      item.HostName.clear();
+      item.Gone = true;
     }
   }
 }

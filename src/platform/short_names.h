@@ -17,7 +17,8 @@ namespace dos {
 // One host entry of a directory in its DOS form.
 struct DirItem {
   std::string HostName;
-  FileEntry Entry;  // Entry.Name is the entry's 8.3 name
+  FileEntry Entry;    // Entry.Name is the entry's 8.3 name
+  bool Gone = false;  // found gone after it was listed (DriveKind::ExamineItems)
 };
 
 // One slot of a table's index: an 8.3 name packed into two numbers (its bytes in order,

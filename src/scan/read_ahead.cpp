@@ -21,6 +21,8 @@ constexpr size_t kReserveBatch = 1024;
 // Directories the consumer is done with that it releases in one trip through the lock.
 constexpr size_t kReleaseBatch = 32;
 constexpr std::chrono::milliseconds kPollInterval(10);
+// Directories a worker takes at once at most.
+constexpr size_t kClaimBatch = 8;
 
 enum class JobState { kUnstarted, kGivenUp, kRunning, kReady, kConsumed };
 enum class Step { kStat, kFormat };
@@ -43,6 +45,7 @@ struct ReadJob {
   size_t Units = 0;
   size_t NextUnit = 0;  // first unit not yet handed out
   size_t PartsLeft = 0;
+  bool NamingLeft = false;  // the stat step's naming part is not yet handed out
 };
 
 // Walk (pre-)order of two jobs of one tree: the first differing ancestors decide, and an
@@ -73,6 +76,7 @@ struct Work {
   ReadJob* Job = nullptr;
   bool Part = false;
   size_t First = 0, Last = 0;
+  bool Naming = false;  // the part that names the directory's entries
 };
 
 using Lock = std::unique_lock<std::mutex>;
@@ -194,11 +198,21 @@ void ClaimJob(ReadAheadState& s, ReadJob* job, Work& w) {
   w = Work{job, false, 0, 0};
 }
 
+bool PartsToHand(const ReadJob* job) {
+  return job->NamingLeft || job->NextUnit < job->Units;
+}
+
+// The naming part goes first: it is the longest, and the stat parts fill in beside it.
 void ClaimPart(ReadAheadState& s, ReadJob* job, Work& w) {
-  size_t last = std::min(job->NextUnit + s.Limits.PartSize, job->Units);
-  w = Work{job, true, job->NextUnit, last};
-  job->NextUnit = last;
-  if (last == job->Units) s.Parted.erase(job);
+  if (job->NamingLeft) {
+    job->NamingLeft = false;
+    w = Work{job, true, 0, 0, true};
+  } else {
+    size_t last = std::min(job->NextUnit + s.Limits.PartSize, job->Units);
+    w = Work{job, true, job->NextUnit, last};
+    job->NextUnit = last;
+  }
+  if (!PartsToHand(job)) s.Parted.erase(job);
   ++s.Stats.PartsRun;
 }
 
@@ -210,7 +224,7 @@ bool ClaimForConsumer(ReadAheadState& s, Work& w) {
     ++s.Stats.DirsReadByConsumer;
     return true;
   }
-  if (head->State != JobState::kRunning || head->NextUnit >= head->Units) return false;
+  if (head->State != JobState::kRunning || !PartsToHand(head)) return false;
   ClaimPart(s, head, w);
   return true;
 }
@@ -315,6 +329,8 @@ void BeginRanged(ReadAheadState& s, ReadJob* job, Step step, size_t units, Lock&
   job->Units = units;
   job->NextUnit = 0;
   job->PartsLeft = (units + s.Limits.PartSize - 1) / s.Limits.PartSize;
+  job->NamingLeft = step == Step::kStat;
+  if (job->NamingLeft) ++job->PartsLeft;
   s.Parted.insert(job);
   WakeWorkers(s, job->PartsLeft);
   if (job == s.Head) WakeConsumer(s);
@@ -368,40 +384,93 @@ void FinishSmall(ReadAheadState& s, ReadJob* job, SmallRead& read, Lock& lock) {
   }
 }
 
+// A directory's listing as read without the lock, for the lock's next holder to hand on.
+struct Listed {
+  ReadJob* Job = nullptr;
+  ReadControl Control{nullptr, nullptr};
+  bool Ok = false;     // it was listed, not given up
+  bool Whole = false;  // small enough to be read to the end in one go
+  size_t Names = 0;
+  SmallRead Small;
+};
+
 // A directory too small to cut up is read to the end in one go, and the lock taken once
 // more only to reserve its room and hand on its sub-directories; a large one goes on in parts.
-void ListJob(ReadAheadState& s, ReadJob* job, Lock& lock) {
-  ReadControl control{&s, job};
-  size_t names = 0;
-  SmallRead small;
-  lock.unlock();
-  bool listed = s.Reader->ListNames(*job->Read, control, names);
-  bool whole = listed && names <= s.Limits.PartSize && !s.Stopping;
-  if (whole) ReadToEnd(s, job, names, control, small);
-  lock.lock();
-  if (listed && !ReserveUnreserved(s, control)) {
+void ReadListed(ReadAheadState& s, ReadJob* job, Listed& l) {
+  l.Job = job;
+  l.Control = ReadControl{&s, job};
+  l.Ok = s.Reader->ListNames(*job->Read, l.Control, l.Names);
+  l.Whole = l.Ok && l.Names <= s.Limits.PartSize && !s.Stopping;
+  if (l.Whole) ReadToEnd(s, job, l.Names, l.Control, l.Small);
+}
+
+void FinishListed(ReadAheadState& s, Listed& l, Lock& lock) {
+  if (l.Ok && !ReserveUnreserved(s, l.Control)) {
     lock.unlock();
-    small = SmallRead{};
-    s.Reader->DropNames(*job->Read);
+    l.Small = SmallRead{};
+    s.Reader->DropNames(*l.Job->Read);
     lock.lock();
-    listed = false;
+    l.Ok = false;
   }
-  if (!listed) {
-    GiveUp(s, job);
+  if (!l.Ok) {
+    GiveUp(s, l.Job);
     return;
   }
   if (s.Stopping) return;
-  if (whole) {
-    FinishSmall(s, job, small, lock);
+  if (l.Whole) {
+    FinishSmall(s, l.Job, l.Small, lock);
   } else {
-    BeginRanged(s, job, Step::kStat, names, lock);
+    BeginRanged(s, l.Job, Step::kStat, l.Names, lock);
   }
+}
+
+void ListJob(ReadAheadState& s, ReadJob* job, Lock& lock) {
+  Listed listed;
+  lock.unlock();
+  ReadListed(s, job, listed);
+  lock.lock();
+  FinishListed(s, listed, lock);
+}
+
+// A worker that takes a directory takes the next few in walk order with it while there are
+// enough for every worker: it reads them one after another and hands them all on in one trip
+// through the lock, instead of a trip (and often a wake-up) for each small directory.
+size_t ClaimBatch(ReadAheadState& s, ReadJob* first, ReadJob* (&batch)[kClaimBatch]) {
+  batch[0] = first;
+  size_t n = 1;
+  size_t share = s.Unstarted.size() / std::max<size_t>(s.Workers.size(), 1);
+  Work w;
+  for (auto it = s.Unstarted.begin(); it != s.Unstarted.end() && n < kClaimBatch && n <= share;) {
+    ReadJob* job = *it++;
+    if (job == s.Head || !RoomAhead(s)) break;
+    ClaimJob(s, job, w);
+    batch[n++] = job;
+  }
+  return n;
+}
+
+void ListJobs(ReadAheadState& s, ReadJob* first, Lock& lock) {
+  ReadJob* batch[kClaimBatch];
+  size_t n = ClaimBatch(s, first, batch);
+  Listed listed[kClaimBatch];
+  lock.unlock();
+  size_t read = 0;
+  while (read < n && (read == 0 || !s.Stopping)) {
+    ReadListed(s, batch[read], listed[read]);
+    ++read;
+  }
+  lock.lock();
+  for (size_t i = 0; i < read; ++i) FinishListed(s, listed[i], lock);
 }
 
 void RunPart(ReadAheadState& s, const Work& w, Lock& lock) {
   Step step = w.Job->RangedStep;
   lock.unlock();
-  RunRange(s, w.Job, step, w.First, w.Last);
+  if (w.Naming) {
+    s.Reader->NameEntries(*w.Job->Read);
+  } else {
+    RunRange(s, w.Job, step, w.First, w.Last);
+  }
   lock.lock();
   if (--w.Job->PartsLeft == 0) EndRanged(s, w.Job, step, lock);
 }
@@ -447,7 +516,11 @@ void WorkerLoop(ReadAheadState& s) {
       if (ClaimForWorker(s, w)) {
         // What a single wake-up made claimable may be more than one worker's share.
         if (WorkLeft(s)) WakeWorkers(s, 1);
-        RunWork(s, w, lock);
+        if (w.Part) {
+          RunPart(s, w, lock);
+        } else {
+          ListJobs(s, w.Job, lock);
+        }
       } else {
         ++s.IdleWorkers;
         ++s.Stats.WorkerWaits;

@@ -38,7 +38,7 @@ bool StopRequested(const ReadControl& control);
 // different directories run at once on different threads; the two ranged steps of one
 // directory are cut into ranges that may run at once, each touching only its own range: the
 // whole range when it holds at most PartSize units, else [k·PartSize, (k+1)·PartSize) and a
-// shorter last one.
+// shorter last one; the stat ranges of a directory cut up run beside its NameEntries.
 class DirReader {
  public:
   virtual ~DirReader() = default;
@@ -52,6 +52,10 @@ class DirReader {
   virtual void DropNames(DirRead& dir) = 0;
   // Reads the details of names [first, last).
   virtual void StatNames(DirRead& dir, size_t first, size_t last) = 0;
+  // For a directory read in parts, whatever of SettleDir's work needs only the names (8.3
+  // names), run once, at the same time as the StatNames ranges of the directory, which leave
+  // the names alone. A reader that does all of it in SettleDir needs nothing here.
+  virtual void NameEntries(DirRead& /*dir*/) {}
   // Everything that needs the whole directory at once (short names, filter, sort): returns
   // the number of rows, the range of FormatRows, and appends the sub-directories to walk, in
   // listing order, each ready for ListNames.

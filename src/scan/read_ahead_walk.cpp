@@ -29,6 +29,7 @@ struct AheadDir : DirRead {
   SharedHandle Parent;   // the parent held open until this is listed; null: open by Medium
   SharedHandle Handle;   // this directory, while it is read and its sub-directories opened
   bool Entered = false;  // it was opened
+  bool Named = false;    // its entries have their 8.3 names
   dos::DirTable Table;
 };
 
@@ -71,6 +72,7 @@ class AheadReader : public DirReader {
   void DropNames(DirRead& d) override {
     auto& dir = static_cast<AheadDir&>(d);
     dir.Table = dos::DirTable{};
+    dir.Named = false;
     dir.Handle.reset();
     dir.Listing.Entries.clear();
     dir.Listing.RowsPerChunk = 0;
@@ -80,19 +82,25 @@ class AheadReader : public DirReader {
 
   void StatNames(DirRead& d, size_t first, size_t last) override {
     auto& dir = static_cast<AheadDir&>(d);
+    if (options_.BeforeStat) options_.BeforeStat(dir.Listing.Path);
     if (first < last) start_.Kind->ExamineItems(*dir.Handle, dir.Table, first, last);
+  }
+
+  void NameEntries(DirRead& d) override {
+    auto& dir = static_cast<AheadDir&>(d);
+    if (dir.Listing.Readable) dos::AssignShortNames(dir.Table);
+    dir.Named = true;
   }
 
   size_t SettleDir(DirRead& d, ReadControl&,
                    std::vector<std::unique_ptr<DirRead>>& subdirs) override {
     auto& dir = static_cast<AheadDir&>(d);
-    std::vector<dos::DirItem>& items = dir.Table.Items;
     // Entries gone between the listing and their stat are left out, as a listing on one
-    // thread leaves them out.
-    items.erase(std::remove_if(items.begin(), items.end(),
-                               [](const dos::DirItem& item) { return item.HostName.empty(); }),
-                items.end());
-    if (dir.Listing.Readable) dos::AssignShortNames(dir.Table);
+    // thread leaves them out, and the names are given without them.
+    if (DropGone(dir.Table.Items) || !dir.Named) {
+      for (dos::DirItem& item : dir.Table.Items) item.Entry.Name.clear();
+      NameEntries(dir);
+    }
     FileTable scratch;
     SharedHandle hold = HoldForSubdirs(dir);
     dir.Listing.Entries = SectionRows(set_, dir.Table, scratch, [&](dos::DirItem& item) {
@@ -115,6 +123,15 @@ class AheadReader : public DirReader {
   }
 
  private:
+  // True when there were any.
+  static bool DropGone(std::vector<dos::DirItem>& items) {
+    auto gone = std::remove_if(items.begin(), items.end(),
+                               [](const dos::DirItem& item) { return item.Gone; });
+    if (gone == items.end()) return false;
+    items.erase(gone, items.end());
+    return true;
+  }
+
   bool Open(AheadDir& dir) {
     if (!start_.Found) return false;
     auto handle = std::make_shared<dos::DirHandle>();

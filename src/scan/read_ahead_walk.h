@@ -21,6 +21,9 @@ struct AheadWalkOptions {
   ReadAheadLimits Limits = ReadAheadLimits{};
   // For tests: runs on the thread that reads each directory, before it is opened.
   std::function<void(const std::string& dir)> BeforeRead = nullptr;
+  // For tests: runs on the thread that reads the details of each range of names, before it
+  // does.
+  std::function<void(const std::string& dir)> BeforeStat = nullptr;
   // For tests and benchmarks: the read-ahead's figures at the end of the walk.
   ReadAheadStats* Stats = nullptr;
 };

@@ -43,19 +43,31 @@ TEST(HostListing, ListingInPartsGivesWhatAListingWholeGives) {
   ASSERT_EQ(3001u, parts.Table.Items.size());
   EXPECT_EQ(3001u, offered);
   unlink((dir / "file 7.txt").c_str());  // gone between the listing and its stat
+  // Named before the stats, which must leave the names as they are.
+  dos::AssignShortNames(parts.Table);
+  std::vector<std::string> named;
+  for (const dos::DirItem& item : parts.Table.Items) named.push_back(item.Entry.Name);
   dos::HostCallCounts before = dos::HostCalls();
   for (size_t first = 0; first < 3001; first += 1000) {
     parts.Drive->ExamineItems(parts.Handle, parts.Table, first,
                               std::min<size_t>(first + 1000, 3001));
   }
   EXPECT_EQ(4, dos::HostCalls().Opens - before.Opens);  // a descriptor a range
-  size_t gone = 0;
-  for (const dos::DirItem& item : parts.Table.Items) gone += item.HostName.empty();
-  EXPECT_EQ(1u, gone);
   auto& items = parts.Table.Items;
-  items.erase(std::remove_if(items.begin(), items.end(),
-                             [](const dos::DirItem& i) { return i.HostName.empty(); }),
-              items.end());
+  size_t gone = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(named[i], items[i].Entry.Name) << items[i].HostName;
+    EXPECT_FALSE(items[i].HostName.empty());
+    if (items[i].Gone) {
+      ++gone;
+      EXPECT_EQ("file 7.txt", items[i].HostName);
+    }
+  }
+  EXPECT_EQ(1u, gone);
+  items.erase(
+      std::remove_if(items.begin(), items.end(), [](const dos::DirItem& i) { return i.Gone; }),
+      items.end());
+  for (dos::DirItem& item : items) item.Entry.Name.clear();
   dos::AssignShortNames(parts.Table);
   std::vector<dos::DirItem> expected = whole.Table.Items;
   expected.erase(std::remove_if(expected.begin(), expected.end(),

@@ -311,11 +311,11 @@ TEST(ReadAhead, FullWindowStartsNothingNewUntilTheConsumerMovesOn) {
 TEST(ReadAhead, LargeDirectoryIsCutIntoPartsThatWorkersAndConsumerShare) {
   FakeDir root = Dir("C:", 10);
   Played p(root, ReadAheadLimits{65536, 4096, 3});
-  EXPECT_EQ("C:", p.Step());  // lists, then leaves its 4 parts of stats
+  EXPECT_EQ("C:", p.Step());  // lists, then leaves its naming part and 4 parts of stats
   EXPECT_EQ("(part)", p.Step());
   EXPECT_EQ("(part)", p.Step());
-  EXPECT_EQ("C:", p.Take());  // the consumer runs the other two, then all parts of formatting
-  EXPECT_EQ(8u, StatsOf(*p.Ahead).PartsRun);
+  EXPECT_EQ("C:", p.Take());  // the consumer runs the other three, then all parts of formatting
+  EXPECT_EQ(9u, StatsOf(*p.Ahead).PartsRun);
   DirRead* d = nullptr;
   ASSERT_EQ(TakeResult::kDir, TakeNextDir(*p.Ahead, d));
   EXPECT_EQ("f9 " + std::to_string(Detail("C:", 9)), static_cast<FakeRead&>(*d).Rows[9]);

@@ -164,6 +164,24 @@ TEST(TraverseTreeAhead, DirectoryThatGoesWhileAWorkerReadsItCannotBeRead) {
   }
 }
 
+TEST(TraverseTreeAhead, EntryGoneBeforeItsStatIsLeftOutOfTheNames) {
+  WalkFixture f;
+  for (int i = 0; i < 40; ++i) f.tp.Root.WriteFile("w/Long name " + std::to_string(i) + ".txt", "");
+  AheadWalkOptions options = Workers(4);
+  options.Limits = ReadAheadLimits{65536, 4096, 8};  // names and stats in parts side by side
+  std::once_flag once;
+  options.BeforeStat = [&](const std::string&) {
+    std::call_once(once, [&] { unlink((f.tp.Root / "w/Long name 0.txt").c_str()); });
+  };
+  WalkAhead(f, "C:\\W", 'A', options);
+  std::vector<std::string> ahead = Described(f.Sink);
+  f.Sink.Listings.clear();
+  f.Walk("C:\\W", 'A');  // the file is gone before this walk lists the directory
+  EXPECT_EQ(Described(f.Sink), ahead);
+  ASSERT_EQ(1u, f.Sink.Listings.size());
+  EXPECT_EQ(39u, f.Sink.Listings[0].Entries.size());
+}
+
 size_t OpenDescriptors() {
   size_t count = 0;
   DIR* dir = opendir("/proc/self/fd");
