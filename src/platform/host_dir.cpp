@@ -158,14 +158,33 @@ void AddListedName(const HostDirent64& d, std::vector<DirItem>& items) {
   item.Entry = EntryFromType(d.Type, d.Name);
 }
 
+// A directory whose first read fills most of the buffer is a large one: room for all of its
+// entries is guessed from its size (most file systems give a few dozen bytes an entry) rather
+// than grown by doubling, which copies the table again and again. The guess is held to 64
+// times the first read, so a directory that was once huge and has shrunk reserves little.
+constexpr size_t kLargeListingBytes = kDirBufferBytes / 2;
+constexpr size_t kGuessBytesPerEntry = 24;
+constexpr size_t kGuessFirstReads = 64;
+
+size_t GuessEntries(int dirFd, size_t firstCount) {
+  struct stat st;
+  if (fstat(dirFd, &st) != 0 || st.st_size <= 0) return 0;
+  return std::min(static_cast<size_t>(st.st_size) / kGuessBytesPerEntry,
+                  firstCount * kGuessFirstReads);
+}
+
 // Room in `items` for the `n` bytes of records in `buffer`, made once for the lot rather than
-// by doubling as they are added, but still growing geometrically over many buffers.
-void ReserveForDirents(const std::vector<char>& buffer, long n, std::vector<DirItem>& items) {
+// by doubling as they are added, and growing geometrically over many buffers.
+void ReserveForDirents(int dirFd, const std::vector<char>& buffer, long n,
+                       std::vector<DirItem>& items) {
   size_t count = 0;
   for (long at = 0; at < n; ++count) {
     at += reinterpret_cast<const HostDirent64*>(buffer.data() + at)->Reclen;
   }
   size_t needed = items.size() + count;
+  if (items.empty() && static_cast<size_t>(n) >= kLargeListingBytes) {
+    needed = std::max(needed, GuessEntries(dirFd, count));
+  }
   if (needed > items.capacity()) items.reserve(std::max(needed, 2 * items.capacity()));
 }
 
@@ -248,7 +267,7 @@ int ReadHostNames(int dirFd, std::vector<DirItem>& items, const std::function<bo
     if (n < 0) return errno;
     if (n == 0) return 0;
     size_t before = items.size();
-    ReserveForDirents(buffer, n, items);
+    ReserveForDirents(dirFd, buffer, n, items);
     for (long at = 0; at < n;) {
       const auto* d = reinterpret_cast<const HostDirent64*>(buffer.data() + at);
       AddListedName(*d, items);

@@ -279,20 +279,35 @@ void MarkReady(ReadAheadState& s, ReadJob* job) {
   if (job == s.Head) WakeConsumer(s);
 }
 
-void AttachSubdirs(ReadAheadState& s, ReadJob* job,
-                   std::vector<std::unique_ptr<DirRead>>& subdirs) {
-  job->Subdirs.reserve(subdirs.size());
+using JobList = std::vector<std::unique_ptr<ReadJob>>;
+
+// The jobs of a directory's sub-directories, made without the lock: nothing else sees them
+// before AttachSubdirs.
+JobList SubdirJobs(ReadJob* job, std::vector<std::unique_ptr<DirRead>>& subdirs) {
+  JobList jobs;
+  jobs.reserve(subdirs.size());
   for (auto& read : subdirs) {
     auto sub = std::make_unique<ReadJob>();
     sub->Read = std::move(read);
     sub->Parent = job;
-    sub->Index = job->Subdirs.size();
+    sub->Index = jobs.size();
     sub->Depth = job->Depth + 1;
-    s.Unstarted.insert(sub.get());
-    job->Subdirs.push_back(std::move(sub));
+    jobs.push_back(std::move(sub));
   }
+  return jobs;
+}
+
+// Siblings follow each other in walk order with nothing between them, so each goes into the
+// set just after the one before, at no search.
+void AttachSubdirs(ReadAheadState& s, ReadJob* job, JobList& jobs) {
+  job->Subdirs = std::move(jobs);
   job->SubdirsLeft = job->Subdirs.size();
-  WakeWorkers(s, subdirs.size());
+  JobSet::iterator at = s.Unstarted.end();
+  for (auto& sub : job->Subdirs) {
+    at = at == s.Unstarted.end() ? s.Unstarted.insert(sub.get()).first
+                                 : s.Unstarted.insert(std::next(at), sub.get());
+  }
+  WakeWorkers(s, job->Subdirs.size());
 }
 
 void Settle(ReadAheadState& s, ReadJob* job, Lock& lock) {
@@ -300,9 +315,10 @@ void Settle(ReadAheadState& s, ReadJob* job, Lock& lock) {
   ReadControl control{&s, job};
   lock.unlock();
   size_t rows = s.Reader->SettleDir(*job->Read, control, subdirs);
+  JobList jobs = SubdirJobs(job, subdirs);
   lock.lock();
   if (s.Stopping) return;
-  AttachSubdirs(s, job, subdirs);
+  AttachSubdirs(s, job, jobs);
   BeginRanged(s, job, Step::kFormat, rows, lock);
 }
 
@@ -362,7 +378,7 @@ void GiveUp(ReadAheadState& s, ReadJob* job) {
 
 // What the steps after the listing of a small directory left, run without the lock.
 struct SmallRead {
-  std::vector<std::unique_ptr<DirRead>> Subdirs;
+  JobList Subdirs;
   size_t Rows = 0;
   bool Formatted = false;  // its rows too were few enough to format in one go
 };
@@ -370,7 +386,9 @@ struct SmallRead {
 void ReadToEnd(ReadAheadState& s, ReadJob* job, size_t names, ReadControl& control,
                SmallRead& read) {
   s.Reader->StatNames(*job->Read, 0, names);
-  read.Rows = s.Reader->SettleDir(*job->Read, control, read.Subdirs);
+  std::vector<std::unique_ptr<DirRead>> subdirs;
+  read.Rows = s.Reader->SettleDir(*job->Read, control, subdirs);
+  read.Subdirs = SubdirJobs(job, subdirs);
   read.Formatted = read.Rows <= s.Limits.PartSize;
   if (read.Formatted) s.Reader->FormatRows(*job->Read, 0, read.Rows);
 }
