@@ -8,9 +8,9 @@
 //
 // With TORVIKS_PER_COMPONENT set, paths beneath a drive are opened one component at a time
 // even where the kernel has openat2, to compare the two; with TORVIKS_BENCH_WORKERS=n the
-// catalogue reads ahead with n worker threads instead of one a usable CPU. Each benchmark reports the files
-// listed a second. Peak memory is that of the process, so
-// measure it with one tree a run (/usr/bin/time -v, or the maxrss_kib counter).
+// catalogue reads ahead with n worker threads instead of one a usable CPU. Each benchmark reports
+// the files listed a second. Peak memory is that of the process, so measure it with one tree a run
+// (/usr/bin/time -v, or the maxrss_kib counter).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -66,7 +66,7 @@ long MaxRssKib() {
 
 // Drops every listing it is handed.
 struct NullSink : dos::ListingSink {
-  void TakeListing(dos::DirListing listing) override { Entries += listing.Entries.size(); }
+  void TakeListing(dos::DirListing&& listing) override { Entries += listing.Entries.size(); }
   size_t Entries = 0;
 };
 

@@ -42,9 +42,9 @@ inline std::string_view PreparedRow(const DirListing& listing, size_t i) {
 class ListingSink {
  public:
   virtual ~ListingSink() = default;
-  // Takes one directory's listing; the listing is the sink's from then on, and its memory is
-  // gone as soon as the sink drops it.
-  virtual void TakeListing(DirListing listing) = 0;
+  // Takes one directory's listing: the sink moves out of it what it keeps, and the walk frees
+  // what it leaves (with workers reading ahead, mostly on a worker, off the writer's path).
+  virtual void TakeListing(DirListing&& listing) = 0;
 
   // True when the sink has work for PrepareRows.
   virtual bool PreparesRows() const { return false; }

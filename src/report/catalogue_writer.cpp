@@ -258,7 +258,7 @@ void WriteDirListing(Report& report, const dos::DirListing& listing) {
   WriteSection(report, listing.Entries, &listing);
 }
 
-void CatalogueSink::TakeListing(dos::DirListing listing) {
+void CatalogueSink::TakeListing(dos::DirListing&& listing) {
   WriteDirListing(report_, listing);
 }
 

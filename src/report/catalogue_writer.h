@@ -57,7 +57,7 @@ void AppendEntryDetails(std::string& line, const dos::FileEntry& entry, bool tab
 class CatalogueSink : public dos::ListingSink {
  public:
   explicit CatalogueSink(Report& report) : report_(report) {}
-  void TakeListing(dos::DirListing listing) override;
+  void TakeListing(dos::DirListing&& listing) override;
   bool PreparesRows() const override { return true; }
   void PrepareRows(dos::DirListing& listing, size_t first, size_t last) const override;
 

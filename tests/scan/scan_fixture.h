@@ -28,7 +28,7 @@ using testing_support::Packed;
 // Keeps every listing the walk hands on; `OnListing`, when set, runs as each one arrives
 // (between two directories of the walk), before it is kept.
 struct RecordingSink : dos::ListingSink {
-  void TakeListing(dos::DirListing listing) override {
+  void TakeListing(dos::DirListing&& listing) override {
     if (OnListing) OnListing(listing);
     Listings.push_back(std::move(listing));
   }

@@ -83,7 +83,7 @@ void MakeTree(const TempDir& root, const std::string& rel, int depth, std::mt199
 class SlowSink : public dos::ListingSink {
  public:
   explicit SlowSink(dos::ListingSink& inner) : inner_(inner) {}
-  void TakeListing(dos::DirListing listing) override {
+  void TakeListing(dos::DirListing&& listing) override {
     Pause(200);
     inner_.TakeListing(std::move(listing));
   }
@@ -178,7 +178,7 @@ TEST(ReadAheadCatalogue, BytesOfEveryLayoutSortAndDestinationMatchTheWalkOnOneTh
 class BreakingSink : public dos::ListingSink {
  public:
   BreakingSink(dos::ListingSink& inner, size_t count) : inner_(inner), count_(count) {}
-  void TakeListing(dos::DirListing listing) override {
+  void TakeListing(dos::DirListing&& listing) override {
     Paths.push_back(listing.Path);
     inner_.TakeListing(std::move(listing));
     if (Paths.size() == count_) dos::RequestBreak();
