@@ -116,7 +116,8 @@ struct ReadAheadState {
   bool ConsumerWaiting = false;       // the consumer waits on HeadChanged
   std::exception_ptr Failure;
   ReadAheadStats Stats;
-  std::vector<std::thread> Workers;
+  std::vector<std::thread> Workers;  // the consumer's own to change and look at
+  size_t WorkerShares = 1;  // workers to leave work for, fixed before the first starts
   bool WorkersStarted = false;
 };
 
@@ -456,7 +457,7 @@ void ListJob(ReadAheadState& s, ReadJob* job, Lock& lock) {
 size_t ClaimBatch(ReadAheadState& s, ReadJob* first, ReadJob* (&batch)[kClaimBatch]) {
   batch[0] = first;
   size_t n = 1;
-  size_t share = s.Unstarted.size() / std::max<size_t>(s.Workers.size(), 1);
+  size_t share = s.Unstarted.size() / s.WorkerShares;
   Work w;
   for (auto it = s.Unstarted.begin(); it != s.Unstarted.end() && n < kClaimBatch && n <= share;) {
     ReadJob* job = *it++;
@@ -554,6 +555,7 @@ void WorkerLoop(ReadAheadState& s) {
 void StartWorkers(ReadAheadState& s, int workers) {
   if (workers == 0) return;
   dos::TuneAllocatorForThreads(workers + 1);
+  s.WorkerShares = static_cast<size_t>(workers);
   dos::SignalsBlocked blocked;
   for (int i = 0; i < workers; ++i) {
     try {
