@@ -152,6 +152,22 @@ void WriteRow(Report& report, const dos::FileEntry& entry, size_t index, std::st
   }
 }
 
+// The prepared entry lines of the chunk that begins at row `first`, in one write, when no page
+// can end inside it (each line is one counted line): false, and nothing written, otherwise.
+bool WriteWholeChunk(Report& report, const dos::DirListing& listing, size_t first) {
+  size_t last = std::min(first + listing.RowsPerChunk, listing.Entries.size());
+  if (report.LineCount + static_cast<int64_t>(last - first) > report.Profile.PageLines) {
+    return false;
+  }
+  for (size_t i = first; i < last; ++i) {
+    AddListedBytes(report.Values.ListedBytes, listing.Entries[i].Size);
+  }
+  const std::string& chunk = listing.RowChunks[first / listing.RowsPerChunk];
+  OutWrite(report, std::string_view(chunk).substr(0, listing.RowEnds[last - 1]));
+  report.LineCount += static_cast<int>(last - first);
+  return true;
+}
+
 // The tree line names the start path whole and every directory below it by "\" and its name.
 std::string TreeName(const std::string& dir, int depth, int startDepth) {
   if (depth == startDepth) return dir;
@@ -198,9 +214,14 @@ void WriteDirHeader(Report& report, const std::string& dir) {
 void WriteSection(Report& report, const std::vector<dos::FileEntry>& rows,
                   const dos::DirListing* prepared) {
   bool ready = prepared && prepared->RowsPerChunk > 0;
+  bool chunks = ready && IsEntryLineLayout(report.Set->ListingType);
   std::string line, prefix;
   AppendRowPrefix(report, 0, prefix);
   for (size_t i = 0; i < rows.size(); ++i) {
+    if (chunks && i % prepared->RowsPerChunk == 0 && WriteWholeChunk(report, *prepared, i)) {
+      i += prepared->RowsPerChunk - 1;
+      continue;
+    }
     if (ready) {
       WriteRow(report, rows[i], i, PreparedRow(*prepared, i));
     } else {

@@ -137,12 +137,14 @@ std::string CatalogueAhead(CatalogueFixture& f, char layout, char destination, c
 
 TEST(ReadAheadCatalogue, BytesOfEveryLayoutSortAndDestinationMatchTheWalkOnOneThread) {
   const ReadAheadLimits parts{65536, 4096, 16};  // large directories cut into many parts
+  const ReadAheadLimits tiny{65536, 4096, 4};    // parts that fit a printer page, or end it
   const ReadAheadLimits tight{300, 4, 50};       // a window that fills at once
   const Pace paces[] = {
       {"1 worker", 1, {}, false, false},
       {"2 workers", 2, {}, false, false},
       {"8 workers", 8, {}, false, false},
       {"8 workers, small parts", 8, parts, false, false},
+      {"8 workers, parts shorter than a page", 8, tiny, false, false},
       {"2 workers, tight window", 2, tight, false, false},
       {"8 workers, slow worker", 8, parts, true, false},
       {"8 workers, slow writer, tight window", 8, tight, false, true},
