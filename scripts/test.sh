@@ -10,10 +10,12 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTORVIKS_SANITIZE=ON -DTORVIKS_BENCH=OFF
-cmake --build build-asan -j"$jobs"
+cmake --build build-asan -j"$jobs" --target torviks_unit_tests
 ctest --test-dir build-asan -L unit --output-on-failure -j"$jobs"
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVIKS_TSAN=ON
-cmake --build build-tsan -j"$jobs"
+# Line tables are all a report needs, and cost less to build than full debug information.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DTORVIKS_TSAN=ON
+cmake --build build-tsan -j"$jobs" --target torviks_unit_tests torviks_bench
 export TSAN_OPTIONS="halt_on_error=1"
 ctest --test-dir build-tsan -L unit --output-on-failure -j"$jobs"
 TORVIKS_BENCH_DIR="$PWD/build-tsan/bench-trees" build-tsan/torviks_bench \
