@@ -34,9 +34,10 @@ void DirHandle::Close() {
 }
 
 int DriveKind::ListNames(const DirHandle& dir, DirTable& table,
-                         const std::function<bool(size_t)>& admit, bool& admitted) {
+                         const std::function<bool(size_t count, size_t stable)>& admit,
+                         bool& admitted) {
   int code = ListDir(dir, table);
-  admitted = code != kOk || admit(table.Items.size());
+  admitted = code != kOk || admit(table.Items.size(), 0);
   if (!admitted) table.Items.clear();
   return code;
 }

@@ -120,15 +120,21 @@ class DriveKind {
   // ListDir in parts, so that several threads can share a large directory. ListNames fills
   // `table.Items` with the entries' medium names in the medium's order and whatever of their
   // DOS form the listing itself tells, calling `admit` with the number of names of each batch
-  // it reads; when `admit` says no it stops with `admitted` false (and returns 0).
+  // it reads and `stable`, the number of leading items that the listing leaves where they are
+  // and untouched until its next call of `admit` (for good, at the last call), so that their
+  // ranges may be examined while it goes on; when `admit` says no it stops with `admitted`
+  // false and no items (and returns 0). A listing that fails is not Readable and leaves what
+  // it had read, for the caller to drop once no range of it is being examined.
   // ExamineItems then completes items [first, last); calls for different ranges of one table
-  // may run at once on different threads, each range but the whole table through a handle
-  // of its own. An entry gone since it was listed is marked Gone, for the caller to drop.
-  // Neither assigns 8.3 names, and ExamineItems leaves HostName and Entry.Name alone, so that
-  // AssignShortNames may name the table while its ranges are examined. Results as ListDir. A kind
-  // with nothing to share lists whole in ListNames, as these defaults do.
+  // may run at once on different threads (and beside the listing, within `stable`), a long
+  // range through a handle of its own. An entry gone since it was listed is marked Gone, for
+  // the caller to drop. Neither assigns 8.3 names, and ExamineItems leaves HostName and
+  // Entry.Name alone, so that AssignShortNames may name the table while its ranges are
+  // examined. Results as ListDir. A kind with nothing to share lists whole in ListNames, as
+  // these defaults do.
   virtual int ListNames(const DirHandle& dir, DirTable& table,
-                        const std::function<bool(size_t)>& admit, bool& admitted);
+                        const std::function<bool(size_t count, size_t stable)>& admit,
+                        bool& admitted);
   virtual int ExamineItems(const DirHandle& dir, DirTable& table, size_t first, size_t last);
 
   // The DOS form of the open directory itself (for "." and ".." of a search).

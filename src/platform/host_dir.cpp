@@ -188,6 +188,14 @@ void ReserveForDirents(int dirFd, const std::vector<char>& buffer, long n,
   if (needed > items.capacity()) items.reserve(std::max(needed, 2 * items.capacity()));
 }
 
+// The items that the next buffer cannot move: all of them while the table has room for a
+// buffer's worth more (a record takes 24 bytes at the least), else none.
+constexpr size_t kMostDirentsPerBuffer = kDirBufferBytes / 24;
+
+size_t StableItems(const std::vector<DirItem>& items) {
+  return items.capacity() - items.size() >= kMostDirentsPerBuffer ? items.size() : 0;
+}
+
 // One getdents64 call into the thread's buffer: the bytes read, 0 at the end, -1 on failure.
 long ReadDirents(int dirFd, std::vector<char>& buffer) {
   long n;
@@ -258,8 +266,8 @@ int ReadHostDir(int dirFd, std::vector<DirItem>& items) {
   }
 }
 
-int ReadHostNames(int dirFd, std::vector<DirItem>& items, const std::function<bool(size_t)>& admit,
-                  bool& admitted) {
+int ReadHostNames(int dirFd, std::vector<DirItem>& items,
+                  const std::function<bool(size_t count, size_t stable)>& admit, bool& admitted) {
   std::vector<char>& buffer = DirentBuffer();
   admitted = true;
   for (;;) {
@@ -273,7 +281,7 @@ int ReadHostNames(int dirFd, std::vector<DirItem>& items, const std::function<bo
       AddListedName(*d, items);
       at += d->Reclen;
     }
-    if (!admit(items.size() - before)) {
+    if (!admit(items.size() - before, StableItems(items))) {
       admitted = false;
       return 0;
     }

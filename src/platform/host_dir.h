@@ -42,12 +42,13 @@ int ReadHostDir(int dirFd, std::vector<DirItem>& items);
 // ReadHostDir in two steps, so that threads can share the stats of a large directory.
 // ReadHostNames appends the names of the open directory `dirFd` and what their directory
 // entries tell (directory or regular file), calling `admit` with the count of each batch
-// read; it stops early, `admitted` false, when `admit` says no. Returns 0 or the errno of the
-// failed read. ExamineHostItems gives items [first, last) their DOS form from one fstatat
-// each, relative to `dirFd`, leaving an entry that cannot be examined as it was listed and
-// emptying the HostName of one that is gone.
-int ReadHostNames(int dirFd, std::vector<DirItem>& items, const std::function<bool(size_t)>& admit,
-                  bool& admitted);
+// read and the number of leading items that stay where they are until its next call (or for
+// good, at the last); it stops early, `admitted` false, when `admit` says no. Returns 0 or
+// the errno of the failed read, leaving what it had read. ExamineHostItems gives items [first,
+// last) their DOS form from one fstatat each, relative to `dirFd`, leaving an entry that cannot be
+// examined as it was listed and emptying the HostName of one that is gone.
+int ReadHostNames(int dirFd, std::vector<DirItem>& items,
+                  const std::function<bool(size_t count, size_t stable)>& admit, bool& admitted);
 void ExamineHostItems(int dirFd, std::vector<DirItem>& items, size_t first, size_t last);
 
 // Lists the host directory `hostDir` given by its whole path, as a drive's root or the

@@ -20,6 +20,8 @@ namespace {
 
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY;
 constexpr int kDirPathFlags = O_PATH | O_DIRECTORY;
+// Entries of a range worth a descriptor of its own (ExamineItems).
+constexpr size_t kOwnHandleItems = 256;
 
 bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -147,19 +149,20 @@ class HostDrive : public DriveKind {
     return kOk;
   }
 
-  int ListNames(const DirHandle& dir, DirTable& table, const std::function<bool(size_t)>& admit,
+  int ListNames(const DirHandle& dir, DirTable& table,
+                const std::function<bool(size_t count, size_t stable)>& admit,
                 bool& admitted) override {
     table.Items.clear();
     table.Readable = ReadHostNames(dir.Fd(), table.Items, admit, admitted) == 0;
-    if (!table.Readable || !admitted) table.Items.clear();
+    if (!admitted) table.Items.clear();
     return kOk;
   }
 
-  // A range of a directory cut up stats through a descriptor of its own: threads sharing one
-  // would contend for the reference count of its open file on every call.
+  // A long range stats through a descriptor of its own: threads sharing one would contend for
+  // the reference count of its open file on every call. The table's size is not looked at: a
+  // listing may be adding to it meanwhile.
   int ExamineItems(const DirHandle& dir, DirTable& table, size_t first, size_t last) override {
-    bool whole = first == 0 && last == table.Items.size();
-    int fd = whole ? -1 : OpenBeneath(dir.Fd(), ".", kDirPathFlags);
+    int fd = last - first >= kOwnHandleItems ? OpenBeneath(dir.Fd(), ".", kDirPathFlags) : -1;
     ExamineHostItems(fd >= 0 ? fd : dir.Fd(), table.Items, first, last);
     if (fd >= 0) close(fd);
     return kOk;

@@ -46,6 +46,9 @@ struct ReadJob {
   size_t NextUnit = 0;  // first unit not yet handed out
   size_t PartsLeft = 0;
   bool NamingLeft = false;  // the stat step's naming part is not yet handed out
+  // Its listing goes on and has offered the first parts of its stat step (OfferNames): they
+  // end without ending the step.
+  bool Offering = false;
 };
 
 // Walk (pre-)order of two jobs of one tree: the first differing ancestors decide, and an
@@ -87,6 +90,8 @@ struct ReadControl {
   ReadAheadState* State;
   ReadJob* Job;
   size_t Unreserved = 0;  // entries admitted but not yet reserved under the lock
+  size_t Offered = 0;     // names offered so far (OfferNames)
+  bool PartsOut = false;  // parts offered may still be waiting or under way
 };
 
 struct ReadAheadState {
@@ -95,6 +100,7 @@ struct ReadAheadState {
   std::mutex Mutex;
   std::condition_variable WorkChanged;  // workers wait on it
   std::condition_variable HeadChanged;  // the consumer waits on it
+  std::condition_variable PartsEnded;   // a listing that takes back its offer waits on it
   std::unique_ptr<ReadJob> Root;
   ReadJob* Head = nullptr;  // the consumer's next directory as the workers know it
   // The consumer's own: its next directory, and those it is done with whose release waits
@@ -117,7 +123,8 @@ struct ReadAheadState {
   std::exception_ptr Failure;
   ReadAheadStats Stats;
   std::vector<std::thread> Workers;  // the consumer's own to change and look at
-  size_t WorkerShares = 1;  // workers to leave work for, fixed before the first starts
+  size_t WorkerShares = 1;           // workers to leave work for, fixed before the first starts
+  bool Offers = false;  // listings offer their names, fixed before the first worker starts
   bool WorkersStarted = false;
 };
 
@@ -275,6 +282,56 @@ void RunRange(ReadAheadState& s, ReadJob* job, Step step, size_t first, size_t l
 
 void BeginRanged(ReadAheadState& s, ReadJob* job, Step step, size_t units, Lock& lock);
 
+size_t PartsIn(const ReadAheadState& s, size_t units) {
+  return (units + s.Limits.PartSize - 1) / s.Limits.PartSize;
+}
+
+// Parts for the stat step of names [job->Units, end) of a directory still being listed.
+void OfferParts(ReadAheadState& s, ReadJob* job, size_t end) {
+  size_t parts = PartsIn(s, end - job->Units);
+  job->Offering = true;
+  job->RangedStep = Step::kStat;
+  job->Units = end;
+  job->PartsLeft += parts;
+  s.Parted.insert(job);
+  WakeWorkers(s, parts);
+  if (job == s.Head) WakeConsumer(s);
+}
+
+// Takes back the offered parts no thread has taken and waits for those under way.
+void WithdrawParts(ReadAheadState& s, ReadJob* job, Lock& lock) {
+  job->PartsLeft -= PartsIn(s, job->Units - job->NextUnit);
+  job->Units = job->NextUnit;
+  s.Parted.erase(job);
+  while (job->PartsLeft > 0) s.PartsEnded.wait(lock);
+}
+
+void EndOffers(ReadAheadState& s, ReadControl& control, Lock& lock) {
+  if (!control.PartsOut) return;
+  WithdrawParts(s, control.Job, lock);
+  control.Offered = control.Job->Units;
+  control.PartsOut = false;
+}
+
+// A job listed afresh, or read in one go, starts its stat step from nothing.
+void ForgetOffers(ReadJob* job) {
+  job->Offering = false;
+  job->Units = job->NextUnit = 0;
+}
+
+// The rest of the stat step of a directory that offered its first parts while it was listed:
+// the names not offered, in parts, and its naming part.
+void ContinueOffered(ReadAheadState& s, ReadJob* job, size_t units) {
+  size_t more = PartsIn(s, units - job->Units);
+  job->Offering = false;
+  job->Units = units;
+  job->PartsLeft += more + 1;
+  job->NamingLeft = true;
+  s.Parted.insert(job);
+  WakeWorkers(s, more + 1);
+  if (job == s.Head) WakeConsumer(s);
+}
+
 void MarkReady(ReadAheadState& s, ReadJob* job) {
   job->State = JobState::kReady;
   if (job == s.Head) WakeConsumer(s);
@@ -335,6 +392,10 @@ void EndRanged(ReadAheadState& s, ReadJob* job, Step step, Lock& lock) {
 // A step over `units` names or rows: run at once when small, else cut into parts that any
 // thread may take; whoever ends the last part goes on with the job.
 void BeginRanged(ReadAheadState& s, ReadJob* job, Step step, size_t units, Lock& lock) {
+  if (job->Offering) {
+    ContinueOffered(s, job, units);
+    return;
+  }
   if (units <= s.Limits.PartSize) {
     lock.unlock();
     RunRange(s, job, step, 0, units);
@@ -345,7 +406,7 @@ void BeginRanged(ReadAheadState& s, ReadJob* job, Step step, size_t units, Lock&
   job->RangedStep = step;
   job->Units = units;
   job->NextUnit = 0;
-  job->PartsLeft = (units + s.Limits.PartSize - 1) / s.Limits.PartSize;
+  job->PartsLeft = PartsIn(s, units);
   job->NamingLeft = step == Step::kStat;
   if (job->NamingLeft) ++job->PartsLeft;
   s.Parted.insert(job);
@@ -368,6 +429,7 @@ bool ReserveUnreserved(ReadAheadState& s, ReadControl& control) {
 }
 
 void GiveUp(ReadAheadState& s, ReadJob* job) {
+  ForgetOffers(job);
   job->State = JobState::kGivenUp;
   s.Charged -= job->Charged;
   job->Charged = 0;
@@ -425,6 +487,7 @@ void ReadListed(ReadAheadState& s, ReadJob* job, Listed& l) {
 
 void FinishListed(ReadAheadState& s, Listed& l, Lock& lock) {
   if (l.Ok && !ReserveUnreserved(s, l.Control)) {
+    EndOffers(s, l.Control, lock);
     lock.unlock();
     l.Small = SmallRead{};
     s.Reader->DropNames(*l.Job->Read);
@@ -437,6 +500,7 @@ void FinishListed(ReadAheadState& s, Listed& l, Lock& lock) {
   }
   if (s.Stopping) return;
   if (l.Whole) {
+    ForgetOffers(l.Job);
     FinishSmall(s, l.Job, l.Small, lock);
   } else {
     BeginRanged(s, l.Job, Step::kStat, l.Names, lock);
@@ -482,16 +546,31 @@ void ListJobs(ReadAheadState& s, ReadJob* first, Lock& lock) {
   for (size_t i = 0; i < read; ++i) FinishListed(s, listed[i], lock);
 }
 
+// A part that ends is counted off even when it fails, so that a listing waiting for its
+// offered parts never waits for one that will not end.
 void RunPart(ReadAheadState& s, const Work& w, Lock& lock) {
-  Step step = w.Job->RangedStep;
+  ReadJob* job = w.Job;
+  Step step = job->RangedStep;
   lock.unlock();
-  if (w.Naming) {
-    s.Reader->NameEntries(*w.Job->Read);
-  } else {
-    RunRange(s, w.Job, step, w.First, w.Last);
+  try {
+    if (w.Naming) {
+      s.Reader->NameEntries(*job->Read);
+    } else {
+      RunRange(s, job, step, w.First, w.Last);
+    }
+  } catch (...) {
+    lock.lock();
+    --job->PartsLeft;
+    s.PartsEnded.notify_all();
+    throw;
   }
   lock.lock();
-  if (--w.Job->PartsLeft == 0) EndRanged(s, w.Job, step, lock);
+  if (--job->PartsLeft > 0) return;
+  if (job->Offering) {
+    s.PartsEnded.notify_all();
+  } else {
+    EndRanged(s, job, step, lock);
+  }
 }
 
 void RunWork(ReadAheadState& s, const Work& w, Lock& lock) {
@@ -556,6 +635,7 @@ void StartWorkers(ReadAheadState& s, int workers) {
   if (workers == 0) return;
   dos::TuneAllocatorForThreads(workers + 1);
   s.WorkerShares = static_cast<size_t>(workers);
+  s.Offers = true;
   dos::SignalsBlocked blocked;
   for (int i = 0; i < workers; ++i) {
     try {
@@ -641,11 +721,30 @@ TakeResult TakeLocked(ReadAheadState& s, Lock& lock, DirRead*& dir, bool (*inter
 
 bool ReserveEntries(ReadControl& control, size_t count) {
   ReadAheadState& s = *control.State;
-  if (s.Stopping) return false;
   control.Unreserved += count;
-  if (control.Unreserved < kReserveBatch) return true;
+  if (!s.Stopping && control.Unreserved < kReserveBatch) return true;
   Lock lock(s.Mutex);
-  return ReserveUnreserved(s, control);
+  if (ReserveUnreserved(s, control)) return true;
+  EndOffers(s, control, lock);
+  return false;
+}
+
+void OfferNames(ReadControl& control, size_t stable) {
+  ReadAheadState& s = *control.State;
+  if (!s.Offers) return;
+  size_t part = s.Limits.PartSize;
+  // Only a directory too large for one part is offered, so one read in one go never was.
+  size_t end = stable > part ? stable / part * part : 0;
+  if (end > control.Offered) {
+    Lock lock(s.Mutex);
+    if (s.Stopping) return;
+    OfferParts(s, control.Job, end);
+    control.Offered = end;
+    control.PartsOut = true;
+  } else if (stable < control.Offered && control.PartsOut) {
+    Lock lock(s.Mutex);
+    EndOffers(s, control, lock);
+  }
 }
 
 bool StopRequested(const ReadControl& control) {

@@ -31,6 +31,14 @@ struct ReadControl;
 // next. It is read again from the start when the consumer reaches it.
 bool ReserveEntries(ReadControl& control, size_t count);
 
+// Offers names [0, stable) of the directory being listed for StatNames while its listing goes
+// on, in whole parts (and only where worker threads may take them): the listing leaves them
+// where they are and untouched until it calls again. A smaller `stable` than before takes
+// back what no thread has started and waits for the parts under way to end, so that the
+// listing may then move or free its names; so does a refusing ReserveEntries. The parts
+// offered count as the first of the directory's stat step.
+void OfferNames(ReadControl& control, size_t stable);
+
 // True once the read-ahead is stopping; a long step polls it and returns early.
 bool StopRequested(const ReadControl& control);
 
@@ -43,8 +51,9 @@ class DirReader {
  public:
   virtual ~DirReader() = default;
   // Opens and lists the directory: `names` is the number of names found, the range of
-  // StatNames. Calls ReserveEntries as the names come in; false when that refused, with
-  // everything `dir` held of the read dropped, ready to be listed again.
+  // StatNames. Calls ReserveEntries as the names come in, and may offer them (OfferNames);
+  // false when ReserveEntries refused, with everything `dir` held of the read dropped, ready
+  // to be listed again.
   virtual bool ListNames(DirRead& dir, ReadControl& control, size_t& names) = 0;
   // Drops everything the read of `dir` holds, whatever step it has come to, when the window
   // then has no room for it: `dir` must be left ready to be listed again, as after a refused

@@ -55,14 +55,21 @@ class AheadReader : public DirReader {
     dir.Listing.Readable = dir.Entered;
     if (!dir.Entered) return true;
     bool admitted = true;
-    auto admit = [&control](size_t count) { return ReserveEntries(control, count); };
+    auto admit = [&control](size_t count, size_t stable) {
+      if (!ReserveEntries(control, count)) return false;
+      OfferNames(control, stable);
+      return true;
+    };
     int code = start_.Kind->ListNames(*dir.Handle, dir.Table, admit, admitted);
     if (!admitted) {
       DropNames(dir);
       return false;
     }
     dir.Listing.Readable = code == dos::kOk && dir.Table.Readable;
-    if (!dir.Listing.Readable) dir.Table.Items.clear();
+    if (!dir.Listing.Readable) {
+      OfferNames(control, 0);  // the names offered are the parts' until they end
+      dir.Table.Items.clear();
+    }
     dir.Parent.reset();
     names = dir.Table.Items.size();
     return true;

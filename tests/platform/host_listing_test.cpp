@@ -28,31 +28,41 @@ struct Listed {
 
 TEST(HostListing, ListingInPartsGivesWhatAListingWholeGives) {
   TempDir dir;
-  for (int i = 0; i < 3000; ++i) dir.WriteFile("file " + std::to_string(i) + ".txt", "abc");
+  for (int i = 0; i < 6000; ++i) dir.WriteFile("file " + std::to_string(i) + ".txt", "abc");
   dir.MakeDir("sub");
   Listed whole(dir), parts(dir);
   ASSERT_EQ(dos::kOk, whole.Drive->ListDir(whole.Handle, whole.Table));
   bool admitted = false;
   size_t offered = 0;
-  auto admit = [&offered](size_t n) {
+  // What a call says stays where it is must still be there at the next.
+  const dos::DirItem* promised = nullptr;
+  size_t stableCalls = 0, moved = 0;
+  auto admit = [&](size_t n, size_t stable) {
     offered += n;
+    const dos::DirItem* now = parts.Table.Items.data();
+    if (promised && now != promised) ++moved;
+    promised = stable > 0 ? now : nullptr;
+    EXPECT_LE(stable, parts.Table.Items.size());
+    if (stable > 0) ++stableCalls;
     return true;
   };
   ASSERT_EQ(dos::kOk, parts.Drive->ListNames(parts.Handle, parts.Table, admit, admitted));
   EXPECT_TRUE(admitted);
-  ASSERT_EQ(3001u, parts.Table.Items.size());
-  EXPECT_EQ(3001u, offered);
+  ASSERT_EQ(6001u, parts.Table.Items.size());
+  EXPECT_EQ(6001u, offered);
+  EXPECT_GT(stableCalls, 0u);
+  EXPECT_EQ(0u, moved);
   unlink((dir / "file 7.txt").c_str());  // gone between the listing and its stat
   // Named before the stats, which must leave the names as they are.
   dos::AssignShortNames(parts.Table);
   std::vector<std::string> named;
   for (const dos::DirItem& item : parts.Table.Items) named.push_back(item.Entry.Name);
   dos::HostCallCounts before = dos::HostCalls();
-  for (size_t first = 0; first < 3001; first += 1000) {
+  for (size_t first = 0; first < 6001; first += 1000) {
     parts.Drive->ExamineItems(parts.Handle, parts.Table, first,
-                              std::min<size_t>(first + 1000, 3001));
+                              std::min<size_t>(first + 1000, 6001));
   }
-  EXPECT_EQ(4, dos::HostCalls().Opens - before.Opens);  // a descriptor a range
+  EXPECT_EQ(6, dos::HostCalls().Opens - before.Opens);  // a descriptor a range but the short one
   auto& items = parts.Table.Items;
   size_t gone = 0;
   for (size_t i = 0; i < items.size(); ++i) {
@@ -89,7 +99,7 @@ TEST(HostListing, RefusedListingStopsAndHoldsNothing) {
   Listed l(dir);
   bool admitted = true;
   int batches = 0;
-  auto refuseSecond = [&batches](size_t) { return ++batches < 2; };
+  auto refuseSecond = [&batches](size_t, size_t) { return ++batches < 2; };
   ASSERT_EQ(dos::kOk, l.Drive->ListNames(l.Handle, l.Table, refuseSecond, admitted));
   EXPECT_FALSE(admitted);
   EXPECT_EQ(2, batches);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <random>
@@ -42,9 +43,11 @@ struct FakeRead : DirRead {
   size_t Names = 0;
   std::vector<size_t> Details;
   std::vector<std::string> Rows;
+  std::atomic<int> StatsUnderWay{0};
 };
 
-// Reads FakeDirs, reserving room for its names a batch at a time as a real listing does.
+// Reads FakeDirs, reserving room for its names a batch at a time as a real listing does, and
+// offering them for their stats as they come (their room is made at the start).
 class FakeReader : public DirReader {
  public:
   static constexpr size_t kBatch = 100;
@@ -54,19 +57,24 @@ class FakeReader : public DirReader {
     Note(dir.Path);
     if (OnList) OnList(dir.Path, control);
     size_t total = dir.Dir->Files + dir.Dir->Subdirs.size();
+    dir.Details.assign(total, 0);
     for (size_t done = 0; done < total; done += kBatch) {
-      if (!ReserveEntries(control, std::min(kBatch, total - done))) {
-        dir.Names = 0;
+      size_t listed = std::min(done + kBatch, total);
+      if (!ReserveEntries(control, listed - done)) {
+        DropNames(dir);
         return false;
       }
+      OfferNames(control, listed);
+      if (OnListed) OnListed(dir.Path, listed);
     }
     dir.Names = names = total;
-    dir.Details.assign(total, 0);
     return true;
   }
 
   void DropNames(DirRead& d) override {
     auto& dir = static_cast<FakeRead&>(d);
+    // What the listing offered is no longer read once it is dropped.
+    if (dir.StatsUnderWay != 0) ADD_FAILURE() << dir.Path << " dropped under a stat";
     dir.Names = 0;
     dir.Details.clear();
     dir.Rows.clear();
@@ -74,8 +82,10 @@ class FakeReader : public DirReader {
 
   void StatNames(DirRead& d, size_t first, size_t last) override {
     auto& dir = static_cast<FakeRead&>(d);
+    ++dir.StatsUnderWay;
     if (OnStat) OnStat(dir.Path);
     for (size_t i = first; i < last; ++i) dir.Details[i] = Detail(dir.Path, i);
+    --dir.StatsUnderWay;
   }
 
   size_t SettleDir(DirRead& d, ReadControl&,
@@ -109,6 +119,7 @@ class FakeReader : public DirReader {
   // Test hooks, called on whichever thread runs the step.
   std::function<void(const std::string&, ReadControl&)> OnList;
   std::function<void(const std::string&)> OnStat;
+  std::function<void(const std::string&, size_t listed)> OnListed;
 
  private:
   void Note(const std::string& path) {
@@ -319,6 +330,30 @@ TEST(ReadAhead, LargeDirectoryIsCutIntoPartsThatWorkersAndConsumerShare) {
   DirRead* d = nullptr;
   ASSERT_EQ(TakeResult::kDir, TakeNextDir(*p.Ahead, d));
   EXPECT_EQ("f9 " + std::to_string(Detail("C:", 9)), static_cast<FakeRead&>(*d).Rows[9]);
+}
+
+TEST(ReadAhead, LargeDirectoryIsStatedInPartsWhileItIsStillListed) {
+  FakeDir root = Dir("C:", 1, {Dir("BIG", 1000)});
+  FakeReader reader;
+  std::mutex mutex;
+  std::condition_variable statted;
+  bool bigStatted = false;
+  bool statBeforeListed = false;
+  reader.OnStat = [&](const std::string& path) {
+    std::lock_guard<std::mutex> guard(mutex);
+    if (path == "C:\\BIG") bigStatted = true;
+    statted.notify_all();
+  };
+  // Half listed, the listing waits for another thread to stat its first part.
+  reader.OnListed = [&](const std::string& path, size_t listed) {
+    if (path != "C:\\BIG" || listed != 500) return;
+    std::unique_lock<std::mutex> lock(mutex);
+    statBeforeListed = statted.wait_for(lock, std::chrono::seconds(20), [&] { return bigStatted; });
+  };
+  ReadAhead ahead(reader, FakeReader::ListingOf(root, ""), 2, ReadAheadLimits{65536, 4096, 200});
+  EXPECT_EQ(Reference(root), Consume(ahead));
+  EXPECT_TRUE(statBeforeListed);
+  EXPECT_EQ(11u, StatsOf(ahead).PartsRun);  // BIG: 5 parts of stats, its naming, 5 of rows
 }
 
 TEST(ReadAhead, WindowHoldsAtMostItsCapOnAMillionEntryDirectory) {

@@ -79,6 +79,11 @@ TEST(TraverseTreeAhead, HandsOnTheListingsOfTheWalkOnOneThread) {
        [](const TempDir& r) {
          for (int i = 0; i < 300; ++i) r.WriteFile("w/d" + std::to_string(i) + "/f.txt", "");
        }},
+      {"large directories, stated in parts while they are listed",
+       [](const TempDir& r) {
+         for (int i = 0; i < 3000; ++i) r.WriteFile("w/file " + std::to_string(i) + ".txt", "");
+         for (int i = 0; i < 2500; ++i) r.WriteFile("w/s/f" + std::to_string(i), "");
+       }},
       {"comb deeper than the directories held open",
        [](const TempDir& r) {
          std::string path = "w";
