@@ -92,6 +92,10 @@ struct ReadControl {
   size_t Unreserved = 0;  // entries admitted but not yet reserved under the lock
   size_t Offered = 0;     // names offered so far (OfferNames)
   bool PartsOut = false;  // parts offered may still be waiting or under way
+  // Sub-directories are handed on while the directory settles: not while a small one is read
+  // in one go, whose room is not yet reserved and which may yet be given up.
+  bool HandsOn = false;
+  size_t SubdirsHanded = 0;
 };
 
 struct ReadAheadState {
@@ -339,41 +343,49 @@ void MarkReady(ReadAheadState& s, ReadJob* job) {
 
 using JobList = std::vector<std::unique_ptr<ReadJob>>;
 
-// The jobs of a directory's sub-directories, made without the lock: nothing else sees them
-// before AttachSubdirs.
-JobList SubdirJobs(ReadJob* job, std::vector<std::unique_ptr<DirRead>>& subdirs) {
+// The jobs of the sub-directories a directory's settling has made since it last handed any
+// on, made without the lock: nothing else sees them before AttachSubdirs.
+JobList SubdirJobs(ReadControl& control, std::vector<std::unique_ptr<DirRead>>& subdirs) {
+  ReadJob* job = control.Job;
   JobList jobs;
   jobs.reserve(subdirs.size());
   for (auto& read : subdirs) {
     auto sub = std::make_unique<ReadJob>();
     sub->Read = std::move(read);
     sub->Parent = job;
-    sub->Index = jobs.size();
+    sub->Index = control.SubdirsHanded++;
     sub->Depth = job->Depth + 1;
     jobs.push_back(std::move(sub));
   }
+  subdirs.clear();
   return jobs;
 }
 
-// Siblings follow each other in walk order with nothing between them, so each goes into the
-// set just after the one before, at no search.
+// Adds sub-directories after those the job has. Siblings follow each other in walk order with
+// nothing between them, so each goes into the set just after the one before, at no search.
+// Only the consumer looks at a job's sub-directories without the lock, and only once the job
+// is ready, when they are all there.
 void AttachSubdirs(ReadAheadState& s, ReadJob* job, JobList& jobs) {
-  job->Subdirs = std::move(jobs);
-  job->SubdirsLeft = job->Subdirs.size();
+  job->Subdirs.reserve(job->Subdirs.size() + jobs.size());
   JobSet::iterator at = s.Unstarted.end();
-  for (auto& sub : job->Subdirs) {
-    at = at == s.Unstarted.end() ? s.Unstarted.insert(sub.get()).first
-                                 : s.Unstarted.insert(std::next(at), sub.get());
+  for (auto& sub : jobs) {
+    ReadJob* added = sub.get();
+    job->Subdirs.push_back(std::move(sub));
+    at = at == s.Unstarted.end() ? s.Unstarted.insert(added).first
+                                 : s.Unstarted.insert(std::next(at), added);
   }
-  WakeWorkers(s, job->Subdirs.size());
+  job->SubdirsLeft += jobs.size();
+  WakeWorkers(s, jobs.size());
+  jobs.clear();
 }
 
 void Settle(ReadAheadState& s, ReadJob* job, Lock& lock) {
   std::vector<std::unique_ptr<DirRead>> subdirs;
   ReadControl control{&s, job};
+  control.HandsOn = true;
   lock.unlock();
   size_t rows = s.Reader->SettleDir(*job->Read, control, subdirs);
-  JobList jobs = SubdirJobs(job, subdirs);
+  JobList jobs = SubdirJobs(control, subdirs);
   lock.lock();
   if (s.Stopping) return;
   AttachSubdirs(s, job, jobs);
@@ -451,7 +463,7 @@ void ReadToEnd(ReadAheadState& s, ReadJob* job, size_t names, ReadControl& contr
   s.Reader->StatNames(*job->Read, 0, names);
   std::vector<std::unique_ptr<DirRead>> subdirs;
   read.Rows = s.Reader->SettleDir(*job->Read, control, subdirs);
-  read.Subdirs = SubdirJobs(job, subdirs);
+  read.Subdirs = SubdirJobs(control, subdirs);
   read.Formatted = read.Rows <= s.Limits.PartSize;
   if (read.Formatted) s.Reader->FormatRows(*job->Read, 0, read.Rows);
 }
@@ -727,6 +739,14 @@ bool ReserveEntries(ReadControl& control, size_t count) {
   if (ReserveUnreserved(s, control)) return true;
   EndOffers(s, control, lock);
   return false;
+}
+
+void HandOnSubdirs(ReadControl& control, std::vector<std::unique_ptr<DirRead>>& subdirs) {
+  ReadAheadState& s = *control.State;
+  if (!control.HandsOn) return;
+  JobList jobs = SubdirJobs(control, subdirs);
+  Lock lock(s.Mutex);
+  if (!s.Stopping) AttachSubdirs(s, control.Job, jobs);
 }
 
 void OfferNames(ReadControl& control, size_t stable) {

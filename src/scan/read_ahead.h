@@ -39,6 +39,10 @@ bool ReserveEntries(ReadControl& control, size_t count);
 // offered count as the first of the directory's stat step.
 void OfferNames(ReadControl& control, size_t stable);
 
+// Hands on the sub-directories SettleDir has appended to `subdirs` so far (and empties it), so
+// that they may be read while it goes on; those it appends afterwards follow them.
+void HandOnSubdirs(ReadControl& control, std::vector<std::unique_ptr<DirRead>>& subdirs);
+
 // True once the read-ahead is stopping; a long step polls it and returns early.
 bool StopRequested(const ReadControl& control);
 
@@ -67,7 +71,8 @@ class DirReader {
   virtual void NameEntries(DirRead& /*dir*/) {}
   // Everything that needs the whole directory at once (short names, filter, sort): returns
   // the number of rows, the range of FormatRows, and appends the sub-directories to walk, in
-  // listing order, each ready for ListNames.
+  // listing order, each ready for ListNames (handing on those made so far now and then, when
+  // they are many: HandOnSubdirs).
   virtual size_t SettleDir(DirRead& dir, ReadControl& control,
                            std::vector<std::unique_ptr<DirRead>>& subdirs) = 0;
   // Formats rows [first, last).

@@ -20,6 +20,10 @@ namespace {
 
 using SharedHandle = std::shared_ptr<dos::DirHandle>;
 
+// Sub-directories of a large directory handed on at a time while it settles, for workers to
+// start on while it makes the rest.
+constexpr size_t kSubdirsHandedOn = 256;
+
 // One directory of the walk, from the moment its parent was read until the sink has it.
 struct AheadDir : DirRead {
   dos::DirListing Listing;  // Path set when it is found
@@ -99,7 +103,7 @@ class AheadReader : public DirReader {
     dir.Named = true;
   }
 
-  size_t SettleDir(DirRead& d, ReadControl&,
+  size_t SettleDir(DirRead& d, ReadControl& control,
                    std::vector<std::unique_ptr<DirRead>>& subdirs) override {
     auto& dir = static_cast<AheadDir&>(d);
     // Entries gone between the listing and their stat are left out, as a listing on one
@@ -112,6 +116,7 @@ class AheadReader : public DirReader {
     SharedHandle hold = HoldForSubdirs(dir);
     dir.Listing.Entries = SectionRows(set_, dir.Table, scratch, [&](dos::DirItem& item) {
       subdirs.push_back(Subdir(dir, item, hold));
+      if (subdirs.size() == kSubdirsHandedOn) HandOnSubdirs(control, subdirs);
     });
     dir.Table = dos::DirTable{};
     dir.Handle.reset();  // the sub-directories hold it now, if anything does

@@ -88,10 +88,15 @@ class FakeReader : public DirReader {
     --dir.StatsUnderWay;
   }
 
-  size_t SettleDir(DirRead& d, ReadControl&,
+  size_t SettleDir(DirRead& d, ReadControl& control,
                    std::vector<std::unique_ptr<DirRead>>& subdirs) override {
     auto& dir = static_cast<FakeRead&>(d);
-    for (const FakeDir& sub : dir.Dir->Subdirs) subdirs.push_back(ListingOf(sub, dir.Path));
+    for (const FakeDir& sub : dir.Dir->Subdirs) {
+      subdirs.push_back(ListingOf(sub, dir.Path));
+      if (subdirs.size() < 2) continue;
+      HandOnSubdirs(control, subdirs);  // workers may start on them
+      if (OnHandedOn) OnHandedOn(dir.Path);
+    }
     dir.Rows.assign(dir.Names, std::string());
     return dir.Names;
   }
@@ -120,6 +125,7 @@ class FakeReader : public DirReader {
   std::function<void(const std::string&, ReadControl&)> OnList;
   std::function<void(const std::string&)> OnStat;
   std::function<void(const std::string&, size_t listed)> OnListed;
+  std::function<void(const std::string&)> OnHandedOn;
 
  private:
   void Note(const std::string& path) {
@@ -354,6 +360,34 @@ TEST(ReadAhead, LargeDirectoryIsStatedInPartsWhileItIsStillListed) {
   EXPECT_EQ(Reference(root), Consume(ahead));
   EXPECT_TRUE(statBeforeListed);
   EXPECT_EQ(11u, StatsOf(ahead).PartsRun);  // BIG: 5 parts of stats, its naming, 5 of rows
+}
+
+TEST(ReadAhead, SubdirectoriesOfALargeDirectoryAreReadWhileItStillSettles) {
+  std::vector<FakeDir> subdirs;
+  for (int i = 0; i < 6; ++i) subdirs.push_back(Dir("S" + std::to_string(i), 3));
+  FakeDir root = Dir("C:", 500, subdirs);
+  FakeReader reader;
+  std::mutex mutex;
+  std::condition_variable listed;
+  bool firstListed = false;
+  bool waited = false;
+  bool listedWhileSettling = false;
+  reader.OnList = [&](const std::string& path, ReadControl&) {
+    std::lock_guard<std::mutex> guard(mutex);
+    if (path == "C:\\S0") firstListed = true;
+    listed.notify_all();
+  };
+  // With the first two handed on, the settling waits for another thread to list the first.
+  reader.OnHandedOn = [&](const std::string& path) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (path != "C:" || waited) return;
+    waited = true;
+    listedWhileSettling =
+        listed.wait_for(lock, std::chrono::seconds(20), [&] { return firstListed; });
+  };
+  ReadAhead ahead(reader, FakeReader::ListingOf(root, ""), 2, ReadAheadLimits{65536, 4096, 100});
+  EXPECT_EQ(Reference(root), Consume(ahead));
+  EXPECT_TRUE(listedWhileSettling);
 }
 
 TEST(ReadAhead, WindowHoldsAtMostItsCapOnAMillionEntryDirectory) {
