@@ -12,8 +12,10 @@
 #include <random>
 #include <set>
 
+#include "platform/dos_config.h"
 #include "scan/dir_queue.h"
 #include "scan_fixture.h"
+#include "support/image_tools.h"
 #include "support/permission_bits.h"
 
 namespace {
@@ -116,6 +118,28 @@ TEST(TraverseTreeAhead, HandsOnTheListingsOfTheWalkOnOneThread) {
       }
       f.Sink.Listings.clear();
     }
+  }
+}
+
+TEST(TraverseTreeAhead, ImageDriveKeepsTheShortNamesItStores) {
+  WalkFixture f;
+  TempDir work;
+  // Its long names were copied on out of order: the ~1 and ~2 it stores are the other way
+  // round from the ones a host directory would give, and they are the ones listed.
+  testing_support::MakeSampleFloppy(work, f.tp.Root / "floppy.img");
+  std::string error;
+  ASSERT_TRUE(dos::ApplyDosMap(f.tp.Plat.dos, "A: = floppy.img\n", f.tp.Root.Path(), error))
+      << error;
+  f.Walk("A:\\");
+  std::vector<std::string> single = Described(f.Sink);
+  ASSERT_FALSE(single.empty());
+  EXPECT_NE(std::string::npos, single[0].find("LONGNA~1.TXT/32/2/"));
+  for (int workers : {1, 2}) {
+    f.Sink.Listings.clear();
+    AheadWalkOptions options = Workers(workers);
+    options.Limits.PartSize = 2;  // its directories are read in parts too
+    WalkAhead(f, "A:\\", 'A', options);
+    EXPECT_EQ(single, Described(f.Sink)) << workers << " workers";
   }
 }
 
