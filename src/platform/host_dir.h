@@ -46,7 +46,7 @@ int ReadHostDir(int dirFd, std::vector<DirItem>& items);
 // good, at the last); it stops early, `admitted` false, when `admit` says no. Returns 0 or
 // the errno of the failed read, leaving what it had read. ExamineHostItems gives items [first,
 // last) their DOS form from one fstatat each, relative to `dirFd`, leaving an entry that cannot be
-// examined as it was listed and emptying the HostName of one that is gone.
+// examined as it was listed and marking one that is gone (DirItem::Gone).
 int ReadHostNames(int dirFd, std::vector<DirItem>& items,
                   const std::function<bool(size_t count, size_t stable)>& admit, bool& admitted);
 void ExamineHostItems(int dirFd, std::vector<DirItem>& items, size_t first, size_t last);

@@ -128,8 +128,9 @@ struct ReadAheadState {
   ReadAheadStats Stats;
   std::vector<std::thread> Workers;  // the consumer's own to change and look at
   size_t WorkerShares = 1;           // workers to leave work for, fixed before the first starts
-  bool Offers = false;  // listings offer their names, fixed before the first worker starts
-  bool WorkersStarted = false;
+  // Worker threads were asked for (listings then offer their names, releases are batched and
+  // the allocator is tuned for them), fixed before the first starts.
+  bool Threaded = false;
 };
 
 namespace {
@@ -647,7 +648,7 @@ void StartWorkers(ReadAheadState& s, int workers) {
   if (workers == 0) return;
   dos::TuneAllocatorForThreads(workers + 1);
   s.WorkerShares = static_cast<size_t>(workers);
-  s.Offers = true;
+  s.Threaded = true;
   dos::SignalsBlocked blocked;
   for (int i = 0; i < workers; ++i) {
     try {
@@ -751,7 +752,7 @@ void HandOnSubdirs(ReadControl& control, std::vector<std::unique_ptr<DirRead>>& 
 
 void OfferNames(ReadControl& control, size_t stable) {
   ReadAheadState& s = *control.State;
-  if (!s.Offers) return;
+  if (!s.Threaded) return;
   size_t part = s.Limits.PartSize;
   // Only a directory too large for one part is offered, so one read in one go never was.
   size_t end = stable > part ? stable / part * part : 0;
@@ -783,14 +784,13 @@ ReadAhead::ReadAhead(DirReader& reader, std::unique_ptr<DirRead> start, int work
   s.Head = s.Cursor = s.Root.get();
   s.Unstarted.insert(s.Head);
   StartWorkers(s, std::clamp(workers, 0, kMaxWorkers));
-  s.WorkersStarted = !s.Workers.empty();
-  if (s.WorkersStarted) s.ReleaseBatch = kReleaseBatch;
+  if (s.Threaded) s.ReleaseBatch = kReleaseBatch;
 }
 
 ReadAhead::~ReadAhead() {
   StopReadAhead(*this);
   FreeTree(std::move(State->Root));
-  if (State->WorkersStarted) dos::ReturnFreeMemory();
+  if (State->Threaded) dos::ReturnFreeMemory();
 }
 
 TakeResult TakeNextDir(ReadAhead& ahead, DirRead*& dir, bool (*interrupted)()) {

@@ -107,11 +107,9 @@ class AheadReader : public DirReader {
                    std::vector<std::unique_ptr<DirRead>>& subdirs) override {
     auto& dir = static_cast<AheadDir&>(d);
     // Entries gone between the listing and their stat are left out, as a listing on one
-    // thread leaves them out, and the names are given without them.
-    if (DropGone(dir.Table.Items) || !dir.Named) {
-      for (dos::DirItem& item : dir.Table.Items) item.Entry.Name.clear();
-      NameEntries(dir);
-    }
+    // thread leaves them out, and the names are given again without them (naming gives every
+    // item its name afresh).
+    if (DropGone(dir.Table.Items) || !dir.Named) NameEntries(dir);
     FileTable scratch;
     SharedHandle hold = HoldForSubdirs(dir);
     dir.Listing.Entries = SectionRows(set_, dir.Table, scratch, [&](dos::DirItem& item) {

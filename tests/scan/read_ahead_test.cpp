@@ -338,23 +338,37 @@ TEST(ReadAhead, LargeDirectoryIsCutIntoPartsThatWorkersAndConsumerShare) {
   EXPECT_EQ("f9 " + std::to_string(Detail("C:", 9)), static_cast<FakeRead&>(*d).Rows[9]);
 }
 
+// Something one thread marks and another waits for, a long while at most.
+class Happening {
+ public:
+  void Mark() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    marked_ = true;
+    changed_.notify_all();
+  }
+  // True once marked; false when the wait ran out first.
+  bool Awaited() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(20), [this] { return marked_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool marked_ = false;
+};
+
 TEST(ReadAhead, LargeDirectoryIsStatedInPartsWhileItIsStillListed) {
   FakeDir root = Dir("C:", 1, {Dir("BIG", 1000)});
   FakeReader reader;
-  std::mutex mutex;
-  std::condition_variable statted;
-  bool bigStatted = false;
+  Happening bigStatted;
   bool statBeforeListed = false;
   reader.OnStat = [&](const std::string& path) {
-    std::lock_guard<std::mutex> guard(mutex);
-    if (path == "C:\\BIG") bigStatted = true;
-    statted.notify_all();
+    if (path == "C:\\BIG") bigStatted.Mark();
   };
   // Half listed, the listing waits for another thread to stat its first part.
   reader.OnListed = [&](const std::string& path, size_t listed) {
-    if (path != "C:\\BIG" || listed != 500) return;
-    std::unique_lock<std::mutex> lock(mutex);
-    statBeforeListed = statted.wait_for(lock, std::chrono::seconds(20), [&] { return bigStatted; });
+    if (path == "C:\\BIG" && listed == 500) statBeforeListed = bigStatted.Awaited();
   };
   ReadAhead ahead(reader, FakeReader::ListingOf(root, ""), 2, ReadAheadLimits{65536, 4096, 200});
   EXPECT_EQ(Reference(root), Consume(ahead));
@@ -367,23 +381,17 @@ TEST(ReadAhead, SubdirectoriesOfALargeDirectoryAreReadWhileItStillSettles) {
   for (int i = 0; i < 6; ++i) subdirs.push_back(Dir("S" + std::to_string(i), 3));
   FakeDir root = Dir("C:", 500, subdirs);
   FakeReader reader;
-  std::mutex mutex;
-  std::condition_variable listed;
-  bool firstListed = false;
-  bool waited = false;
+  Happening firstListed;
+  bool waited = false;  // only the settling thread looks at it
   bool listedWhileSettling = false;
   reader.OnList = [&](const std::string& path, ReadControl&) {
-    std::lock_guard<std::mutex> guard(mutex);
-    if (path == "C:\\S0") firstListed = true;
-    listed.notify_all();
+    if (path == "C:\\S0") firstListed.Mark();
   };
   // With the first two handed on, the settling waits for another thread to list the first.
   reader.OnHandedOn = [&](const std::string& path) {
-    std::unique_lock<std::mutex> lock(mutex);
     if (path != "C:" || waited) return;
     waited = true;
-    listedWhileSettling =
-        listed.wait_for(lock, std::chrono::seconds(20), [&] { return firstListed; });
+    listedWhileSettling = firstListed.Awaited();
   };
   ReadAhead ahead(reader, FakeReader::ListingOf(root, ""), 2, ReadAheadLimits{65536, 4096, 100});
   EXPECT_EQ(Reference(root), Consume(ahead));
