@@ -609,7 +609,7 @@ void EmptyTrash(ReadAheadState& s, Lock& lock) {
   reads.swap(s.TrashReads);
   jobs.swap(s.TrashJobs);
   lock.unlock();
-  reads.clear();
+  for (auto& read : reads) s.Reader->Recycle(std::move(read));
   jobs.clear();
   lock.lock();
 }
@@ -670,9 +670,16 @@ void WaitForHead(ReadAheadState& s, Lock& lock, bool (*interrupted)()) {
   s.ConsumerWaiting = false;
 }
 
-// What a release frees: the directory's read and the jobs done with, freed once the lock is
-// let go (members destroyed in reverse, so after the lock that is declared after them).
+// What a release frees: the directory's read, handed back to the reader, and the jobs done
+// with, once the lock is let go (a Garbage is declared before the lock, so it goes after it).
 struct Garbage {
+  explicit Garbage(DirReader& reader) : Reader(reader) {}
+  ~Garbage() {
+    for (auto& read : Reads) Reader.Recycle(std::move(read));
+  }
+  Garbage(const Garbage&) = delete;
+  Garbage& operator=(const Garbage&) = delete;
+  DirReader& Reader;
   std::vector<std::unique_ptr<DirRead>> Reads;
   std::vector<std::unique_ptr<ReadJob>> Retired;
 };
@@ -696,7 +703,8 @@ void ApplyReleases(ReadAheadState& s, Garbage& garbage) {
   if (busy && s.TrashReads.size() < kReleaseBatch * 8) {
     for (auto& read : garbage.Reads) s.TrashReads.push_back(std::move(read));
     for (auto& job : garbage.Retired) s.TrashJobs.push_back(std::move(job));
-    garbage = Garbage{};
+    garbage.Reads.clear();
+    garbage.Retired.clear();
   }
   if (s.IdleWorkers > 0 && RoomForBatch(s) && WorkLeft(s)) s.WorkChanged.notify_all();
 }
@@ -799,7 +807,7 @@ TakeResult TakeNextDir(ReadAhead& ahead, DirRead*& dir, bool (*interrupted)()) {
     dir = s.Cursor->Read.get();
     return TakeResult::kDir;
   }
-  Garbage garbage;
+  Garbage garbage(*s.Reader);
   Lock lock(s.Mutex);
   ApplyReleases(s, garbage);
   TakeResult result = TakeLocked(s, lock, dir, interrupted);
@@ -814,7 +822,7 @@ void ReleaseDir(ReadAhead& ahead) {
   s.Pending.push_back(done);
   s.Cursor = NextInWalk(done);
   if (s.Pending.size() < s.ReleaseBatch) return;
-  Garbage garbage;
+  Garbage garbage(*s.Reader);
   Lock lock(s.Mutex);
   ApplyReleases(s, garbage);
   lock.unlock();

@@ -77,6 +77,9 @@ class DirReader {
                            std::vector<std::unique_ptr<DirRead>>& subdirs) = 0;
   // Formats rows [first, last).
   virtual void FormatRows(DirRead& dir, size_t first, size_t last) = 0;
+  // Takes back a directory the consumer is done with, on any thread, with no lock held; the
+  // default frees it. A reader may keep its storage for the directories it makes next.
+  virtual void Recycle(std::unique_ptr<DirRead> dir) { dir.reset(); }
 };
 
 struct ReadAheadLimits {

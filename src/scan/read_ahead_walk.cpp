@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -28,13 +29,93 @@ constexpr size_t kSubdirsHandedOn = 256;
 struct AheadDir : DirRead {
   dos::DirListing Listing;  // Path set when it is found
   bool IsStart = false;
-  std::string HostName;  // its medium name in its parent
-  std::string Medium;    // its medium path below the drive's root
-  SharedHandle Parent;   // the parent held open until this is listed; null: open by Medium
-  SharedHandle Handle;   // this directory, while it is read and its sub-directories opened
-  bool Entered = false;  // it was opened
-  bool Named = false;    // its entries have their 8.3 names
+  std::string HostName;   // its medium name in its parent
+  std::string Medium;     // its medium path below the drive's root
+  SharedHandle Parent;    // the parent held open until this is listed; null: open by Medium
+  dos::DirHandle Handle;  // this directory, while it is read and its sub-directories opened
+  bool Entered = false;   // it was opened
+  bool Named = false;     // its entries have their 8.3 names
   dos::DirTable Table;
+};
+
+// A parent's handle shared by its sub-directories, counted while it is held.
+struct HeldHandle {
+  HeldHandle(dos::DirHandle handle, std::atomic<int>& held)
+      : Handle(std::move(handle)), Held(held) {
+    ++Held;
+  }
+  ~HeldHandle() { --Held; }
+  HeldHandle(const HeldHandle&) = delete;
+  HeldHandle& operator=(const HeldHandle&) = delete;
+  dos::DirHandle Handle;
+  std::atomic<int>& Held;
+};
+
+// The directories the walk is done with, kept to be made again with the storage they had: the
+// walk makes one for every directory and frees it later, mostly on another thread, which costs
+// the allocator far more than the same work on one thread. Only a small directory's storage is
+// kept, and only so many directories, so what the pool holds stays small.
+constexpr size_t kKeptItemsMax = 256;
+constexpr size_t kKeptRowBytesMax = 16384;
+constexpr size_t kPoolMax = 256;
+
+bool WorthKeeping(const AheadDir& dir) {
+  const dos::DirListing& l = dir.Listing;
+  return l.Entries.capacity() <= kKeptItemsMax && dir.Table.Items.capacity() <= kKeptItemsMax &&
+         l.RowChunks.size() <= 1 &&
+         (l.RowChunks.empty() || l.RowChunks[0].capacity() <= kKeptRowBytesMax);
+}
+
+// Leaves `dir` as a new one, with its storage.
+void MakeFresh(AheadDir& dir) {
+  dos::DirListing& l = dir.Listing;
+  l.Path.clear();
+  l.Readable = true;
+  l.Entries.clear();
+  l.RowsPerChunk = 0;
+  if (!l.RowChunks.empty()) l.RowChunks[0].clear();
+  l.RowEnds.clear();
+  dir.IsStart = false;
+  dir.HostName.clear();
+  dir.Medium.clear();
+  dir.Parent.reset();
+  dir.Handle.Close();
+  dir.Entered = false;
+  dir.Named = false;
+  dir.Table.HostDir.clear();
+  dir.Table.Readable = true;
+  dir.Table.Self = dos::FileEntry{};
+  dir.Table.Items.clear();
+  dir.Table.Slots.clear();
+}
+
+class DirPool {
+ public:
+  DirPool() { free_.reserve(kPoolMax); }
+
+  std::unique_ptr<AheadDir> Take() {
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      if (!free_.empty()) {
+        std::unique_ptr<AheadDir> dir = std::move(free_.back());
+        free_.pop_back();
+        return dir;
+      }
+    }
+    return std::make_unique<AheadDir>();
+  }
+
+  // Never allocates, so that it may run while a release unwinds.
+  void Give(std::unique_ptr<AheadDir> dir) {
+    if (!WorthKeeping(*dir)) return;
+    MakeFresh(*dir);
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (free_.size() < kPoolMax) free_.push_back(std::move(dir));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<AheadDir>> free_;
 };
 
 class AheadReader : public DirReader {
@@ -64,7 +145,7 @@ class AheadReader : public DirReader {
       OfferNames(control, stable);
       return true;
     };
-    int code = start_.Kind->ListNames(*dir.Handle, dir.Table, admit, admitted);
+    int code = start_.Kind->ListNames(dir.Handle, dir.Table, admit, admitted);
     if (!admitted) {
       DropNames(dir);
       return false;
@@ -84,7 +165,7 @@ class AheadReader : public DirReader {
     auto& dir = static_cast<AheadDir&>(d);
     dir.Table = dos::DirTable{};
     dir.Named = false;
-    dir.Handle.reset();
+    dir.Handle.Close();
     dir.Listing.Entries.clear();
     dir.Listing.RowsPerChunk = 0;
     dir.Listing.RowChunks.clear();
@@ -94,7 +175,7 @@ class AheadReader : public DirReader {
   void StatNames(DirRead& d, size_t first, size_t last) override {
     auto& dir = static_cast<AheadDir&>(d);
     if (options_.BeforeStat) options_.BeforeStat(dir.Listing.Path);
-    if (first < last) start_.Kind->ExamineItems(*dir.Handle, dir.Table, first, last);
+    if (first < last) start_.Kind->ExamineItems(dir.Handle, dir.Table, first, last);
   }
 
   void NameEntries(DirRead& d) override {
@@ -111,17 +192,22 @@ class AheadReader : public DirReader {
     // item its name afresh).
     if (DropGone(dir.Table.Items) || !dir.Named) NameEntries(dir);
     FileTable scratch;
+    scratch.Rows = std::move(dir.Listing.Entries);  // its storage, when it has some
+    scratch.Rows.clear();
     SharedHandle hold = HoldForSubdirs(dir);
     dir.Listing.Entries = SectionRows(set_, dir.Table, scratch, [&](dos::DirItem& item) {
       subdirs.push_back(Subdir(dir, item, hold));
       if (subdirs.size() == kSubdirsHandedOn) HandOnSubdirs(control, subdirs);
     });
-    dir.Table = dos::DirTable{};
-    dir.Handle.reset();  // the sub-directories hold it now, if anything does
+    ReleaseTable(dir.Table);
+    dir.Handle.Close();  // the sub-directories hold it now, if anything does
     size_t rows = dir.Listing.Entries.size();
-    if (!sink_.PreparesRows() || rows == 0) return 0;
-    // The ranges FormatRows gets are the engine's parts, PartSize rows each.
+    // The ranges FormatRows gets are the engine's parts, PartSize rows each. Only a directory
+    // with rows for more than one part has them prepared, by several threads at once: the
+    // rows of a smaller one cost less to format on the consumer, as it writes them, than to
+    // format on a worker and then copy from that worker's memory.
     size_t per = std::max<size_t>(options_.Limits.PartSize, 1);
+    if (!sink_.PreparesRows() || rows <= per) return 0;
     dir.Listing.RowsPerChunk = per;
     dir.Listing.RowChunks.resize((rows + per - 1) / per);
     dir.Listing.RowEnds.resize(rows);
@@ -130,6 +216,10 @@ class AheadReader : public DirReader {
 
   void FormatRows(DirRead& d, size_t first, size_t last) override {
     if (first < last) sink_.PrepareRows(static_cast<AheadDir&>(d).Listing, first, last);
+  }
+
+  void Recycle(std::unique_ptr<DirRead> d) override {
+    pool_.Give(std::unique_ptr<AheadDir>(static_cast<AheadDir*>(d.release())));
   }
 
  private:
@@ -142,40 +232,44 @@ class AheadReader : public DirReader {
     return true;
   }
 
+  // The table of a directory settled: a small one keeps its storage for the pool.
+  static void ReleaseTable(dos::DirTable& table) {
+    if (table.Items.capacity() > kKeptItemsMax) {
+      table = dos::DirTable{};
+      return;
+    }
+    table.Items.clear();
+    table.Slots.clear();
+  }
+
   bool Open(AheadDir& dir) {
     if (!start_.Found) return false;
-    auto handle = std::make_shared<dos::DirHandle>();
     int code;
     if (dir.Parent && !dir.IsStart) {
-      code = start_.Kind->OpenSubdir(*dir.Parent, dir.HostName, *handle);
+      code = start_.Kind->OpenSubdir(*dir.Parent, dir.HostName, dir.Handle);
     } else {
-      code = start_.Kind->OpenDir(dir.Medium, *handle);
+      code = start_.Kind->OpenDir(dir.Medium, dir.Handle);
     }
-    if (code != dos::kOk) return false;
-    dir.Handle = std::move(handle);
-    return true;
+    return code == dos::kOk;
   }
 
   // The directory's own handle, shared by its sub-directories while no more than the walk on
   // one thread holds are held; past that they are opened from the drive's root by their
   // medium path, so a deep or wide window never runs the process out of descriptors.
   SharedHandle HoldForSubdirs(AheadDir& dir) {
-    if (!dir.Handle || held_.load() >= static_cast<int>(kHeldDirsMax)) return nullptr;
-    ++held_;
-    std::atomic<int>* held = &held_;
-    auto* handle = new dos::DirHandle(std::move(*dir.Handle));
-    return SharedHandle(handle, [held](dos::DirHandle* h) {
-      delete h;
-      --*held;
-    });
+    if (!dir.Handle.IsOpen() || held_.load() >= static_cast<int>(kHeldDirsMax)) return nullptr;
+    auto held = std::make_shared<HeldHandle>(std::move(dir.Handle), held_);
+    return SharedHandle(held, &held->Handle);
   }
 
   std::unique_ptr<DirRead> Subdir(const AheadDir& dir, const dos::DirItem& item,
-                                  const SharedHandle& hold) const {
-    auto sub = std::make_unique<AheadDir>();
-    sub->Listing.Path = dir.Listing.Path + "\\" + item.Entry.Name;
-    sub->HostName = item.HostName;
-    sub->Medium = dos::JoinMedium(dir.Medium, item.HostName);
+                                  const SharedHandle& hold) {
+    std::unique_ptr<AheadDir> sub = pool_.Take();
+    sub->Listing.Path.assign(dir.Listing.Path).append("\\").append(item.Entry.Name);
+    sub->HostName.assign(item.HostName);
+    sub->Medium.assign(dir.Medium);
+    if (!dir.Medium.empty()) sub->Medium += '/';
+    sub->Medium += item.HostName;
     sub->Parent = hold;
     return sub;
   }
@@ -185,6 +279,7 @@ class AheadReader : public DirReader {
   const dos::ListingSink& sink_;
   const AheadWalkOptions& options_;
   std::atomic<int> held_{0};
+  DirPool pool_;
 };
 
 }  // namespace
