@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <memory_resource>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -23,6 +24,8 @@ constexpr size_t kReleaseBatch = 32;
 constexpr std::chrono::milliseconds kPollInterval(10);
 // Directories a worker takes at once at most.
 constexpr size_t kClaimBatch = 8;
+// Jobs released kept to be made again.
+constexpr size_t kSpareJobsMax = 1024;
 
 enum class JobState { kUnstarted, kGivenUp, kRunning, kReady, kConsumed };
 enum class Step { kStat, kFormat };
@@ -72,7 +75,7 @@ struct WalkOrder {
   bool operator()(const ReadJob* a, const ReadJob* b) const { return Before(a, b); }
 };
 
-using JobSet = std::set<ReadJob*, WalkOrder>;
+using JobSet = std::pmr::set<ReadJob*, WalkOrder>;
 
 // One piece of work: a job's listing, or one range of a ranged step.
 struct Work {
@@ -95,7 +98,6 @@ struct ReadControl {
   // Sub-directories are handed on while the directory settles: not while a small one is read
   // in one go, whose room is not yet reserved and which may yet be given up.
   bool HandsOn = false;
-  size_t SubdirsHanded = 0;
 };
 
 struct ReadAheadState {
@@ -117,13 +119,16 @@ struct ReadAheadState {
   // the consumer freeing it would queue on the allocator's lock behind them.
   std::vector<std::unique_ptr<DirRead>> TrashReads;
   std::vector<std::unique_ptr<ReadJob>> TrashJobs;
-  JobSet Unstarted;                   // jobs known and not started, given-up ones excepted
-  JobSet Parted;                      // jobs with parts not yet handed out
-  size_t Charged = 0;                 // entries reserved by every job not yet released
-  size_t Started = 0;                 // jobs started and not released
-  std::atomic<bool> Stopping{false};  // written under the mutex, polled without it
-  size_t IdleWorkers = 0;             // workers waiting on WorkChanged
-  bool ConsumerWaiting = false;       // the consumer waits on HeadChanged
+  std::vector<std::unique_ptr<ReadJob>> SpareJobs;  // released jobs to make new ones from
+  // The nodes of the two sets, used again as jobs come and go (only ever under the mutex).
+  std::pmr::unsynchronized_pool_resource SetNodes;
+  JobSet Unstarted = JobSet(&SetNodes);  // jobs known and not started, given-up ones excepted
+  JobSet Parted = JobSet(&SetNodes);     // jobs with parts not yet handed out
+  size_t Charged = 0;                    // entries reserved by every job not yet released
+  size_t Started = 0;                    // jobs started and not released
+  std::atomic<bool> Stopping{false};     // written under the mutex, polled without it
+  size_t IdleWorkers = 0;                // workers waiting on WorkChanged
+  bool ConsumerWaiting = false;          // the consumer waits on HeadChanged
   std::exception_ptr Failure;
   ReadAheadStats Stats;
   std::vector<std::thread> Workers;  // the consumer's own to change and look at
@@ -342,54 +347,67 @@ void MarkReady(ReadAheadState& s, ReadJob* job) {
   if (job == s.Head) WakeConsumer(s);
 }
 
-using JobList = std::vector<std::unique_ptr<ReadJob>>;
+using ReadList = std::vector<std::unique_ptr<DirRead>>;
 
-// The jobs of the sub-directories a directory's settling has made since it last handed any
-// on, made without the lock: nothing else sees them before AttachSubdirs.
-JobList SubdirJobs(ReadControl& control, std::vector<std::unique_ptr<DirRead>>& subdirs) {
-  ReadJob* job = control.Job;
-  JobList jobs;
-  jobs.reserve(subdirs.size());
-  for (auto& read : subdirs) {
-    auto sub = std::make_unique<ReadJob>();
-    sub->Read = std::move(read);
-    sub->Parent = job;
-    sub->Index = control.SubdirsHanded++;
-    sub->Depth = job->Depth + 1;
-    jobs.push_back(std::move(sub));
-  }
-  subdirs.clear();
-  return jobs;
+// A job made from a spare one when there is one: a walk makes one for every directory and
+// releases it later, on another thread, which costs the allocator more than reusing it.
+std::unique_ptr<ReadJob> NewJob(ReadAheadState& s) {
+  if (s.SpareJobs.empty()) return std::make_unique<ReadJob>();
+  std::unique_ptr<ReadJob> job = std::move(s.SpareJobs.back());
+  s.SpareJobs.pop_back();
+  return job;
 }
 
-// Adds sub-directories after those the job has. Siblings follow each other in walk order with
-// nothing between them, so each goes into the set just after the one before, at no search.
-// Only the consumer looks at a job's sub-directories without the lock, and only once the job
-// is ready, when they are all there.
-void AttachSubdirs(ReadAheadState& s, ReadJob* job, JobList& jobs) {
-  job->Subdirs.reserve(job->Subdirs.size() + jobs.size());
+// Leaves a retired job as a new one (its list of sub-directories keeps its room), or frees it
+// when there are spares enough.
+void KeepSpare(ReadAheadState& s, std::unique_ptr<ReadJob>& job) {
+  if (s.SpareJobs.size() >= kSpareJobsMax) return;
+  ReadJob& j = *job;
+  j.Read.reset();
+  j.Parent = nullptr;
+  j.Index = j.Depth = 0;
+  j.Subdirs.clear();
+  j.SubdirsLeft = 0;
+  j.State = JobState::kUnstarted;
+  j.Charged = 0;
+  j.RangedStep = Step::kStat;
+  j.Units = j.NextUnit = j.PartsLeft = 0;
+  j.NamingLeft = j.Offering = false;
+  s.SpareJobs.push_back(std::move(job));
+}
+
+// Adds jobs for sub-directories after those the job has. Siblings follow each other in walk
+// order with nothing between them, so each goes into the set just after the one before, at no
+// search. Only the consumer looks at a job's sub-directories without the lock, and only once
+// the job is ready, when they are all there.
+void AttachSubdirs(ReadAheadState& s, ReadJob* job, ReadList& reads) {
+  job->Subdirs.reserve(job->Subdirs.size() + reads.size());
   JobSet::iterator at = s.Unstarted.end();
-  for (auto& sub : jobs) {
+  for (auto& read : reads) {
+    std::unique_ptr<ReadJob> sub = NewJob(s);
+    sub->Read = std::move(read);
+    sub->Parent = job;
+    sub->Index = job->Subdirs.size();
+    sub->Depth = job->Depth + 1;
     ReadJob* added = sub.get();
     job->Subdirs.push_back(std::move(sub));
     at = at == s.Unstarted.end() ? s.Unstarted.insert(added).first
                                  : s.Unstarted.insert(std::next(at), added);
   }
-  job->SubdirsLeft += jobs.size();
-  WakeWorkers(s, jobs.size());
-  jobs.clear();
+  job->SubdirsLeft += reads.size();
+  WakeWorkers(s, reads.size());
+  reads.clear();
 }
 
 void Settle(ReadAheadState& s, ReadJob* job, Lock& lock) {
-  std::vector<std::unique_ptr<DirRead>> subdirs;
+  ReadList subdirs;
   ReadControl control{&s, job};
   control.HandsOn = true;
   lock.unlock();
   size_t rows = s.Reader->SettleDir(*job->Read, control, subdirs);
-  JobList jobs = SubdirJobs(control, subdirs);
   lock.lock();
   if (s.Stopping) return;
-  AttachSubdirs(s, job, jobs);
+  AttachSubdirs(s, job, subdirs);
   BeginRanged(s, job, Step::kFormat, rows, lock);
 }
 
@@ -454,7 +472,7 @@ void GiveUp(ReadAheadState& s, ReadJob* job) {
 
 // What the steps after the listing of a small directory left, run without the lock.
 struct SmallRead {
-  JobList Subdirs;
+  ReadList Subdirs;
   size_t Rows = 0;
   bool Formatted = false;  // its rows too were few enough to format in one go
 };
@@ -462,9 +480,7 @@ struct SmallRead {
 void ReadToEnd(ReadAheadState& s, ReadJob* job, size_t names, ReadControl& control,
                SmallRead& read) {
   s.Reader->StatNames(*job->Read, 0, names);
-  std::vector<std::unique_ptr<DirRead>> subdirs;
-  read.Rows = s.Reader->SettleDir(*job->Read, control, subdirs);
-  read.Subdirs = SubdirJobs(control, subdirs);
+  read.Rows = s.Reader->SettleDir(*job->Read, control, read.Subdirs);
   read.Formatted = read.Rows <= s.Limits.PartSize;
   if (read.Formatted) s.Reader->FormatRows(*job->Read, 0, read.Rows);
 }
@@ -696,6 +712,9 @@ void ApplyReleases(ReadAheadState& s, Garbage& garbage) {
     garbage.Reads.push_back(std::move(done->Read));
     Retire(s, done, garbage.Retired);
   }
+  for (auto& job : garbage.Retired) KeepSpare(s, job);
+  garbage.Retired.erase(std::remove(garbage.Retired.begin(), garbage.Retired.end(), nullptr),
+                        garbage.Retired.end());
   s.Pending.clear();
   s.Head = s.Cursor;
   // Only while some worker is busy and so comes back for it, and never much of it.
@@ -753,9 +772,13 @@ bool ReserveEntries(ReadControl& control, size_t count) {
 void HandOnSubdirs(ReadControl& control, std::vector<std::unique_ptr<DirRead>>& subdirs) {
   ReadAheadState& s = *control.State;
   if (!control.HandsOn) return;
-  JobList jobs = SubdirJobs(control, subdirs);
   Lock lock(s.Mutex);
-  if (!s.Stopping) AttachSubdirs(s, control.Job, jobs);
+  if (s.Stopping) {
+    lock.unlock();
+    subdirs.clear();
+    return;
+  }
+  AttachSubdirs(s, control.Job, subdirs);
 }
 
 void OfferNames(ReadControl& control, size_t stable) {
