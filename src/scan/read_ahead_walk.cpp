@@ -61,8 +61,7 @@ constexpr size_t kPoolMax = 256;
 
 bool WorthKeeping(const AheadDir& dir) {
   const dos::DirListing& l = dir.Listing;
-  return l.Entries.capacity() <= kKeptItemsMax && dir.Table.Items.capacity() <= kKeptItemsMax &&
-         l.RowChunks.size() <= 1 &&
+  return l.Entries.capacity() <= kKeptItemsMax && l.RowChunks.size() <= 1 &&
          (l.RowChunks.empty() || l.RowChunks[0].capacity() <= kKeptRowBytesMax);
 }
 
@@ -82,11 +81,34 @@ void MakeFresh(AheadDir& dir) {
   dir.Handle.Close();
   dir.Entered = false;
   dir.Named = false;
-  dir.Table.HostDir.clear();
-  dir.Table.Readable = true;
-  dir.Table.Self = dos::FileEntry{};
-  dir.Table.Items.clear();
-  dir.Table.Slots.clear();
+  dir.Table = dos::DirTable{};
+}
+
+// The storage of the name table of the last small directory a thread settled, for the next it
+// lists: a table lives from a directory's listing to its settling, mostly on one thread.
+dos::DirTable& ThreadTable() {
+  thread_local dos::DirTable spare;
+  return spare;
+}
+
+void LendTableStorage(dos::DirTable& table) {
+  dos::DirTable& spare = ThreadTable();
+  if (table.Items.capacity() == 0) table.Items.swap(spare.Items);
+  if (table.Slots.capacity() == 0) table.Slots.swap(spare.Slots);
+}
+
+// Empties the table of a directory settled; a small one's storage goes to the thread's spare.
+void ReturnTableStorage(dos::DirTable& table) {
+  dos::DirTable& spare = ThreadTable();
+  table.Items.clear();
+  table.Slots.clear();
+  if (table.Items.capacity() <= kKeptItemsMax && spare.Items.capacity() == 0) {
+    table.Items.swap(spare.Items);
+  }
+  if (table.Slots.capacity() <= 4 * kKeptItemsMax && spare.Slots.capacity() == 0) {
+    table.Slots.swap(spare.Slots);
+  }
+  table = dos::DirTable{};
 }
 
 class DirPool {
@@ -139,6 +161,7 @@ class AheadReader : public DirReader {
     dir.Entered = Open(dir);
     dir.Listing.Readable = dir.Entered;
     if (!dir.Entered) return true;
+    LendTableStorage(dir.Table);
     bool admitted = true;
     auto admit = [&control](size_t count, size_t stable) {
       if (!ReserveEntries(control, count)) return false;
@@ -199,7 +222,7 @@ class AheadReader : public DirReader {
       subdirs.push_back(Subdir(dir, item, hold));
       if (subdirs.size() == kSubdirsHandedOn) HandOnSubdirs(control, subdirs);
     });
-    ReleaseTable(dir.Table);
+    ReturnTableStorage(dir.Table);
     dir.Handle.Close();  // the sub-directories hold it now, if anything does
     size_t rows = dir.Listing.Entries.size();
     // The ranges FormatRows gets are the engine's parts, PartSize rows each. Only a directory
@@ -233,14 +256,6 @@ class AheadReader : public DirReader {
   }
 
   // The table of a directory settled: a small one keeps its storage for the pool.
-  static void ReleaseTable(dos::DirTable& table) {
-    if (table.Items.capacity() > kKeptItemsMax) {
-      table = dos::DirTable{};
-      return;
-    }
-    table.Items.clear();
-    table.Slots.clear();
-  }
 
   bool Open(AheadDir& dir) {
     if (!start_.Found) return false;
