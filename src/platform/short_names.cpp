@@ -292,8 +292,13 @@ bool TryClaim(DirTable& t, size_t item, const PackedName& name) {
 // taken: each family is scanned once in all, which keeps thousands of clashes linear.
 struct TailHints {
   std::vector<int64_t> Next;  // by family
-  std::vector<NameSlot> Slots = std::vector<NameSlot>(16);
+  std::vector<NameSlot> Slots;
 };
+
+void ClearHints(TailHints& h) {
+  h.Next.clear();
+  h.Slots.assign(16, NameSlot{});
+}
 
 void GrowHints(TailHints& h) {
   std::vector<NameSlot> old = std::move(h.Slots);
@@ -417,8 +422,8 @@ struct TailedItem {
 
 // The basis names of the entries, by item, for those that need no tail; the others go to
 // `tailed` and keep a key with Lo 0 (no name is empty).
-std::vector<SlotKey> BasisKeys(const DirTable& t, std::vector<TailedItem>& tailed) {
-  std::vector<SlotKey> keys(t.Items.size(), SlotKey{0, 0});
+void BasisKeys(const DirTable& t, std::vector<SlotKey>& keys, std::vector<TailedItem>& tailed) {
+  keys.assign(t.Items.size(), SlotKey{0, 0});
   for (size_t i = 0; i < t.Items.size(); ++i) {
     BasisParts b = BasisPartsOf(t.Items[i].HostName);
     if (b.NeedsTail) {
@@ -427,7 +432,6 @@ std::vector<SlotKey> BasisKeys(const DirTable& t, std::vector<TailedItem>& taile
       keys[i] = KeyOf(NameOf(View(b.Base), View(b.Ext)));
     }
   }
-  return keys;
 }
 
 void SetName(DirItem& item, const SlotKey& key) {
@@ -442,10 +446,9 @@ void SetName(DirItem& item, const SlotKey& key) {
 constexpr size_t kFetchAhead = 8;
 
 // Every name that needs no tail claims its basis, the bytewise first host name winning among
-// those of one basis, in one pass in the host's order; the rest are returned.
-std::vector<TailedItem> ClaimBases(DirTable& t) {
-  std::vector<TailedItem> tailed;
-  std::vector<SlotKey> keys = BasisKeys(t, tailed);
+// those of one basis, in one pass in the host's order; the rest go to `tailed`.
+void ClaimBases(DirTable& t, std::vector<SlotKey>& keys, std::vector<TailedItem>& tailed) {
+  BasisKeys(t, keys, tailed);
   for (size_t i = 0; i < keys.size(); ++i) {
     if (i + kFetchAhead < keys.size() && keys[i + kFetchAhead].Lo != 0) {
       __builtin_prefetch(&t.Slots[HomeSlot(t.Slots, keys[i + kFetchAhead])]);
@@ -465,7 +468,6 @@ std::vector<TailedItem> ClaimBases(DirTable& t) {
     SetName(t.Items[i], keys[i]);
     Fill(slot, keys[i], i);
   }
-  return tailed;
 }
 
 // The first 16 bytes of a host name as two big-endian numbers, zero-filled: they order as the
@@ -483,8 +485,9 @@ uint64_t BigEndianWord(std::string_view s, size_t at) {
 }
 
 // The tailed entries in the bytewise order of their host names.
-std::vector<SortKey> HostNameOrder(const DirTable& t, const std::vector<TailedItem>& tailed) {
-  std::vector<SortKey> keys(tailed.size());
+void HostNameOrder(const DirTable& t, const std::vector<TailedItem>& tailed,
+                   std::vector<SortKey>& keys) {
+  keys.resize(tailed.size());
   for (uint32_t k = 0; k < keys.size(); ++k) {
     const std::string& host = t.Items[tailed[k].Item].HostName;
     keys[k] = SortKey{BigEndianWord(host, 0), BigEndianWord(host, 8), k};
@@ -494,7 +497,6 @@ std::vector<SortKey> HostNameOrder(const DirTable& t, const std::vector<TailedIt
     if (a.Second != b.Second) return a.Second < b.Second;
     return t.Items[tailed[a.Tailed].Item].HostName < t.Items[tailed[b.Tailed].Item].HostName;
   });
-  return keys;
 }
 
 bool IsNameByte(unsigned char c) {
@@ -541,21 +543,59 @@ FileEntry HostEntry(const struct stat& st, std::string_view hostName) {
   return e;
 }
 
-void AssignShortNames(DirTable& t) {
-  t.Slots.assign(SlotCountFor(t.Items.size()), NameSlot{});
-  std::vector<TailedItem> tailed = ClaimBases(t);
-  TailHints hints;
-  std::vector<uint32_t> left;
-  for (const SortKey& key : HostNameOrder(t, tailed)) {
-    const TailedItem& item = tailed[key.Tailed];
-    if (!ClaimTail(t, hints, item.Item, item.Basis)) left.push_back(key.Tailed);
+namespace {
+
+// The working storage of AssignShortNames, kept by each thread for the next table: a walk
+// names many small directories, and allocating it afresh was much of their naming. What a
+// large directory needed is let go afterwards.
+struct NamingScratch {
+  std::vector<SlotKey> Keys;
+  std::vector<TailedItem> Tailed;
+  std::vector<SortKey> Order;
+  TailHints Hints;
+  std::vector<uint32_t> Left;
+};
+
+constexpr size_t kScratchKeptItems = 4096;
+
+NamingScratch& ThreadScratch() {
+  thread_local NamingScratch scratch;
+  return scratch;
+}
+
+void TrimScratch(NamingScratch& s) {
+  if (s.Keys.capacity() > kScratchKeptItems || s.Tailed.capacity() > kScratchKeptItems ||
+      s.Hints.Slots.capacity() > kScratchKeptItems) {
+    s = NamingScratch{};
+  }
+}
+
+void ClaimTails(DirTable& t, NamingScratch& s) {
+  HostNameOrder(t, s.Tailed, s.Order);
+  ClearHints(s.Hints);
+  s.Left.clear();
+  for (const SortKey& key : s.Order) {
+    const TailedItem& item = s.Tailed[key.Tailed];
+    if (!ClaimTail(t, s.Hints, item.Item, item.Basis)) s.Left.push_back(key.Tailed);
   }
   // Only after every numeric tail is given, so that no name that had one changes.
-  for (uint32_t k : left) {
-    if (!ClaimHashed(t, hints, tailed[k].Item, tailed[k].Basis)) {
-      ClaimCounted(t, hints, tailed[k].Item, tailed[k].Basis);
+  for (uint32_t k : s.Left) {
+    const TailedItem& item = s.Tailed[k];
+    if (!ClaimHashed(t, s.Hints, item.Item, item.Basis)) {
+      ClaimCounted(t, s.Hints, item.Item, item.Basis);
     }
   }
+}
+
+}  // namespace
+
+void AssignShortNames(DirTable& t) {
+  t.Slots.assign(SlotCountFor(t.Items.size()), NameSlot{});
+  NamingScratch& s = ThreadScratch();
+  s.Tailed.clear();
+  ClaimBases(t, s.Keys, s.Tailed);
+  if (!s.Tailed.empty()) ClaimTails(t, s);
+  TrimScratch(s);
 }
 
 void IndexShortNames(DirTable& t) {

@@ -140,6 +140,16 @@ class DirPool {
   std::vector<std::unique_ptr<AheadDir>> free_;
 };
 
+// What SettleDir hands each sub-directory it finds to, in one record: std::function keeps a
+// callable of two pointers in place, and allocates for a larger one.
+struct SubdirsFound {
+  AheadDir& Dir;
+  ReadControl& Control;
+  std::vector<std::unique_ptr<DirRead>>& Subdirs;
+  bool Held = false;  // the directory's handle is shared from the first one on
+  SharedHandle Hold;
+};
+
 class AheadReader : public DirReader {
  public:
   AheadReader(const Settings& set, const WalkStart& start, const dos::ListingSink& sink,
@@ -217,11 +227,9 @@ class AheadReader : public DirReader {
     FileTable scratch;
     scratch.Rows = std::move(dir.Listing.Entries);  // its storage, when it has some
     scratch.Rows.clear();
-    SharedHandle hold = HoldForSubdirs(dir);
-    dir.Listing.Entries = SectionRows(set_, dir.Table, scratch, [&](dos::DirItem& item) {
-      subdirs.push_back(Subdir(dir, item, hold));
-      if (subdirs.size() == kSubdirsHandedOn) HandOnSubdirs(control, subdirs);
-    });
+    SubdirsFound found{dir, control, subdirs, false, nullptr};
+    dir.Listing.Entries = SectionRows(
+        set_, dir.Table, scratch, [this, &found](dos::DirItem& item) { AddSubdir(found, item); });
     ReturnTableStorage(dir.Table);
     dir.Handle.Close();  // the sub-directories hold it now, if anything does
     size_t rows = dir.Listing.Entries.size();
@@ -275,6 +283,15 @@ class AheadReader : public DirReader {
     if (!dir.Handle.IsOpen() || held_.load() >= static_cast<int>(kHeldDirsMax)) return nullptr;
     auto held = std::make_shared<HeldHandle>(std::move(dir.Handle), held_);
     return SharedHandle(held, &held->Handle);
+  }
+
+  void AddSubdir(SubdirsFound& found, const dos::DirItem& item) {
+    if (!found.Held) {
+      found.Hold = HoldForSubdirs(found.Dir);
+      found.Held = true;
+    }
+    found.Subdirs.push_back(Subdir(found.Dir, item, found.Hold));
+    if (found.Subdirs.size() == kSubdirsHandedOn) HandOnSubdirs(found.Control, found.Subdirs);
   }
 
   std::unique_ptr<DirRead> Subdir(const AheadDir& dir, const dos::DirItem& item,
