@@ -215,7 +215,8 @@ void WriteSection(Report& report, const std::vector<dos::FileEntry>& rows,
                   const dos::DirListing* prepared) {
   bool ready = prepared && prepared->RowsPerChunk > 0;
   bool chunks = ready && IsEntryLineLayout(report.Set->ListingType);
-  std::string line, prefix;
+  std::string& line = report.RowText;
+  std::string prefix;
   AppendRowPrefix(report, 0, prefix);
   for (size_t i = 0; i < rows.size(); ++i) {
     if (chunks && i % prepared->RowsPerChunk == 0 && WriteWholeChunk(report, *prepared, i)) {

@@ -26,4 +26,7 @@ struct Report {
   int LineCount = 0;
   int StartDepth = 0;  // CountBackslashes(StartPath), set by the run before the walk
   ReportValues Values;
+  // The row WriteSection is composing, kept from one section to the next so that a walk of
+  // many small directories does not allocate it for each.
+  std::string RowText;
 };

@@ -704,6 +704,8 @@ struct Garbage {
 // jobs done with go, and the workers learn the consumer's next directory.
 void ApplyReleases(ReadAheadState& s, Garbage& garbage) {
   if (s.Pending.empty()) return;
+  garbage.Reads.reserve(s.Pending.size());
+  garbage.Retired.reserve(s.Pending.size());
   for (ReadJob* done : s.Pending) {
     s.Charged -= done->Charged;
     done->Charged = 0;

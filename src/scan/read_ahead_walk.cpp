@@ -24,6 +24,8 @@ using SharedHandle = std::shared_ptr<dos::DirHandle>;
 // Sub-directories of a large directory handed on at a time while it settles, for workers to
 // start on while it makes the rest.
 constexpr size_t kSubdirsHandedOn = 256;
+// Room made at a directory's first sub-directory, for it and the next few.
+constexpr size_t kSubdirsReserved = 16;
 
 // One directory of the walk, from the moment its parent was read until the sink has it.
 struct AheadDir : DirRead {
@@ -290,6 +292,7 @@ class AheadReader : public DirReader {
       found.Hold = HoldForSubdirs(found.Dir);
       found.Held = true;
     }
+    if (found.Subdirs.empty()) found.Subdirs.reserve(kSubdirsReserved);
     found.Subdirs.push_back(Subdir(found.Dir, item, found.Hold));
     if (found.Subdirs.size() == kSubdirsHandedOn) HandOnSubdirs(found.Control, found.Subdirs);
   }
