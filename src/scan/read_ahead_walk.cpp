@@ -117,22 +117,25 @@ class DirPool {
  public:
   DirPool() { free_.reserve(kPoolMax); }
 
+  // A kept directory is made fresh here, on the thread that goes on to fill it, rather than
+  // on the one that gave it back: its storage is then in the right cache.
   std::unique_ptr<AheadDir> Take() {
+    std::unique_ptr<AheadDir> dir;
     {
       std::lock_guard<std::mutex> guard(mutex_);
-      if (!free_.empty()) {
-        std::unique_ptr<AheadDir> dir = std::move(free_.back());
-        free_.pop_back();
-        return dir;
-      }
+      if (free_.empty()) return std::make_unique<AheadDir>();
+      dir = std::move(free_.back());
+      free_.pop_back();
     }
-    return std::make_unique<AheadDir>();
+    MakeFresh(*dir);
+    return dir;
   }
 
   // Never allocates, so that it may run while a release unwinds.
   void Give(std::unique_ptr<AheadDir> dir) {
     if (!WorthKeeping(*dir)) return;
-    MakeFresh(*dir);
+    dir->Parent.reset();
+    dir->Handle.Close();
     std::lock_guard<std::mutex> guard(mutex_);
     if (free_.size() < kPoolMax) free_.push_back(std::move(dir));
   }
