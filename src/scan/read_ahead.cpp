@@ -209,8 +209,21 @@ void FreeTree(std::unique_ptr<ReadJob> root) {
   }
 }
 
+// Takes a job out of the set of unstarted ones. It is nearly always the first, or the second
+// after the consumer's next directory, and then found without a search through the set.
+void LeaveUnstarted(ReadAheadState& s, ReadJob* job) {
+  JobSet::iterator at = s.Unstarted.begin();
+  for (int tries = 0; tries < 2 && at != s.Unstarted.end(); ++tries, ++at) {
+    if (*at == job) {
+      s.Unstarted.erase(at);
+      return;
+    }
+  }
+  s.Unstarted.erase(job);
+}
+
 void ClaimJob(ReadAheadState& s, ReadJob* job, Work& w) {
-  if (job->State == JobState::kUnstarted) s.Unstarted.erase(job);
+  if (job->State == JobState::kUnstarted) LeaveUnstarted(s, job);
   job->State = JobState::kRunning;
   ++s.Started;
   w = Work{job, false, 0, 0};
