@@ -556,7 +556,7 @@ struct NamingScratch {
   std::vector<uint32_t> Left;
 };
 
-constexpr size_t kScratchKeptItems = 4096;
+constexpr size_t kScratchKeptItems = 1024;
 
 NamingScratch& ThreadScratch() {
   thread_local NamingScratch scratch;
