@@ -222,7 +222,15 @@ DriveKind& KindOf(Dos& dos, int drive) {
 }
 
 std::string JoinMedium(const std::string& dir, const std::string& name) {
-  return dir.empty() ? name : dir + "/" + name;
+  std::string joined;
+  JoinMediumInto(joined, dir, name);
+  return joined;
+}
+
+void JoinMediumInto(std::string& out, const std::string& dir, const std::string& name) {
+  out.assign(dir);
+  if (!dir.empty()) out += '/';
+  out += name;
 }
 
 int OpenResolvedDir(Dos& dos, const Resolved& r, bool itself, DirHandle& out) {

@@ -114,6 +114,8 @@ DriveKind& KindOf(Dos& dos, int drive);
 
 // A medium path joined with one more name ("" and "W" give "W", "W" and "B" give "W/B").
 std::string JoinMedium(const std::string& dir, const std::string& name);
+// JoinMedium into `out`, reusing its room.
+void JoinMediumInto(std::string& out, const std::string& dir, const std::string& name);
 
 // Opens the directory that holds the resolved entry, or (`itself`) the resolved directory.
 int OpenResolvedDir(Dos& dos, const Resolved& r, bool itself, DirHandle& out);

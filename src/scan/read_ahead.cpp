@@ -788,12 +788,7 @@ void HandOnSubdirs(ReadControl& control, std::vector<std::unique_ptr<DirRead>>& 
   ReadAheadState& s = *control.State;
   if (!control.HandsOn) return;
   Lock lock(s.Mutex);
-  if (s.Stopping) {
-    lock.unlock();
-    subdirs.clear();
-    return;
-  }
-  AttachSubdirs(s, control.Job, subdirs);
+  if (!s.Stopping) AttachSubdirs(s, control.Job, subdirs);
 }
 
 void OfferNames(ReadControl& control, size_t stable) {

@@ -56,31 +56,28 @@ struct HeldHandle {
 // The directories the walk is done with, kept to be made again with the storage they had: the
 // walk makes one for every directory and frees it later, mostly on another thread, which costs
 // the allocator far more than the same work on one thread. Only a small directory's storage is
-// kept, and only so many directories, so what the pool holds stays small.
+// kept (a directory with prepared rows is never small), and only so many directories, so
+// what the pool holds stays small.
 constexpr size_t kKeptItemsMax = 256;
-constexpr size_t kKeptRowBytesMax = 16384;
 constexpr size_t kPoolMax = 256;
 
 bool WorthKeeping(const AheadDir& dir) {
   const dos::DirListing& l = dir.Listing;
-  return l.Entries.capacity() <= kKeptItemsMax && l.RowChunks.size() <= 1 &&
-         (l.RowChunks.empty() || l.RowChunks[0].capacity() <= kKeptRowBytesMax);
+  return l.Entries.capacity() <= kKeptItemsMax && l.RowChunks.empty();
 }
 
-// Leaves `dir` as a new one, with its storage.
+// Leaves a kept directory as a new one, with its storage (DirPool::Give let go of its
+// handles).
 void MakeFresh(AheadDir& dir) {
   dos::DirListing& l = dir.Listing;
   l.Path.clear();
   l.Readable = true;
   l.Entries.clear();
   l.RowsPerChunk = 0;
-  if (!l.RowChunks.empty()) l.RowChunks[0].clear();
   l.RowEnds.clear();
   dir.IsStart = false;
   dir.HostName.clear();
   dir.Medium.clear();
-  dir.Parent.reset();
-  dir.Handle.Close();
   dir.Entered = false;
   dir.Named = false;
   dir.Table = dos::DirTable{};
@@ -268,8 +265,6 @@ class AheadReader : public DirReader {
     return true;
   }
 
-  // The table of a directory settled: a small one keeps its storage for the pool.
-
   bool Open(AheadDir& dir) {
     if (!start_.Found) return false;
     int code;
@@ -305,9 +300,7 @@ class AheadReader : public DirReader {
     std::unique_ptr<AheadDir> sub = pool_.Take();
     sub->Listing.Path.assign(dir.Listing.Path).append("\\").append(item.Entry.Name);
     sub->HostName.assign(item.HostName);
-    sub->Medium.assign(dir.Medium);
-    if (!dir.Medium.empty()) sub->Medium += '/';
-    sub->Medium += item.HostName;
+    dos::JoinMediumInto(sub->Medium, dir.Medium, item.HostName);
     sub->Parent = hold;
     return sub;
   }
