@@ -138,10 +138,22 @@ Examined ExamineEntry(int dirFd, const char* name, FileEntry& entry) {
   return errno == ENOENT ? Examined::kGone : Examined::kFailed;
 }
 
+void AddListedName(const HostDirent64& d, std::vector<DirItem>& items) {
+  if (IsDotEntry(d.Name)) return;
+  DirItem& item = items.emplace_back();
+  item.HostName = d.Name;
+  item.Entry = EntryFromType(d.Type, d.Name);
+}
+
 // One entry of a directory read: an entry gone since the read is left out, one that cannot
 // be examined keeps what its directory entry told.
-void AddHostEntry(int dirFd, const HostDirent64& d, std::vector<DirItem>& items) {
+void AddHostEntry(int dirFd, const HostDirent64& d, bool subdirDetails,
+                  std::vector<DirItem>& items) {
   if (IsDotEntry(d.Name)) return;
+  if (!subdirDetails && d.Type == DT_DIR) {
+    AddListedName(d, items);
+    return;
+  }
   struct stat st;
   ++gCalls.Stats;
   bool examined = fstatat(dirFd, d.Name, &st, AT_SYMLINK_NOFOLLOW) == 0;
@@ -149,13 +161,6 @@ void AddHostEntry(int dirFd, const HostDirent64& d, std::vector<DirItem>& items)
   DirItem& item = items.emplace_back();
   item.HostName = d.Name;
   item.Entry = examined ? HostEntry(st, d.Name) : EntryFromType(d.Type, d.Name);
-}
-
-void AddListedName(const HostDirent64& d, std::vector<DirItem>& items) {
-  if (IsDotEntry(d.Name)) return;
-  DirItem& item = items.emplace_back();
-  item.HostName = d.Name;
-  item.Entry = EntryFromType(d.Type, d.Name);
 }
 
 // A directory whose first read fills most of the buffer is a large one: room for all of its
@@ -252,7 +257,7 @@ int OpenBeneath(int dirFd, std::string_view relPath, int flags, mode_t mode) {
   return OpenPerComponent(dirFd, path, flags, mode);
 }
 
-int ReadHostDir(int dirFd, std::vector<DirItem>& items) {
+int ReadHostDir(int dirFd, std::vector<DirItem>& items, bool subdirDetails) {
   std::vector<char>& buffer = DirentBuffer();
   for (;;) {
     long n = ReadDirents(dirFd, buffer);
@@ -260,7 +265,7 @@ int ReadHostDir(int dirFd, std::vector<DirItem>& items) {
     if (n == 0) return 0;
     for (long at = 0; at < n;) {
       const auto* d = reinterpret_cast<const HostDirent64*>(buffer.data() + at);
-      AddHostEntry(dirFd, *d, items);
+      AddHostEntry(dirFd, *d, subdirDetails, items);
       at += d->Reclen;
     }
   }
@@ -288,9 +293,11 @@ int ReadHostNames(int dirFd, std::vector<DirItem>& items,
   }
 }
 
-void ExamineHostItems(int dirFd, std::vector<DirItem>& items, size_t first, size_t last) {
+void ExamineHostItems(int dirFd, std::vector<DirItem>& items, size_t first, size_t last,
+                      bool subdirDetails) {
   for (size_t i = first; i < last; ++i) {
     DirItem& item = items[i];
+    if (!subdirDetails && (item.Entry.Attr & kAttrDirectory)) continue;
     if (ExamineEntry(dirFd, item.HostName.c_str(), item.Entry) == Examined::kGone) {
       item.Gone = true;
     }

@@ -36,8 +36,10 @@ int OpenBeneath(int dirFd, std::string_view relPath, int flags, mode_t mode = 0)
 // Reads the open directory `dirFd` (opened for reading) into `items`: every entry but "." and
 // "..", in the host's order, each from one fstatat that never follows a link (an entry gone
 // meanwhile is left out; one that cannot be examined keeps what the directory told of it).
-// No 8.3 names are assigned. Returns 0 or the errno of the failed read.
-int ReadHostDir(int dirFd, std::vector<DirItem>& items);
+// Without `subdirDetails` an entry the directory tells is a sub-directory is taken as one
+// without an fstatat (its time is the DOS epoch). No 8.3 names are assigned. Returns 0 or the
+// errno of the failed read.
+int ReadHostDir(int dirFd, std::vector<DirItem>& items, bool subdirDetails = true);
 
 // ReadHostDir in two steps, so that threads can share the stats of a large directory.
 // ReadHostNames appends the names of the open directory `dirFd` and what their directory
@@ -46,10 +48,12 @@ int ReadHostDir(int dirFd, std::vector<DirItem>& items);
 // good, at the last); it stops early, `admitted` false, when `admit` says no. Returns 0 or
 // the errno of the failed read, leaving what it had read. ExamineHostItems gives items [first,
 // last) their DOS form from one fstatat each, relative to `dirFd`, leaving an entry that cannot be
-// examined as it was listed and marking one that is gone (DirItem::Gone).
+// examined as it was listed and marking one that is gone (DirItem::Gone); without
+// `subdirDetails` the items listed as sub-directories are left as listed.
 int ReadHostNames(int dirFd, std::vector<DirItem>& items,
                   const std::function<bool(size_t count, size_t stable)>& admit, bool& admitted);
-void ExamineHostItems(int dirFd, std::vector<DirItem>& items, size_t first, size_t last);
+void ExamineHostItems(int dirFd, std::vector<DirItem>& items, size_t first, size_t last,
+                      bool subdirDetails = true);
 
 // Lists the host directory `hostDir` given by its whole path, as a drive's root or the
 // program's folder is: one open of the path (a link followed only with `followRoot`), then as

@@ -143,7 +143,7 @@ class HostDrive : public DriveKind {
 
   int ListDir(const DirHandle& dir, DirTable& table) override {
     table.Items.clear();
-    table.Readable = ReadHostDir(dir.Fd(), table.Items) == 0;
+    table.Readable = ReadHostDir(dir.Fd(), table.Items, table.SubdirDetails) == 0;
     if (!table.Readable) table.Items.clear();
     AssignShortNames(table);
     return kOk;

@@ -68,6 +68,11 @@ constexpr bool IsEntryLineLayout(char listingType) {
   return listingType == kListingWithSubdirs || listingType == kListingWithoutSubdirs;
 }
 
+// The layout whose sections show sub-directories as lines of their own, with their dates.
+constexpr bool ListsSubdirEntries(char listingType) {
+  return listingType == kListingWithoutSubdirs;
+}
+
 // The layouts that list every sub-directory in a section of its own; the layout without
 // sub-directories lists them as entries instead, and the tags list nothing.
 constexpr bool DescendsIntoSubdirs(char listingType) {

@@ -36,6 +36,10 @@ struct DirTable {
   FileEntry Self;               // the directory's own attributes and time, for "." and ".."
   std::vector<DirItem> Items;   // in the order the host returned them
   std::vector<NameSlot> Slots;  // open-addressing index of Items by 8.3 name
+  // False when a lister needs no more of a sub-directory than that it is one (a walk whose
+  // layout shows no directory lines): a host drive then takes a directory from its directory
+  // entry and does not examine it, which spares a walk one system call a directory.
+  bool SubdirDetails = true;
 };
 
 // The basis of a host name's 8.3 name: code page 437, upper case, base 1..8 characters and

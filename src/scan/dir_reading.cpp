@@ -52,7 +52,7 @@ std::vector<dos::FileEntry> SectionRows(const Settings& set, dos::DirTable& tabl
       AddEntry(set.IncludeList, scratch, std::move(entry));
     } else if (entry.Name.empty() || entry.Name[0] != '.') {
       if (DescendsIntoSubdirs(layout)) subdir(item);
-      if (layout == kListingWithoutSubdirs) AddEntry(set.IncludeList, scratch, std::move(entry));
+      if (ListsSubdirEntries(layout)) AddEntry(set.IncludeList, scratch, std::move(entry));
     }
   }
   SortTable(scratch, set.SortOption);

@@ -174,6 +174,7 @@ class AheadReader : public DirReader {
     dir.Listing.Readable = dir.Entered;
     if (!dir.Entered) return true;
     LendTableStorage(dir.Table);
+    dir.Table.SubdirDetails = ListsSubdirEntries(set_.ListingType);
     bool admitted = true;
     auto admit = [&control](size_t count, size_t stable) {
       if (!ReserveEntries(control, count)) return false;

@@ -78,6 +78,7 @@ void AscendPath(std::string& path) {
 void TraverseTree(dos::Dos& dos, const Settings& set, ScanState& scan, const std::string& startPath,
                   dos::ListingSink& sink) {
   Walk w{dos, set, scan, sink, ResolveWalkStart(dos, startPath)};
+  w.Table.SubdirDetails = ListsSubdirEntries(set.ListingType);
   std::string cursor = startPath;
   AppendDirNode(scan.Queue, "", startPath);
   do {

@@ -260,11 +260,12 @@ TEST(TraverseTree, DeepChainCostsTheSameSystemCallsAtEveryDepth) {
     dos::HostCallCounts after = dos::HostCalls();
     ASSERT_EQ(f.Sink.Listings.size(), static_cast<size_t>(kDepth));
     EXPECT_EQ(f.Sink.Listings.back().Path.size(), 2u + 2u * kDepth);
-    // Resolving the start path costs a few opens; every directory after it one open, two
-    // reads (its entries, then the end) and one look at its one entry.
+    // Resolving the start path costs a few opens; every directory after it one open and two
+    // reads (its entries, then the end). Its one entry, a sub-directory, is not looked at:
+    // layout A shows no line for it.
     EXPECT_LE(after.Opens - before.Opens, kDepth + 8);
     EXPECT_LE(after.Reads - before.Reads, 2 * kDepth + 8);
-    EXPECT_LE(after.Stats - before.Stats, kDepth + 8);
+    EXPECT_LE(after.Stats - before.Stats, 8);
   });
 }
 
