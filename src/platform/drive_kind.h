@@ -127,11 +127,12 @@ class DriveKind {
   // it had read, for the caller to drop once no range of it is being examined.
   // ExamineItems then completes items [first, last); calls for different ranges of one table
   // may run at once on different threads (and beside the listing, within `stable`), a long
-  // range through a handle of its own. An entry gone since it was listed is marked Gone, for
-  // the caller to drop. Neither assigns 8.3 names, and ExamineItems leaves HostName and
-  // Entry.Name alone, so that AssignShortNames may name the table while its ranges are
-  // examined. Results as ListDir. A kind with nothing to share lists whole in ListNames, as
-  // these defaults do.
+  // range without sharing the handle's descriptor. A host drive leaves the sub-directories
+  // unexamined, in ListDir too, when the table asks for no SubdirDetails. An entry gone since it
+  // was listed is marked Gone, for the caller to drop. Neither assigns 8.3 names, and ExamineItems
+  // leaves HostName and Entry.Name alone, so that AssignShortNames may name the table while its
+  // ranges are examined. Results as ListDir. A kind with nothing to share lists whole in ListNames,
+  // as these defaults do.
   virtual int ListNames(const DirHandle& dir, DirTable& table,
                         const std::function<bool(size_t count, size_t stable)>& admit,
                         bool& admitted);

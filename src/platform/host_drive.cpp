@@ -11,6 +11,7 @@
 
 #include "platform/dos_errors.h"
 #include "platform/host_dir.h"
+#include "platform/host_threads.h"
 #include "platform/host_time.h"
 #include "platform/short_names.h"
 
@@ -158,12 +159,18 @@ class HostDrive : public DriveKind {
     return kOk;
   }
 
-  // A long range stats through a descriptor of its own: threads sharing one would contend for
-  // the reference count of its open file on every call. The table's size is not looked at: a
-  // listing may be adding to it meanwhile.
+  // A long range stats from a helper thread's own working directory, or else through a
+  // descriptor of its own: threads sharing one would contend for the reference count of its
+  // open file on every call. The table's size is not looked at: a listing may be adding to it
+  // meanwhile.
   int ExamineItems(const DirHandle& dir, DirTable& table, size_t first, size_t last) override {
-    int fd = last - first >= kOwnHandleItems ? OpenBeneath(dir.Fd(), ".", kDirPathFlags) : -1;
-    ExamineHostItems(fd >= 0 ? fd : dir.Fd(), table.Items, first, last);
+    bool longRange = last - first >= kOwnHandleItems;
+    if (longRange && EnterThreadDir(dir.Fd())) {
+      ExamineHostItems(AT_FDCWD, table.Items, first, last, table.SubdirDetails);
+      return kOk;
+    }
+    int fd = longRange ? OpenBeneath(dir.Fd(), ".", kDirPathFlags) : -1;
+    ExamineHostItems(fd >= 0 ? fd : dir.Fd(), table.Items, first, last, table.SubdirDetails);
     if (fd >= 0) close(fd);
     return kOk;
   }

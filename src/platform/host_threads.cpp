@@ -3,6 +3,8 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace dos {
 
@@ -22,6 +24,16 @@ void TuneAllocatorForThreads(int threads) {
 
 void ReturnFreeMemory() {
   malloc_trim(0);
+}
+
+bool EnterThreadDir(int dirFd) {
+  enum class Own { kUnknown, kYes, kNo };
+  thread_local Own own = Own::kUnknown;
+  if (own == Own::kUnknown) {
+    bool mainThread = syscall(SYS_gettid) == getpid();
+    own = !mainThread && unshare(CLONE_FS) == 0 ? Own::kYes : Own::kNo;
+  }
+  return own == Own::kYes && fchdir(dirFd) == 0;
 }
 
 SignalsBlocked::SignalsBlocked() {

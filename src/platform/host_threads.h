@@ -19,6 +19,14 @@ void TuneAllocatorForThreads(int threads);
 // threads, whose arenas otherwise keep what they once held.
 void ReturnFreeMemory();
 
+// On a helper thread, makes the open directory `dirFd` the thread's own working directory, so
+// that names can be looked at relative to it (AT_FDCWD): once a process has threads, every
+// call through a descriptor takes and drops a reference to its open file, which a working
+// directory spares. The thread's first call gives it a working directory apart from the
+// process's. False, and nothing changed, on the program's own thread, whose working directory
+// is the process's, or where the host refuses a thread one of its own.
+bool EnterThreadDir(int dirFd);
+
 // While it lives, the calling thread blocks every signal that can be blocked; threads started
 // meanwhile inherit that mask, so Ctrl-C, hang-up and termination always reach the main
 // thread, whose waits and writes they must interrupt. The old mask comes back at the end.

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <thread>
 
 #include "platform/dos_errors.h"
 #include "platform/drive_kind.h"
@@ -104,6 +106,83 @@ TEST(HostListing, RefusedListingStopsAndHoldsNothing) {
   EXPECT_FALSE(admitted);
   EXPECT_EQ(2, batches);
   EXPECT_TRUE(l.Table.Items.empty());
+}
+
+// A walk whose layout shows no directory lines does not examine sub-directories, whole or in
+// parts: they are known as directories from the listing, and the files are examined as ever.
+TEST(HostListing, SubdirectoriesWithoutDetailsAreNotExamined) {
+  TempDir dir;
+  dir.WriteFile("a.txt", "abcd");
+  dir.MakeDir("sub");
+  dir.MakeDir(".hid");
+  dir.SetTime("sub", 1999, 5, 6, 7, 8, 10);
+  const uint32_t epoch = dos::PackDateTime(dos::DosDateTime{});
+  for (bool inParts : {false, true}) {
+    for (bool details : {false, true}) {
+      SCOPED_TRACE(std::string(inParts ? "in parts" : "whole") + (details ? ", details" : ""));
+      Listed l(dir);
+      l.Table.SubdirDetails = details;
+      dos::HostCallCounts before = dos::HostCalls();
+      if (inParts) {
+        bool admitted = false;
+        auto admitAll = [](size_t, size_t) { return true; };
+        ASSERT_EQ(dos::kOk, l.Drive->ListNames(l.Handle, l.Table, admitAll, admitted));
+        l.Drive->ExamineItems(l.Handle, l.Table, 0, l.Table.Items.size());
+      } else {
+        ASSERT_EQ(dos::kOk, l.Drive->ListDir(l.Handle, l.Table));
+      }
+      EXPECT_EQ(details ? 3 : 1, dos::HostCalls().Stats - before.Stats);
+      ASSERT_EQ(3u, l.Table.Items.size());
+      for (const dos::DirItem& item : l.Table.Items) {
+        if (item.HostName == "a.txt") {
+          EXPECT_EQ(4, item.Entry.Size);
+          EXPECT_EQ(dos::kAttrArchive, item.Entry.Attr);
+          continue;
+        }
+        uint8_t hidden = item.HostName == ".hid" ? dos::kAttrHidden : 0;
+        EXPECT_EQ(dos::kAttrDirectory | hidden, item.Entry.Attr) << item.HostName;
+        if (item.HostName == "sub") {
+          EXPECT_EQ(details, item.Entry.Time != epoch);
+        }
+      }
+    }
+  }
+}
+
+// A long range examined on a helper thread is looked at from the thread's own working
+// directory: the same DOS forms as on the program's own thread, no descriptor opened for it,
+// and the process's working directory left where it was.
+TEST(HostListing, HelperThreadExaminesFromItsOwnWorkingDirectory) {
+  TempDir dir;
+  for (int i = 0; i < 600; ++i) dir.WriteFile("f" + std::to_string(i), std::string(i % 7, 'x'));
+  Listed l(dir);
+  bool admitted = false;
+  auto admitAll = [](size_t, size_t) { return true; };
+  ASSERT_EQ(dos::kOk, l.Drive->ListNames(l.Handle, l.Table, admitAll, admitted));
+  dos::DirTable onMain = l.Table, onHelper = l.Table;
+  char before[PATH_MAX], after[PATH_MAX];
+  ASSERT_NE(nullptr, getcwd(before, sizeof before));
+  dos::HostCallCounts start = dos::HostCalls();
+  l.Drive->ExamineItems(l.Handle, onMain, 0, 600);
+  EXPECT_EQ(1, dos::HostCalls().Opens - start.Opens);  // its own descriptor
+  long helperOpens = -1;
+  std::thread helper([&] {
+    dos::HostCallCounts mark = dos::HostCalls();
+    l.Drive->ExamineItems(l.Handle, onHelper, 0, 600);
+    helperOpens = dos::HostCalls().Opens - mark.Opens;
+  });
+  helper.join();
+  EXPECT_EQ(0, helperOpens);
+  ASSERT_NE(nullptr, getcwd(after, sizeof after));
+  EXPECT_STREQ(before, after);
+  for (size_t i = 0; i < 600; ++i) {
+    const dos::FileEntry& a = onMain.Items[i].Entry;
+    const dos::FileEntry& b = onHelper.Items[i].Entry;
+    EXPECT_FALSE(onHelper.Items[i].Gone);
+    EXPECT_EQ(a.Attr, b.Attr);
+    EXPECT_EQ(a.Size, b.Size);
+    EXPECT_EQ(a.Time, b.Time);
+  }
 }
 
 }  // namespace
