@@ -147,7 +147,7 @@ std::string_view View(const PartBuffer& part) {
   return std::string_view(part.Bytes, part.Len);
 }
 
-// A basis (see ShortBasis) before it becomes strings, which only a name with a tail needs.
+// A basis (see ShortBasis) in fixed buffers, as naming uses it; only MakeBasis makes strings of it.
 struct BasisParts {
   PartBuffer Base, Ext;
   bool NeedsTail = false;
@@ -340,14 +340,14 @@ PackedName TailedName(std::string_view cut, int64_t n, std::string_view ext) {
   return p;
 }
 
-bool ClaimTail(DirTable& t, TailHints& hints, size_t item, const ShortBasis& b) {
+bool ClaimTail(DirTable& t, TailHints& hints, size_t item, const BasisParts& b) {
+  std::string_view ext = View(b.Ext);
   int64_t first = 1;
   for (int digits = 1; digits <= kTailDigitsMax; ++digits, first *= 10) {
-    std::string_view cut =
-        std::string_view(b.Base).substr(0, kBaseMax - 1 - static_cast<size_t>(digits));
-    int64_t& next = NextNumber(hints, FamilyKey(cut, b.Ext, digits), first);
+    std::string_view cut = View(b.Base).substr(0, kBaseMax - 1 - static_cast<size_t>(digits));
+    int64_t& next = NextNumber(hints, FamilyKey(cut, ext, digits), first);
     for (; next < first * 10; ++next) {
-      if (TryClaim(t, item, TailedName(cut, next, b.Ext))) {
+      if (TryClaim(t, item, TailedName(cut, next, ext))) {
         ++next;
         return true;
       }
@@ -372,12 +372,13 @@ void PutHex(PackedName& p, uint32_t value, int digits) {
 // characters of the base, four hex digits of a hash of the host name and ~1..~9, going on to
 // the next hash value while all nine are taken. A prefix found full stays full (marked in the
 // hints under a key no family has: "*" is no name byte).
-bool ClaimHashed(DirTable& t, TailHints& hints, size_t item, const ShortBasis& b) {
-  std::string_view prefix = std::string_view(b.Base).substr(0, 2);
+bool ClaimHashed(DirTable& t, TailHints& hints, size_t item, const BasisParts& b) {
+  std::string_view prefix = View(b.Base).substr(0, 2);
+  std::string_view ext = View(b.Ext);
   PackedName fullKey;
   Put(fullKey, prefix);
   Put(fullKey, '.');
-  Put(fullKey, b.Ext);
+  Put(fullKey, ext);
   Put(fullKey, '*');
   int64_t& full = NextNumber(hints, fullKey, 0);
   uint32_t start = StableHash(t.Items[item].HostName);
@@ -389,7 +390,7 @@ bool ClaimHashed(DirTable& t, TailHints& hints, size_t item, const ShortBasis& b
       PackedName name = base;
       Put(name, '~');
       Put(name, digit);
-      PutExt(name, b.Ext);
+      PutExt(name, ext);
       if (TryClaim(t, item, name)) return true;
     }
   }
@@ -399,15 +400,16 @@ bool ClaimHashed(DirTable& t, TailHints& hints, size_t item, const ShortBasis& b
 
 // The last resort once the hashed names of a prefix are all taken: eight hex digits counted up
 // for each extension. There are more of them than a table has items, so one is always free.
-void ClaimCounted(DirTable& t, TailHints& hints, size_t item, const ShortBasis& b) {
+void ClaimCounted(DirTable& t, TailHints& hints, size_t item, const BasisParts& b) {
+  std::string_view ext = View(b.Ext);
   PackedName key;
   Put(key, "*.");
-  Put(key, b.Ext);
+  Put(key, ext);
   int64_t& next = NextNumber(hints, key, 0);
   for (;; ++next) {
     PackedName name;
     PutHex(name, static_cast<uint32_t>(next), 8);
-    PutExt(name, b.Ext);
+    PutExt(name, ext);
     if (TryClaim(t, item, name)) break;
   }
   ++next;
@@ -417,22 +419,8 @@ void ClaimCounted(DirTable& t, TailHints& hints, size_t item, const ShortBasis& 
 // own holds its basis.
 struct TailedItem {
   size_t Item;
-  ShortBasis Basis;
+  BasisParts Basis;
 };
-
-// The basis names of the entries, by item, for those that need no tail; the others go to
-// `tailed` and keep a key with Lo 0 (no name is empty).
-void BasisKeys(const DirTable& t, std::vector<SlotKey>& keys, std::vector<TailedItem>& tailed) {
-  keys.assign(t.Items.size(), SlotKey{0, 0});
-  for (size_t i = 0; i < t.Items.size(); ++i) {
-    BasisParts b = BasisPartsOf(t.Items[i].HostName);
-    if (b.NeedsTail) {
-      tailed.push_back(TailedItem{i, BasisOf(b)});
-    } else {
-      keys[i] = KeyOf(NameOf(View(b.Base), View(b.Ext)));
-    }
-  }
-}
 
 void SetName(DirItem& item, const SlotKey& key) {
   char bytes[kPackedMax];
@@ -441,32 +429,50 @@ void SetName(DirItem& item, const SlotKey& key) {
   item.Entry.Name.assign(bytes, strnlen(bytes, kPackedMax));
 }
 
-// How many entries ahead the home slot of a basis is fetched: the index of a large directory
-// is far larger than a cache, and each look-up would otherwise wait for memory.
+// The basis name of item `i` as the index holds it, or a key with Lo 0 (no name is empty)
+// when it needs a tail, having gone to `tailed`.
+SlotKey BasisKey(const DirTable& t, size_t i, std::vector<TailedItem>& tailed) {
+  BasisParts b = BasisPartsOf(t.Items[i].HostName);
+  if (!b.NeedsTail) return KeyOf(NameOf(View(b.Base), View(b.Ext)));
+  tailed.push_back(TailedItem{i, b});
+  return SlotKey{0, 0};
+}
+
+// Item `i` claims its basis `key` (Lo 0: it needs a tail and is in `tailed` already), unless a
+// host name bytewise before its own holds it; it takes it from a later one.
+void ClaimBasis(DirTable& t, size_t i, const SlotKey& key, std::vector<TailedItem>& tailed) {
+  if (key.Lo == 0) return;
+  NameSlot& slot = t.Slots[Probe(t.Slots, key)];
+  const std::string& host = t.Items[i].HostName;
+  if (slot.Item >= 0 && host >= t.Items[static_cast<size_t>(slot.Item)].HostName) {
+    tailed.push_back(TailedItem{i, BasisPartsOf(host)});
+    return;
+  }
+  if (slot.Item >= 0) {
+    size_t loser = static_cast<size_t>(slot.Item);
+    t.Items[loser].Entry.Name.clear();
+    tailed.push_back(TailedItem{loser, BasisPartsOf(t.Items[loser].HostName)});
+  }
+  SetName(t.Items[i], key);
+  Fill(slot, key, i);
+}
+
+// How many entries ahead the basis of an entry is made and its home slot fetched: the index of
+// a large directory is far larger than a cache, and each look-up would otherwise wait for
+// memory. The bases are made in the same pass, so the host names are read only once.
 constexpr size_t kFetchAhead = 8;
 
 // Every name that needs no tail claims its basis, the bytewise first host name winning among
 // those of one basis, in one pass in the host's order; the rest go to `tailed`.
-void ClaimBases(DirTable& t, std::vector<SlotKey>& keys, std::vector<TailedItem>& tailed) {
-  BasisKeys(t, keys, tailed);
-  for (size_t i = 0; i < keys.size(); ++i) {
-    if (i + kFetchAhead < keys.size() && keys[i + kFetchAhead].Lo != 0) {
-      __builtin_prefetch(&t.Slots[HomeSlot(t.Slots, keys[i + kFetchAhead])]);
-    }
-    if (keys[i].Lo == 0) continue;
-    NameSlot& slot = t.Slots[Probe(t.Slots, keys[i])];
-    const std::string& host = t.Items[i].HostName;
-    if (slot.Item >= 0 && host >= t.Items[static_cast<size_t>(slot.Item)].HostName) {
-      tailed.push_back(TailedItem{i, MakeBasis(host)});
-      continue;
-    }
-    if (slot.Item >= 0) {
-      size_t loser = static_cast<size_t>(slot.Item);
-      t.Items[loser].Entry.Name.clear();
-      tailed.push_back(TailedItem{loser, MakeBasis(t.Items[loser].HostName)});
-    }
-    SetName(t.Items[i], keys[i]);
-    Fill(slot, keys[i], i);
+void ClaimBases(DirTable& t, std::vector<TailedItem>& tailed) {
+  size_t n = t.Items.size();
+  SlotKey ahead[kFetchAhead];
+  for (size_t i = 0; i < n + kFetchAhead; ++i) {
+    SlotKey& key = ahead[i % kFetchAhead];
+    if (i >= kFetchAhead) ClaimBasis(t, i - kFetchAhead, key, tailed);
+    if (i >= n) continue;
+    key = BasisKey(t, i, tailed);
+    if (key.Lo != 0) __builtin_prefetch(&t.Slots[HomeSlot(t.Slots, key)]);
   }
 }
 
@@ -549,7 +555,6 @@ namespace {
 // names many small directories, and allocating it afresh was much of their naming. What a
 // large directory needed is let go afterwards.
 struct NamingScratch {
-  std::vector<SlotKey> Keys;
   std::vector<TailedItem> Tailed;
   std::vector<SortKey> Order;
   TailHints Hints;
@@ -564,8 +569,7 @@ NamingScratch& ThreadScratch() {
 }
 
 void TrimScratch(NamingScratch& s) {
-  if (s.Keys.capacity() > kScratchKeptItems || s.Tailed.capacity() > kScratchKeptItems ||
-      s.Hints.Slots.capacity() > kScratchKeptItems) {
+  if (s.Tailed.capacity() > kScratchKeptItems || s.Hints.Slots.capacity() > kScratchKeptItems) {
     s = NamingScratch{};
   }
 }
@@ -593,7 +597,7 @@ void AssignShortNames(DirTable& t) {
   t.Slots.assign(SlotCountFor(t.Items.size()), NameSlot{});
   NamingScratch& s = ThreadScratch();
   s.Tailed.clear();
-  ClaimBases(t, s.Keys, s.Tailed);
+  ClaimBases(t, s.Tailed);
   if (!s.Tailed.empty()) ClaimTails(t, s);
   TrimScratch(s);
 }
