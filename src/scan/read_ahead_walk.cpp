@@ -37,6 +37,7 @@ struct AheadDir : DirRead {
   dos::DirHandle Handle;  // this directory, while it is read and its sub-directories opened
   bool Entered = false;   // it was opened
   bool Named = false;     // its entries have their 8.3 names
+  std::atomic<bool> AnyGone{false};  // a stat range found an entry gone
   dos::DirTable Table;
 };
 
@@ -80,6 +81,7 @@ void MakeFresh(AheadDir& dir) {
   dir.Medium.clear();
   dir.Entered = false;
   dir.Named = false;
+  dir.AnyGone = false;
   dir.Table = dos::DirTable{};
 }
 
@@ -201,6 +203,7 @@ class AheadReader : public DirReader {
     auto& dir = static_cast<AheadDir&>(d);
     dir.Table = dos::DirTable{};
     dir.Named = false;
+    dir.AnyGone = false;
     dir.Handle.Close();
     dir.Listing.Entries.clear();
     dir.Listing.RowsPerChunk = 0;
@@ -211,7 +214,9 @@ class AheadReader : public DirReader {
   void StatNames(DirRead& d, size_t first, size_t last) override {
     auto& dir = static_cast<AheadDir&>(d);
     if (options_.BeforeStat) options_.BeforeStat(dir.Listing.Path);
-    if (first < last) start_.Kind->ExamineItems(dir.Handle, dir.Table, first, last);
+    if (first >= last) return;
+    start_.Kind->ExamineItems(dir.Handle, dir.Table, first, last);
+    if (AnyGoneIn(dir.Table.Items, first, last)) dir.AnyGone = true;
   }
 
   void NameEntries(DirRead& d) override {
@@ -226,7 +231,7 @@ class AheadReader : public DirReader {
     // Entries gone between the listing and their stat are left out, as a listing on one
     // thread leaves them out, and the names are given again without them (naming gives every
     // item its name afresh).
-    if (DropGone(dir.Table.Items) || !dir.Named) NameEntries(dir);
+    if ((dir.AnyGone && DropGone(dir.Table.Items)) || !dir.Named) NameEntries(dir);
     FileTable scratch;
     scratch.Rows = std::move(dir.Listing.Entries);  // its storage, when it has some
     scratch.Rows.clear();
@@ -257,6 +262,13 @@ class AheadReader : public DirReader {
   }
 
  private:
+  static bool AnyGoneIn(const std::vector<dos::DirItem>& items, size_t first, size_t last) {
+    for (size_t i = first; i < last; ++i) {
+      if (items[i].Gone) return true;
+    }
+    return false;
+  }
+
   // True when there were any.
   static bool DropGone(std::vector<dos::DirItem>& items) {
     auto gone = std::remove_if(items.begin(), items.end(),
