@@ -14,6 +14,7 @@
 
 #include "platform/dos_errors.h"
 #include "platform/file_entry.h"
+#include "platform/table_spares.h"
 
 namespace dos {
 
@@ -190,6 +191,7 @@ void ReserveForDirents(int dirFd, const std::vector<char>& buffer, long n,
   if (items.empty() && static_cast<size_t>(n) >= kLargeListingBytes) {
     needed = std::max(needed, GuessEntries(dirFd, count));
   }
+  if (items.empty()) TakeSpareItems(items, needed);
   if (needed > items.capacity()) items.reserve(std::max(needed, 2 * items.capacity()));
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/cp437.h"
 #include "platform/host_time.h"
+#include "platform/table_spares.h"
 
 namespace dos {
 
@@ -594,7 +595,9 @@ void ClaimTails(DirTable& t, NamingScratch& s) {
 }  // namespace
 
 void AssignShortNames(DirTable& t) {
-  t.Slots.assign(SlotCountFor(t.Items.size()), NameSlot{});
+  size_t slots = SlotCountFor(t.Items.size());
+  if (t.Slots.empty()) TakeSpareSlots(t.Slots, slots);
+  t.Slots.assign(slots, NameSlot{});
   NamingScratch& s = ThreadScratch();
   s.Tailed.clear();
   ClaimBases(t, s.Tailed);

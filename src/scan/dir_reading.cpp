@@ -6,6 +6,7 @@
 #include "platform/dos_drives.h"
 #include "platform/dos_errors.h"
 #include "platform/drive_kind.h"
+#include "platform/table_spares.h"
 #include "scan/entry_sort.h"
 #include "scan/file_table.h"
 
@@ -44,6 +45,7 @@ std::vector<dos::FileEntry> SectionRows(const Settings& set, dos::DirTable& tabl
                                         FileTable& scratch,
                                         const std::function<void(dos::DirItem&)>& subdir) {
   char layout = set.ListingType;
+  if (scratch.Rows.empty()) dos::TakeSpareRows(scratch.Rows, table.Items.size());
   scratch.Rows.reserve(table.Items.size());
   for (dos::DirItem& item : table.Items) {
     dos::FileEntry& entry = item.Entry;

@@ -12,6 +12,7 @@
 #include "platform/drive_kind.h"
 #include "platform/program_stop.h"
 #include "platform/short_names.h"
+#include "platform/table_spares.h"
 #include "scan/dir_queue.h"
 #include "scan/dir_reading.h"
 #include "scan/file_table.h"
@@ -109,6 +110,8 @@ void ReturnTableStorage(dos::DirTable& table) {
   if (table.Slots.capacity() <= 4 * kKeptItemsMax && spare.Slots.capacity() == 0) {
     table.Slots.swap(spare.Slots);
   }
+  dos::KeepSpareItems(table.Items);
+  dos::KeepSpareSlots(table.Slots);
   table = dos::DirTable{};
 }
 
@@ -132,7 +135,10 @@ class DirPool {
 
   // Never allocates, so that it may run while a release unwinds.
   void Give(std::unique_ptr<AheadDir> dir) {
-    if (!WorthKeeping(*dir)) return;
+    if (!WorthKeeping(*dir)) {
+      dos::KeepSpareRows(dir->Listing.Entries);
+      return;
+    }
     dir->Parent.reset();
     dir->Handle.Close();
     std::lock_guard<std::mutex> guard(mutex_);
