@@ -32,7 +32,8 @@ Spares& TheSpares() {
 // The spare is moved out under the lock and freed, when it is of no use, outside it.
 template <typename T>
 void Take(std::vector<T>& spare, std::vector<T>& table, size_t count) {
-  if (table.capacity() >= count) return;
+  // A small table is left to the allocator: it would only hold back a large one's storage.
+  if (table.capacity() >= count || count < kSpareMinBytes / sizeof(T)) return;
   std::vector<T> kept;
   {
     std::lock_guard<std::mutex> guard(SparesMutex());

@@ -47,7 +47,7 @@ TEST(TableSpares, ASpareTooSmallIsLetGoAndATableWithRoomKeepsItsOwn) {
   dos::TakeSpareRows(bigger, 2 * kLargeRows);
   EXPECT_EQ(0u, bigger.capacity());
   std::vector<dos::FileEntry> after;  // it was let go, not kept for later
-  dos::TakeSpareRows(after, 1);
+  dos::TakeSpareRows(after, kLargeRows / 2);
   EXPECT_EQ(0u, after.capacity());
 }
 
@@ -60,9 +60,21 @@ TEST(TableSpares, SmallAndOversizedStorageIsNotKept) {
     EXPECT_TRUE(table.empty());
     EXPECT_GE(table.capacity(), rows);  // still its own, for its owner to free
     std::vector<dos::FileEntry> next;
-    dos::TakeSpareRows(next, 1);
+    dos::TakeSpareRows(next, kLargeRows / 2);
     EXPECT_EQ(0u, next.capacity());
   }
+}
+
+TEST(TableSpares, ASmallTableLeavesTheSpareToALargeOne) {
+  DropSpareRows();
+  std::vector<dos::FileEntry> kept(kLargeRows);
+  dos::KeepSpareRows(kept);
+  std::vector<dos::FileEntry> small;
+  dos::TakeSpareRows(small, 100);
+  EXPECT_EQ(0u, small.capacity());
+  std::vector<dos::FileEntry> large;
+  dos::TakeSpareRows(large, kLargeRows);
+  EXPECT_GE(large.capacity(), kLargeRows);
 }
 
 }  // namespace
