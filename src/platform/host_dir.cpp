@@ -110,11 +110,12 @@ int OpenPerComponent(int dirFd, const std::string& relPath, int flags, mode_t mo
 }
 
 FileEntry EntryFromType(unsigned char type, const char* name) {
+  static const uint32_t kEpoch = PackDateTime(DosDateTime{});
   FileEntry e;
   if (type == DT_DIR) e.Attr = kAttrDirectory;
   if (type == DT_REG) e.Attr = kAttrArchive;
   if (name[0] == '.') e.Attr |= kAttrHidden;
-  e.Time = PackDateTime(DosDateTime{});
+  e.Time = kEpoch;
   return e;
 }
 
