@@ -42,8 +42,8 @@ int DriveKind::ListNames(const DirHandle& dir, DirTable& table,
   return code;
 }
 
-int DriveKind::ExamineItems(const DirHandle&, DirTable&, size_t, size_t) {
-  return kOk;
+size_t DriveKind::ExamineItems(const DirHandle&, DirTable&, size_t, size_t) {
+  return 0;
 }
 
 }  // namespace dos

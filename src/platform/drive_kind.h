@@ -131,12 +131,13 @@ class DriveKind {
   // unexamined, in ListDir too, when the table asks for no SubdirDetails. An entry gone since it
   // was listed is marked Gone, for the caller to drop. Neither assigns 8.3 names, and ExamineItems
   // leaves HostName and Entry.Name alone, so that AssignShortNames may name the table while its
-  // ranges are examined. Results as ListDir. A kind with nothing to share lists whole in ListNames,
-  // as these defaults do.
+  // ranges are examined. ListNames returns as ListDir; ExamineItems returns the number of
+  // entries it marked Gone. A kind with nothing to share lists whole in ListNames, as these
+  // defaults do.
   virtual int ListNames(const DirHandle& dir, DirTable& table,
                         const std::function<bool(size_t count, size_t stable)>& admit,
                         bool& admitted);
-  virtual int ExamineItems(const DirHandle& dir, DirTable& table, size_t first, size_t last);
+  virtual size_t ExamineItems(const DirHandle& dir, DirTable& table, size_t first, size_t last);
 
   // The DOS form of the open directory itself (for "." and ".." of a search).
   virtual int DirSelf(const DirHandle& dir, FileEntry& self) = 0;

@@ -192,7 +192,7 @@ void ReserveForDirents(int dirFd, const std::vector<char>& buffer, long n,
   if (items.empty() && static_cast<size_t>(n) >= kLargeListingBytes) {
     needed = std::max(needed, GuessEntries(dirFd, count));
   }
-  if (items.empty()) TakeSpareItems(items, needed);
+  TakeSpareItems(items, needed);
   if (needed > items.capacity()) items.reserve(std::max(needed, 2 * items.capacity()));
 }
 
@@ -296,15 +296,18 @@ int ReadHostNames(int dirFd, std::vector<DirItem>& items,
   }
 }
 
-void ExamineHostItems(int dirFd, std::vector<DirItem>& items, size_t first, size_t last,
-                      bool subdirDetails) {
+size_t ExamineHostItems(int dirFd, std::vector<DirItem>& items, size_t first, size_t last,
+                        bool subdirDetails) {
+  size_t gone = 0;
   for (size_t i = first; i < last; ++i) {
     DirItem& item = items[i];
     if (!subdirDetails && (item.Entry.Attr & kAttrDirectory)) continue;
     if (ExamineEntry(dirFd, item.HostName.c_str(), item.Entry) == Examined::kGone) {
       item.Gone = true;
+      ++gone;
     }
   }
+  return gone;
 }
 
 int BuildDirTable(const std::string& hostDir, bool followRoot, std::shared_ptr<DirTable>& out) {

@@ -48,12 +48,12 @@ int ReadHostDir(int dirFd, std::vector<DirItem>& items, bool subdirDetails = tru
 // good, at the last); it stops early, `admitted` false, when `admit` says no. Returns 0 or
 // the errno of the failed read, leaving what it had read. ExamineHostItems gives items [first,
 // last) their DOS form from one fstatat each, relative to `dirFd`, leaving an entry that cannot be
-// examined as it was listed and marking one that is gone (DirItem::Gone); without
-// `subdirDetails` the items listed as sub-directories are left as listed.
+// examined as it was listed and marking one that is gone (DirItem::Gone), and returns how many
+// it marked; without `subdirDetails` the items listed as sub-directories are left as listed.
 int ReadHostNames(int dirFd, std::vector<DirItem>& items,
                   const std::function<bool(size_t count, size_t stable)>& admit, bool& admitted);
-void ExamineHostItems(int dirFd, std::vector<DirItem>& items, size_t first, size_t last,
-                      bool subdirDetails = true);
+size_t ExamineHostItems(int dirFd, std::vector<DirItem>& items, size_t first, size_t last,
+                        bool subdirDetails = true);
 
 // Lists the host directory `hostDir` given by its whole path, as a drive's root or the
 // program's folder is: one open of the path (a link followed only with `followRoot`), then as

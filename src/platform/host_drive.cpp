@@ -163,16 +163,16 @@ class HostDrive : public DriveKind {
   // descriptor of its own: threads sharing one would contend for the reference count of its
   // open file on every call. The table's size is not looked at: a listing may be adding to it
   // meanwhile.
-  int ExamineItems(const DirHandle& dir, DirTable& table, size_t first, size_t last) override {
+  size_t ExamineItems(const DirHandle& dir, DirTable& table, size_t first, size_t last) override {
     bool longRange = last - first >= kOwnHandleItems;
     if (longRange && EnterThreadDir(dir.Fd())) {
-      ExamineHostItems(AT_FDCWD, table.Items, first, last, table.SubdirDetails);
-      return kOk;
+      return ExamineHostItems(AT_FDCWD, table.Items, first, last, table.SubdirDetails);
     }
     int fd = longRange ? OpenBeneath(dir.Fd(), ".", kDirPathFlags) : -1;
-    ExamineHostItems(fd >= 0 ? fd : dir.Fd(), table.Items, first, last, table.SubdirDetails);
+    size_t gone =
+        ExamineHostItems(fd >= 0 ? fd : dir.Fd(), table.Items, first, last, table.SubdirDetails);
     if (fd >= 0) close(fd);
-    return kOk;
+    return gone;
   }
 
   int DirSelf(const DirHandle& dir, FileEntry& self) override {

@@ -596,7 +596,7 @@ void ClaimTails(DirTable& t, NamingScratch& s) {
 
 void AssignShortNames(DirTable& t) {
   size_t slots = SlotCountFor(t.Items.size());
-  if (t.Slots.empty()) TakeSpareSlots(t.Slots, slots);
+  TakeSpareSlots(t.Slots, slots);
   t.Slots.assign(slots, NameSlot{});
   NamingScratch& s = ThreadScratch();
   s.Tailed.clear();

@@ -33,7 +33,7 @@ Spares& TheSpares() {
 template <typename T>
 void Take(std::vector<T>& spare, std::vector<T>& table, size_t count) {
   // A small table is left to the allocator: it would only hold back a large one's storage.
-  if (table.capacity() >= count || count < kSpareMinBytes / sizeof(T)) return;
+  if (!table.empty() || table.capacity() >= count || count < kSpareMinBytes / sizeof(T)) return;
   std::vector<T> kept;
   {
     std::lock_guard<std::mutex> guard(SparesMutex());

@@ -17,9 +17,9 @@
 
 namespace dos {
 
-// Gives `table` the kept storage for at least `count` elements, when it has less, `count` makes
-// a large table and the spare is large enough; a spare that is too small is freed. The table
-// must be empty.
+// Gives the empty `table` the kept storage for at least `count` elements, when it has less,
+// `count` makes a large table and the spare is large enough; a spare that is too small is
+// freed. A table that holds anything is left alone.
 void TakeSpareItems(std::vector<DirItem>& table, size_t count);
 void TakeSpareSlots(std::vector<NameSlot>& table, size_t count);
 void TakeSpareRows(std::vector<FileEntry>& table, size_t count);

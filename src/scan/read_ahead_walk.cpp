@@ -220,9 +220,9 @@ class AheadReader : public DirReader {
   void StatNames(DirRead& d, size_t first, size_t last) override {
     auto& dir = static_cast<AheadDir&>(d);
     if (options_.BeforeStat) options_.BeforeStat(dir.Listing.Path);
-    if (first >= last) return;
-    start_.Kind->ExamineItems(dir.Handle, dir.Table, first, last);
-    if (AnyGoneIn(dir.Table.Items, first, last)) dir.AnyGone = true;
+    if (first < last && start_.Kind->ExamineItems(dir.Handle, dir.Table, first, last) > 0) {
+      dir.AnyGone = true;
+    }
   }
 
   void NameEntries(DirRead& d) override {
@@ -268,13 +268,6 @@ class AheadReader : public DirReader {
   }
 
  private:
-  static bool AnyGoneIn(const std::vector<dos::DirItem>& items, size_t first, size_t last) {
-    for (size_t i = first; i < last; ++i) {
-      if (items[i].Gone) return true;
-    }
-    return false;
-  }
-
   // True when there were any.
   static bool DropGone(std::vector<dos::DirItem>& items) {
     auto gone = std::remove_if(items.begin(), items.end(),

@@ -6,13 +6,25 @@
 
 namespace {
 
+constexpr size_t kLargeRows = (size_t{2} << 20) / sizeof(dos::FileEntry);
+
 // A take that no spare can serve lets go of whatever is kept.
 void DropSpareRows() {
   std::vector<dos::FileEntry> none;
   dos::TakeSpareRows(none, SIZE_MAX / sizeof(dos::FileEntry));
 }
 
-constexpr size_t kLargeRows = (size_t{2} << 20) / sizeof(dos::FileEntry);
+void KeepRows(size_t rows) {
+  std::vector<dos::FileEntry> table(rows);
+  dos::KeepSpareRows(table);
+}
+
+// The room a new table asking for `count` rows gets from the spares.
+size_t RoomTaken(size_t count) {
+  std::vector<dos::FileEntry> table;
+  dos::TakeSpareRows(table, count);
+  return table.capacity();
+}
 
 TEST(TableSpares, LargeStorageGoesToTheNextLargeTableThatFitsIt) {
   DropSpareRows();
@@ -27,15 +39,12 @@ TEST(TableSpares, LargeStorageGoesToTheNextLargeTableThatFitsIt) {
   EXPECT_EQ(storage, next.data());
   EXPECT_GE(next.capacity(), kLargeRows);
 
-  std::vector<dos::FileEntry> another;  // the spare was taken: nothing left to give
-  dos::TakeSpareRows(another, kLargeRows / 2);
-  EXPECT_EQ(0u, another.capacity());
+  EXPECT_EQ(0u, RoomTaken(kLargeRows / 2));  // the spare was taken: nothing left to give
 }
 
 TEST(TableSpares, ASpareTooSmallIsLetGoAndATableWithRoomKeepsItsOwn) {
   DropSpareRows();
-  std::vector<dos::FileEntry> kept(kLargeRows);
-  dos::KeepSpareRows(kept);
+  KeepRows(kLargeRows);
 
   std::vector<dos::FileEntry> roomy;
   roomy.reserve(kLargeRows);
@@ -43,12 +52,8 @@ TEST(TableSpares, ASpareTooSmallIsLetGoAndATableWithRoomKeepsItsOwn) {
   dos::TakeSpareRows(roomy, kLargeRows);
   EXPECT_EQ(own, roomy.data());  // and the spare is still there:
 
-  std::vector<dos::FileEntry> bigger;
-  dos::TakeSpareRows(bigger, 2 * kLargeRows);
-  EXPECT_EQ(0u, bigger.capacity());
-  std::vector<dos::FileEntry> after;  // it was let go, not kept for later
-  dos::TakeSpareRows(after, kLargeRows / 2);
-  EXPECT_EQ(0u, after.capacity());
+  EXPECT_EQ(0u, RoomTaken(2 * kLargeRows));
+  EXPECT_EQ(0u, RoomTaken(kLargeRows / 2));  // it was let go, not kept for later
 }
 
 TEST(TableSpares, SmallAndOversizedStorageIsNotKept) {
@@ -59,22 +64,15 @@ TEST(TableSpares, SmallAndOversizedStorageIsNotKept) {
     dos::KeepSpareRows(table);
     EXPECT_TRUE(table.empty());
     EXPECT_GE(table.capacity(), rows);  // still its own, for its owner to free
-    std::vector<dos::FileEntry> next;
-    dos::TakeSpareRows(next, kLargeRows / 2);
-    EXPECT_EQ(0u, next.capacity());
+    EXPECT_EQ(0u, RoomTaken(kLargeRows / 2));
   }
 }
 
 TEST(TableSpares, ASmallTableLeavesTheSpareToALargeOne) {
   DropSpareRows();
-  std::vector<dos::FileEntry> kept(kLargeRows);
-  dos::KeepSpareRows(kept);
-  std::vector<dos::FileEntry> small;
-  dos::TakeSpareRows(small, 100);
-  EXPECT_EQ(0u, small.capacity());
-  std::vector<dos::FileEntry> large;
-  dos::TakeSpareRows(large, kLargeRows);
-  EXPECT_GE(large.capacity(), kLargeRows);
+  KeepRows(kLargeRows);
+  EXPECT_EQ(0u, RoomTaken(100));
+  EXPECT_GE(RoomTaken(kLargeRows), kLargeRows);
 }
 
 }  // namespace
