@@ -1,23 +1,45 @@
 #include "test_platform.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace testing_support {
 
 namespace {
 
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
-  // Directories made unreadable or read-only by a test must still go.
-  chmod(path, 0700);
-  return remove(path);
+// Removes `name` in the directory `dirfd` and everything beneath it, through descriptors and
+// never through a link: a test tree may hold links to "/", "/etc/passwd" or "..", and only the
+// tree's own directories may have their modes changed (to empty one a test made unreadable).
+void RemoveTree(int dirfd, const char* name) {
+  struct stat st;
+  if (fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (!S_ISDIR(st.st_mode)) {
+    unlinkat(dirfd, name, 0);
+    return;
+  }
+  if ((st.st_mode & 0700) != 0700) fchmodat(dirfd, name, 0700, 0);
+  int fd = openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    std::vector<std::string> names;
+    if (DIR* dir = fdopendir(dup(fd))) {
+      while (dirent* e = readdir(dir)) {
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+      }
+      closedir(dir);
+    }
+    for (const std::string& n : names) RemoveTree(fd, n.c_str());
+    close(fd);
+  }
+  unlinkat(dirfd, name, AT_REMOVEDIR);
 }
 
 void MakeDirs(const std::string& path) {
@@ -36,8 +58,7 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
-  chmod(path_.c_str(), 0700);
-  nftw(path_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+  RemoveTree(AT_FDCWD, path_.c_str());
 }
 
 void TempDir::MakeDir(const std::string& rel) const {
