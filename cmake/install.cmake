@@ -15,7 +15,10 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME torviks)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Seed 8ebf3b00 maintainers <maintainers@users.noreply.c-seed-8ebf3b00.example>")
+# Whoever builds the package for others names themselves here (-DTORVIKS_MAINTAINER=...).
+set(TORVIKS_MAINTAINER "TORVIKS developers <torviks@torviks.invalid>"
+    CACHE STRING "The Debian package's maintainer: name <address>")
+set(CPACK_PACKAGE_CONTACT "${TORVIKS_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keyboard-driven disk cataloguer for the text terminal")
 set(CPACK_PACKAGE_DESCRIPTION
     "TORVIKS walks the directory tree of a disk or a folder, filters and\n"
@@ -35,6 +38,9 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-urw-base35")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-pc")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Debian's own documentation files, and manual pages compressed as Debian has them.
-set(CPACK_TORVIKS_DEBIAN_DOCS ${CMAKE_SOURCE_DIR}/packaging)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog
+               @ONLY)
+set(CPACK_TORVIKS_DEBIAN_DOCS ${CMAKE_SOURCE_DIR}/packaging/copyright
+    ${CMAKE_BINARY_DIR}/packaging/changelog)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/debian_docs.cmake)
 include(CPack)

@@ -47,4 +47,14 @@ done
 # lintian fails on errors, and only on errors.
 lintian --fail-on error "$deb" >"$E2E_DIR/lintian.log" 2>&1 ||
   fail "lintian: $(cat "$E2E_DIR/lintian.log")"
+# The hardening checks are notes (I:), shown only when asked for; an optimised build has none.
+lintian -I "$deb" >"$E2E_DIR/lintian-notes.log" 2>&1 || true
+if [ "$(cmake -L -N "$build" 2>/dev/null | sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p')" != Debug ]; then
+  ! grep -q 'hardening-' "$E2E_DIR/lintian-notes.log" ||
+    fail "lintian: $(grep 'hardening-' "$E2E_DIR/lintian-notes.log")"
+fi
+configured="$(cmake -L -N "$build" 2>/dev/null | sed -n 's/^TORVIKS_MAINTAINER:STRING=//p')"
+maintainer="$(dpkg-deb -f "$deb" Maintainer)"
+[ -n "$configured" ] && [ "$maintainer" = "$configured" ] ||
+  fail "the package's maintainer is '$maintainer', configured '$configured'"
 echo PASS
