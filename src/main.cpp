@@ -64,9 +64,10 @@ bool BuildDrives(dos::Dos& dos) {
   }
   dos::InitDefaultDrives(dos, startDir, programDir, programFile);
   dos.RenderPdf = dos::RenderPdf;
-  // A copy in a folder of its own keeps its files there; an installed one, in the user's.
+  // A copy in a folder of its own keeps its settings there; an installed one, in the user's.
+  // DOSMAP.INI is still read beside either kind when it is there: reading writes nothing.
   std::string userDir = dos::UserConfigFolder();
-  dos.SettingsDir = dos::SettingsFolder(programDir, userDir);
+  dos.SettingsDir = dos::SettingsFolder(programDir, userDir, TORVIKS_INSTALL_BINDIR);
   return ApplyDosMapFile(dos, dos::DosMapFolder(programDir, userDir));
 }
 
