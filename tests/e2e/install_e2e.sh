@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installed as a user installs it: `cmake --install` into a prefix puts the program, its manual
 # page and its README there; the installed program run as root writes nothing in its folder;
-# the manual page renders without warnings; `cpack -G DEB` makes a package with its library
-# dependencies that lintian accepts without errors.
+# the manual pages render without warnings, in plain ASCII; `cpack -G DEB` makes a package
+# with its library dependencies that lintian accepts without errors.
 source "$(dirname "$0")/e2e_lib.sh"
 
 build="$(dirname "$E2E_EXE")"
@@ -58,6 +58,14 @@ MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/torviks-pdf.1" >"$E2E_DIR/
   2>"$E2E_DIR/man.err" || fail "man torviks-pdf failed: $(cat "$E2E_DIR/man.err")"
 [ ! -s "$E2E_DIR/man.err" ] || fail "man torviks-pdf warned: $(cat "$E2E_DIR/man.err")"
 grep -q "^EXIT STATUS\$" "$E2E_DIR/man-pdf.txt" || fail "the converter's page lacks EXIT STATUS"
+# Both pages are plain ASCII wherever a character has an ASCII form, so that a C locale shows
+# them whole ("3 1/2", never "31/2") and a UTF-8 one shows the same characters.
+for page in torviks torviks-pdf; do
+  LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1" >"$E2E_DIR/$page.utf8" 2>&1
+  ! grep -nP '[^\x00-\x7F]' "$E2E_DIR/$page.utf8" >&2 || fail "$page.1 is not plain ASCII"
+done
+LC_ALL=C MANWIDTH=80 man -l "$prefix/share/man/man1/torviks.1" 2>&1 |
+  grep -q "disk tags 3 1/2 and 2 3/4 inches wide" || fail "the tag widths in a C locale"
 
 # The Debian package.
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$E2E_DIR/pkg" >"$E2E_DIR/cpack.log" 2>&1 ||
