@@ -94,7 +94,8 @@ int RunOnTerminal(dos::Platform& plat, dos::ConsoleBackend& backend) {
   }
 }
 
-// --help and --version are answered at once, terminal or not; any other argument is refused.
+// -h or --help and --version are answered at once, terminal or not; any other argument is
+// refused.
 // Returns the exit status, or -1 when the program is to run.
 int AnswerCommandLine(int argc, char** argv) {
   std::string bad;
