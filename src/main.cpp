@@ -64,9 +64,10 @@ bool BuildDrives(dos::Dos& dos) {
   }
   dos::InitDefaultDrives(dos, startDir, programDir, programFile);
   dos.RenderPdf = dos::RenderPdf;
-  // A copy in a folder of its own keeps its files there; an installed one, in the user's.
+  // A copy in a folder of its own keeps its settings there; an installed one, in the user's.
+  // DOSMAP.INI is still read beside either kind when it is there: reading writes nothing.
   std::string userDir = dos::UserConfigFolder();
-  dos.SettingsDir = dos::SettingsFolder(programDir, userDir);
+  dos.SettingsDir = dos::SettingsFolder(programDir, userDir, TORVIKS_INSTALL_BINDIR);
   return ApplyDosMapFile(dos, dos::DosMapFolder(programDir, userDir));
 }
 
@@ -93,7 +94,8 @@ int RunOnTerminal(dos::Platform& plat, dos::ConsoleBackend& backend) {
   }
 }
 
-// --help and --version are answered at once, terminal or not; any other argument is refused.
+// -h or --help and --version are answered at once, terminal or not; any other argument is
+// refused.
 // Returns the exit status, or -1 when the program is to run.
 int AnswerCommandLine(int argc, char** argv) {
   std::string bad;

@@ -18,9 +18,20 @@ bool IsAbsolute(const char* path) {
   return path != nullptr && path[0] == '/';
 }
 
-std::string Join(std::string dir, const std::string& name) {
+std::string WithoutTrailingSlashes(std::string dir) {
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  std::string dir = WithoutTrailingSlashes(folder);
   return dir == "/" ? dir + name : dir + "/" + name;
+}
+
+// True when `dir` is `top` or lies beneath it.
+bool IsWithin(const std::string& dir, const std::string& top) {
+  return dir.compare(0, top.size(), top) == 0 &&
+         (dir.size() == top.size() || dir[top.size()] == '/');
 }
 
 bool IsFolder(const std::string& path) {
@@ -46,7 +57,18 @@ std::string UserConfigFolder() {
   return UserConfigFolder(getenv("XDG_CONFIG_HOME"), home);
 }
 
-std::string SettingsFolder(const std::string& programDir, const std::string& userDir) {
+bool IsInstalledProgramFolder(const std::string& programDir, const std::string& installBinDir) {
+  std::string dir = WithoutTrailingSlashes(programDir);
+  if (!installBinDir.empty() && dir == WithoutTrailingSlashes(installBinDir)) return true;
+  for (const char* top : {"/usr", "/opt", "/snap"}) {
+    if (IsWithin(dir, top)) return true;
+  }
+  return false;
+}
+
+std::string SettingsFolder(const std::string& programDir, const std::string& userDir,
+                           const std::string& installBinDir) {
+  if (IsInstalledProgramFolder(programDir, installBinDir)) return userDir;
   // The effective ids and capabilities decide, as they decide the writes themselves.
   bool writable = faccessat(AT_FDCWD, programDir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
   return writable ? programDir : userDir;

@@ -53,23 +53,13 @@ void SetProgramMode() {
   tcsetattr(STDIN_FILENO, TCSANOW, &t);
 }
 
-std::string* g_capBytes = nullptr;
-
-int AppendCapByte(int c) {
-  g_capBytes->push_back(static_cast<char>(c));
-  return c;
-}
-
 // What gives the terminal back without curses, for a signal that cannot wait for the way out:
 // plain attributes, the cursor shown in the terminal's own style, the normal screen.
 std::string GiveBackBytes() {
   std::string bytes;
-  g_capBytes = &bytes;
   for (const char* cap : {"sgr0", "cnorm", "Se", "rmcup"}) {
-    char* s = tigetstr(const_cast<char*>(cap));
-    if (s != nullptr && s != reinterpret_cast<char*>(-1)) tputs(s, 1, AppendCapByte);
+    bytes += TerminalStringBytes(tigetstr(const_cast<char*>(cap)));
   }
-  g_capBytes = nullptr;
   return bytes;
 }
 

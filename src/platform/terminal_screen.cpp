@@ -5,7 +5,9 @@
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
 #include <strings.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cwchar>
 
@@ -120,6 +122,28 @@ void DrawRow(const TerminalLook& look, const ScreenModel& screen, int row) {
   mvadd_wchnstr(row, 0, cells, kScreenCols);
 }
 
+std::string* g_stringBytes = nullptr;
+
+int AppendStringByte(int c) {
+  g_stringBytes->push_back(static_cast<char>(c));
+  return c;
+}
+
+// Writes a terminal string to the terminal at once. putp would leave it in stdout's buffer,
+// which nothing empties while the screen is taken over, so a cursor shape would arrive only as
+// the program ends; ncurses' own output has gone out by the time this is called.
+void SendToTerminal(const char* s) {
+  std::string bytes = TerminalStringBytes(s);
+  for (size_t sent = 0; sent < bytes.size();) {
+    ssize_t n = write(STDOUT_FILENO, bytes.data() + sent, bytes.size() - sent);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      return;  // a terminal gone away is noticed at the next key wait
+    }
+  }
+}
+
 // 0 hidden, 1 underline, 2 block: a shape whose top is in the cell's upper half is a block.
 int CursorModeOf(const ScreenModel& screen) {
   if (screen.CursorStart & 0x20) return 0;
@@ -140,7 +164,7 @@ void SetCursorMode(TerminalLook& look, int mode) {
   curs_set(1);
   if (look.CursorStyles) {
     char* style = tigetstr(const_cast<char*>("Ss"));
-    putp(tiparm(style, mode == 2 ? 1 : 3));
+    SendToTerminal(tiparm(style, mode == 2 ? 1 : 3));
     look.StyleChanged = true;
   } else if (mode == 2) {
     curs_set(2);
@@ -186,11 +210,19 @@ void DrawSizeNotice(TerminalLook& look) {
 
 void ResetCursorStyle(TerminalLook& look) {
   if (look.StyleChanged) {
-    char* reset = tigetstr(const_cast<char*>("Se"));
-    if (reset != nullptr && reset != reinterpret_cast<char*>(-1)) putp(reset);
+    SendToTerminal(tigetstr(const_cast<char*>("Se")));
   }
   look.StyleChanged = false;
   look.CursorMode = -1;
+}
+
+std::string TerminalStringBytes(const char* s) {
+  std::string bytes;
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return bytes;
+  g_stringBytes = &bytes;
+  tputs(s, 1, AppendStringByte);
+  g_stringBytes = nullptr;
+  return bytes;
 }
 
 }  // namespace dos

@@ -1,6 +1,8 @@
 // Drawing the console model on a terminal through ncurses.
 #pragma once
 
+#include <string>
+
 #include "platform/console.h"
 
 namespace dos {
@@ -26,7 +28,11 @@ void DrawModel(TerminalLook& look, const ScreenModel& screen);
 // Shows the request to enlarge the terminal in place of the model.
 void DrawSizeNotice(TerminalLook& look);
 
-// Puts the terminal's own cursor style back.
+// Puts the terminal's own cursor style back, at once.
 void ResetCursorStyle(TerminalLook& look);
+
+// The bytes a terminal string (a capability's value, its parameters filled in) stands for,
+// padding included; "" for an absent or cancelled capability.
+std::string TerminalStringBytes(const char* s);
 
 }  // namespace dos

@@ -9,8 +9,8 @@ const char kHelpBody[] =
     "layouts, on a printer, the screen or a text file. It is driven from its menu\n"
     "in a terminal of at least 80 x 25 and takes no other arguments.\n"
     "\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
+    "  -h, --help  show this help and exit\n"
+    "  --version   show the version and exit\n"
     "\n"
     "Drives: C: is the folder the program is started in, Z: the program's own\n"
     "folder; A: and B: hold no disk. DOSMAP.INI can map other drives and the\n"
@@ -18,7 +18,9 @@ const char kHelpBody[] =
     "\n"
     "Files, each looked for in this order:\n"
     "  TORVIKS.INI  the layout, destination and port kept between uses:\n"
-    "                 1. the program's own folder, when you may write there;\n"
+    "                 1. the program's own folder, when you may write there and\n"
+    "                    it is no installed copy's (in /usr, /opt, /snap or the\n"
+    "                    build's installation folder), which is never written;\n"
     "                 2. $XDG_CONFIG_HOME/torviks (default ~/.config/torviks),\n"
     "                    made when the settings are first saved.\n"
     "  DOSMAP.INI   drive and port mappings, read at start if there:\n"
@@ -38,7 +40,7 @@ const char kHelpBody[] =
 CommandLineAction ReadCommandLine(int argc, const char* const* argv, std::string& bad) {
   bool help = false, version = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       help = true;
     } else if (std::strcmp(argv[i], "--version") == 0) {
       version = true;
@@ -56,7 +58,7 @@ std::string VersionText() {
 }
 
 std::string UsageLine() {
-  return "Usage: torviks [--help | --version]\n";
+  return "Usage: torviks [-h | --help | --version]\n";
 }
 
 std::string HelpText() {

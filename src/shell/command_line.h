@@ -1,4 +1,4 @@
-// The command line: only --help and --version, both answered without a terminal.
+// The command line: only -h or --help and --version, each answered without a terminal.
 #pragma once
 
 #include <string>
@@ -6,7 +6,7 @@
 enum class CommandLineAction { Run, ShowHelp, ShowVersion, Refuse };
 
 // What the arguments (argv[1] .. argv[argc - 1]) ask for: Run when there are none; ShowHelp
-// when they hold --help, else ShowVersion for --version; Refuse, with `bad` set to the first
+// when they hold -h or --help, else ShowVersion for --version; Refuse, with `bad` set to the first
 // argument that is neither, for anything else.
 CommandLineAction ReadCommandLine(int argc, const char* const* argv, std::string& bad);
 

@@ -57,7 +57,8 @@ poll() {
 # before it started and after it ended in stty.before and stty.after, and stays open after the
 # program ends, so what it leaves on the terminal can be read. Arguments are a command that runs
 # the program (valgrind, say); E2E_BEFORE, when set, is a line written on the terminal before
-# the program starts. launch_program does the same without waiting for the menu.
+# the program starts; E2E_RUN, when set, is the command that starts it in place of the copy in
+# $E2E_PROG. launch_program does the same without waiting for the menu.
 launch_program() {
   tmux -L "$E2E_SOCK" kill-server 2>/dev/null || true
   E2E_STARTS=$((E2E_STARTS + 1))
@@ -66,7 +67,7 @@ launch_program() {
   cat >"$E2E_DIR/pane.sh" <<EOF
 stty -a >"$E2E_DIR/stty.before"
 ${E2E_BEFORE:+echo "$E2E_BEFORE"}
-sh -c 'echo \$\$ >"$E2E_DIR/pid"; exec env LANG=C.UTF-8 $* "$E2E_PROG/torviks"'
+sh -c 'echo \$\$ >"$E2E_DIR/pid"; exec env LANG=C.UTF-8 $* ${E2E_RUN:-\"$E2E_PROG/torviks\"}'
 echo \$? >"$E2E_DIR/status.tmp"
 stty -a >"$E2E_DIR/stty.after"
 mv "$E2E_DIR/status.tmp" "$E2E_DIR/status"

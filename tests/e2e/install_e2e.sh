@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installed as a user installs it: `cmake --install` into a prefix puts the program, its manual
-# page and its README there; the manual page renders without warnings; `cpack -G DEB` makes a
-# package with its library dependencies that lintian accepts without errors.
+# page and its README there; the installed program run as root writes nothing in its folder;
+# the manual pages render without warnings, in plain ASCII; `cpack -G DEB` makes a package
+# with its library dependencies that lintian accepts without errors.
 source "$(dirname "$0")/e2e_lib.sh"
 
 build="$(dirname "$E2E_EXE")"
@@ -16,6 +17,34 @@ done
 grep -qE '^torviks 2\.0\.[0-9]+$' <<<"$("$prefix/bin/torviks" --version)" ||
   fail "the installed program's --version"
 
+# A value of the build's configuration.
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+
+# Run as root, who may write in any folder, an installed copy still writes nothing beside
+# itself: its settings go to the user's folder. The copy runs from the folder this build
+# installs into, in a mount namespace of its own where that folder is the test's install, so
+# that nothing outside the test's folder is touched.
+bindir="$(cache_value CMAKE_INSTALL_BINDIR)"
+[ "${bindir:0:1}" = / ] || bindir="$(cache_value CMAKE_INSTALL_PREFIX)/$bindir"
+in_namespace="unshare --mount --propagation private"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "SKIP: the installed copy run as root needs root"
+elif ! $in_namespace mount --bind "$prefix/bin" "$bindir" 2>/dev/null; then
+  echo "SKIP: the installed copy run as root needs a mount namespace with $bindir in it"
+else
+  printf 'mount --bind "%s" "%s" && exec "%s/torviks"\n' "$prefix/bin" "$bindir" "$bindir" \
+    >"$E2E_DIR/installed.sh"
+  ls -A "$prefix/bin" >"$E2E_DIR/bin.before"
+  home="$E2E_DIR/home"
+  E2E_RUN="$in_namespace sh $E2E_DIR/installed.sh" start_program "HOME=$home XDG_CONFIG_HOME="
+  set_option "B" "Select the type of directory" "C" "Type: Disk index (columns with Name.ext)"
+  quit_menu "exit status of the installed copy run as root"
+  ls -A "$prefix/bin" | diff "$E2E_DIR/bin.before" - >&2 ||
+    fail "the installed copy run as root wrote in $bindir"
+  [ -f "$home/.config/torviks/TORVIKS.INI" ] ||
+    fail "the installed copy run as root kept no settings in ~/.config/torviks"
+fi
+
 # The manual page: every section, and not one warning from the formatter.
 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/torviks.1" >"$E2E_DIR/man.txt" \
   2>"$E2E_DIR/man.err" || fail "man failed: $(cat "$E2E_DIR/man.err")"
@@ -29,6 +58,14 @@ MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/torviks-pdf.1" >"$E2E_DIR/
   2>"$E2E_DIR/man.err" || fail "man torviks-pdf failed: $(cat "$E2E_DIR/man.err")"
 [ ! -s "$E2E_DIR/man.err" ] || fail "man torviks-pdf warned: $(cat "$E2E_DIR/man.err")"
 grep -q "^EXIT STATUS\$" "$E2E_DIR/man-pdf.txt" || fail "the converter's page lacks EXIT STATUS"
+# Both pages are plain ASCII wherever a character has an ASCII form, so that a C locale shows
+# them whole ("3 1/2", never "31/2") and a UTF-8 one shows the same characters.
+for page in torviks torviks-pdf; do
+  LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1" >"$E2E_DIR/$page.utf8" 2>&1
+  ! grep -nP '[^\x00-\x7F]' "$E2E_DIR/$page.utf8" >&2 || fail "$page.1 is not plain ASCII"
+done
+LC_ALL=C MANWIDTH=80 man -l "$prefix/share/man/man1/torviks.1" 2>&1 |
+  grep -q "disk tags 3 1/2 and 2 3/4 inches wide" || fail "the tag widths in a C locale"
 
 # The Debian package.
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$E2E_DIR/pkg" >"$E2E_DIR/cpack.log" 2>&1 ||

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Before the screen is taken over: no terminal, or a bad DOSMAP.INI, ends with one clear line
-# and a non-zero status; --help and --version answer without a terminal, any other argument is
-# refused with the usage.
+# and a non-zero status; -h or --help and --version answer without a terminal, any other
+# argument is refused with the usage.
 source "$(dirname "$0")/e2e_lib.sh"
 
 # Runs the program with no terminal: `out` is what it wrote on stderr, `status` its exit status.
@@ -47,6 +47,11 @@ expect_eq "$status" 0 "exit status of --help"
 expect_eq "$err" "" "--help on stderr"
 grep -q "^Usage: torviks" <<<"$out" || fail "--help lacks the usage: $out"
 grep -q "TORVIKS.INI" <<<"$out" || fail "--help does not say where the settings are: $out"
+help="$out"
+run_with_argument -h
+expect_eq "$status" 0 "exit status of -h"
+expect_eq "$err" "" "-h on stderr"
+expect_eq "$out" "$help" "-h"
 
 run_with_argument --version
 expect_eq "$status" 0 "exit status of --version"

@@ -17,10 +17,16 @@ TEST(CommandLine, OnlyHelpAndVersionAreTaken) {
   const Case cases[] = {
       {{}, CommandLineAction::Run, ""},
       {{"--help"}, CommandLineAction::ShowHelp, ""},
+      {{"-h"}, CommandLineAction::ShowHelp, ""},
       {{"--version"}, CommandLineAction::ShowVersion, ""},
       {{"--version", "--help"}, CommandLineAction::ShowHelp, ""},
+      {{"--version", "-h"}, CommandLineAction::ShowHelp, ""},
       {{"--bogus"}, CommandLineAction::Refuse, "--bogus"},
-      {{"-h"}, CommandLineAction::Refuse, "-h"},
+      {{"-H"}, CommandLineAction::Refuse, "-H"},
+      {{"-help"}, CommandLineAction::Refuse, "-help"},
+      {{"-hv"}, CommandLineAction::Refuse, "-hv"},
+      {{"-v"}, CommandLineAction::Refuse, "-v"},
+      {{"-h", "C:\\"}, CommandLineAction::Refuse, "C:\\"},
       {{"--help", "C:\\"}, CommandLineAction::Refuse, "C:\\"},
       {{"--HELP"}, CommandLineAction::Refuse, "--HELP"},
       {{"--help=1"}, CommandLineAction::Refuse, "--help=1"},
@@ -41,7 +47,7 @@ TEST(CommandLine, TheHelpSaysWhereTheFilesAreLookedFor) {
   std::string help = HelpText();
   EXPECT_EQ(help.rfind(UsageLine(), 0), 0u);
   for (const char* text :
-       {"--help", "--version", "TORVIKS.INI", "DOSMAP.INI", "$XDG_CONFIG_HOME/torviks",
+       {"-h, --help", "--version", "TORVIKS.INI", "DOSMAP.INI", "$XDG_CONFIG_HOME/torviks",
         "~/.config/torviks", "NO_COLOR", "ESCDELAY"}) {
     EXPECT_NE(help.find(text), std::string::npos) << text;
   }
