@@ -8,6 +8,8 @@ out="$1"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export MTOOLS_SKIP_CHECK=1 TZ=UTC
+# mkfs.fat lives in /usr/sbin, which an ordinary user's PATH leaves out.
+export PATH="$PATH:/usr/sbin:/sbin"
 mkdir -p "$work/tree/SUB/DEEP"
 echo hello >"$work/tree/readme.txt"
 echo x >"$work/tree/a longer name.text"

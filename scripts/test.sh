@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit and end-to-end tests, then the unit tests again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, then under ThreadSanitizer with the
-# catalogue benchmark on a small tree, then a short fuzzing run.
+# catalogue benchmark on a small tree, then a short fuzzing run. Last, it checks that the modes
+# and owners of /, /tmp, /etc/passwd, /dev/zero, /dev/null and $HOME are as they were before.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+# Whatever the tests do, and whether or not they pass, the system's files keep their modes and
+# owners: a change is named at the end.
+modes_before="$(bash scripts/system_modes.sh)"
+trap 'bash scripts/system_modes.sh "$modes_before" || exit 1' EXIT
 jobs="$(nproc)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"

@@ -4,6 +4,8 @@
 set -euo pipefail
 
 E2E_EXE="$(readlink -f "$1")"
+# mkfs.fat lives in /usr/sbin, which an ordinary user's PATH leaves out.
+export PATH="$PATH:/usr/sbin:/sbin"
 E2E_DIR="$(mktemp -d "${TMPDIR:-/tmp}/torviks-e2e-XXXXXX")"
 # Every start gets a tmux server of its own: a server just killed may still hold its socket
 # for a moment, and a new session on it would race with its end.

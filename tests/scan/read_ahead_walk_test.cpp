@@ -179,7 +179,8 @@ TEST(TraverseTreeAhead, DirectoryThatGoesWhileAWorkerReadsItCannotBeRead) {
     };
     testing_support::PermissionBitsHold hold;
     WalkAhead(f, "C:\\W", 'A', options);
-    for (int i = 0; i < 20; ++i) chmod((f.tp.Root / ("w/d" + std::to_string(i))).c_str(), 0755);
+    // Where a directory was swapped for a link, the link and the folder it names are left alone.
+    for (int i = 0; i < 20; ++i) f.tp.Root.SetMode("w/d" + std::to_string(i), 0755);
     ASSERT_EQ(21u, f.Sink.Listings.size());
     EXPECT_EQ(10u, struck.size());
     bool bitsHold = fault.Name != std::string("locked") || hold.Holds();

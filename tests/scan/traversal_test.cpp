@@ -226,35 +226,24 @@ TEST(TraverseTree, CurrentDirectoryEndsAtTheLastDirectoryEntered) {
   }
 }
 
-// A chain of nested directories made and removed by descriptor: its paths are longer than
-// the host lets a path be.
-struct Chain {
-  explicit Chain(const std::string& root, int depth) : Root(root), Depth(depth) {
-    int fd = open(root.c_str(), O_PATH | O_DIRECTORY);
-    for (int i = 0; i < depth && fd >= 0; ++i) {
-      mkdirat(fd, "d", 0755);
-      int next = openat(fd, "d", O_PATH | O_DIRECTORY);
-      close(fd);
-      fd = next;
-    }
-    if (fd >= 0) close(fd);
-  }
-  ~Chain() { Remove(open(Root.c_str(), O_RDONLY | O_DIRECTORY), Depth); }
-  static void Remove(int fd, int levels) {
-    if (fd < 0) return;
-    if (levels > 1) Remove(openat(fd, "d", O_RDONLY | O_DIRECTORY), levels - 1);
-    unlinkat(fd, "d", AT_REMOVEDIR);
+// A chain of nested directories made by descriptor: its paths are longer than the host lets a
+// path be. The fixture's removal goes to its bottom one directory at a time.
+void MakeChain(const std::string& root, int depth) {
+  int fd = open(root.c_str(), O_PATH | O_DIRECTORY);
+  for (int i = 0; i < depth && fd >= 0; ++i) {
+    mkdirat(fd, "d", 0755);
+    int next = openat(fd, "d", O_PATH | O_DIRECTORY | O_NOFOLLOW);
     close(fd);
+    fd = next;
   }
-  std::string Root;
-  int Depth;
-};
+  if (fd >= 0) close(fd);
+}
 
 TEST(TraverseTree, DeepChainCostsTheSameSystemCallsAtEveryDepth) {
   constexpr int kDepth = 3000;
   WithEachBeneathMethod([&] {
     WalkFixture f;
-    Chain chain(f.tp.Root.Path(), kDepth);
+    MakeChain(f.tp.Root.Path(), kDepth);
     dos::HostCallCounts before = dos::HostCalls();
     f.Walk("C:\\D");
     dos::HostCallCounts after = dos::HostCalls();

@@ -160,18 +160,19 @@ void Socket(const TempDir& root, const std::string& rel) {
 }
 
 // Directories one inside the other below Root/rel, each called `name`, made relative to the
-// one above so that no host path needs to be spelled out whole.
+// one above so that no host path needs to be spelled out whole. The fixture's removal goes to
+// the bottom one directory at a time, far below PATH_MAX.
 void MakeChain(const TempDir& root, const std::string& rel, const std::string& name, int depth) {
   root.MakeDir(rel);
   int fd = open((root / rel).c_str(), O_RDONLY | O_DIRECTORY);
   for (int i = 0; i < depth && fd >= 0; ++i) {
     mkdirat(fd, name.c_str(), 0755);
-    int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+    int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
     close(fd);
     fd = next;
   }
   if (fd >= 0) {
-    int file = openat(fd, "bottom.txt", O_WRONLY | O_CREAT, 0644);
+    int file = openat(fd, "bottom.txt", O_WRONLY | O_CREAT | O_NOFOLLOW, 0644);
     if (file >= 0) close(file);
     close(fd);
   }
@@ -179,29 +180,6 @@ void MakeChain(const TempDir& root, const std::string& rel, const std::string& n
 
 // 445 of these make a DOS path of 4009 characters and a host path far beyond PATH_MAX.
 const char kDeepName[] = "dddddddd_long";
-
-// Removes what MakeChain made, from the bottom up, before the fixture's own clean-up, which
-// cannot reach below PATH_MAX.
-void RemoveChain(const TempDir& root, const std::string& rel, const std::string& name, int depth) {
-  int fd = open((root / rel).c_str(), O_RDONLY | O_DIRECTORY);
-  int levels = 0;
-  for (; levels < depth && fd >= 0; ++levels) {
-    int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
-    if (next < 0) break;
-    close(fd);
-    fd = next;
-  }
-  if (fd < 0) return;
-  unlinkat(fd, "bottom.txt", 0);
-  for (; levels > 0; --levels) {
-    int up = openat(fd, "..", O_RDONLY | O_DIRECTORY);
-    close(fd);
-    fd = up;
-    if (fd < 0) return;
-    unlinkat(fd, name.c_str(), AT_REMOVEDIR);
-  }
-  close(fd);
-}
 
 struct HostileTree {
   const char* Name;
@@ -319,16 +297,9 @@ TEST(HostileTree, EveryEntryIsListedOnceAndNoControlBytesGetOut) {
   }
 }
 
-// Removes the deep chain however the test ends.
-struct DeepChain {
-  explicit DeepChain(const TempDir& root) : Root(root) { MakeChain(Root, "t", kDeepName, 445); }
-  ~DeepChain() { RemoveChain(Root, "t", kDeepName, 445); }
-  const TempDir& Root;
-};
-
 TEST(HostileTree, DeepPathIsListedWhole) {
   TestPlatform tp;
-  DeepChain chain(tp.Root);
+  MakeChain(tp.Root, "t", kDeepName, 445);
   ASSERT_TRUE(RunGuarded(tp, 'A', 'E'));
   std::string text = tp.ProgramDir.ReadFile("CAT.TXT");
   EXPECT_EQ(StrayControl(text), "");
@@ -469,7 +440,6 @@ TEST(HostileTree, OutputFileBelowPathMaxDepthIsWritten) {
     EXPECT_EQ(back, "deep");
     EXPECT_EQ(dos::DeleteFile(tp.Plat.dos, dosPath), dos::kOk);
   }
-  RemoveChain(tp.Root, "t", longName, kLevels);
 }
 
 TEST(HostileTree, PipeNamedAsTheOutputFileIsNeverWritten) {

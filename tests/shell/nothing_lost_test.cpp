@@ -53,12 +53,14 @@ void AddFiles(const std::string& dir, const std::string& below, Files& files) {
     if (lstat(path.c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
       AddFiles(path, below + name + "/", files);
+    } else if (S_ISLNK(st.st_mode)) {
+      files[below + name] = "(link)";  // never opened: it may name a device or another's file
     } else {
       FILE* f = fopen(path.c_str(), "rb");
       std::string bytes;
       for (int c; f && (c = fgetc(f)) != EOF;) bytes += static_cast<char>(c);
       if (f) fclose(f);
-      files[below + name] = S_ISLNK(st.st_mode) ? "(link)" : bytes;
+      files[below + name] = bytes;
     }
   }
   closedir(d);

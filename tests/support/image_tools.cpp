@@ -21,14 +21,34 @@ namespace testing_support {
 
 namespace {
 
+// The caller's PATH, then the system's administration folders: mkfs.fat lives in /usr/sbin,
+// which an ordinary user's PATH leaves out.
+std::string ToolPath() {
+  const char* path = getenv("PATH");
+  return std::string(path && *path ? path : "/usr/bin:/bin") + ":/usr/sbin:/sbin";
+}
+
 std::vector<std::string> ToolEnvironment() {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
-    if (std::strncmp(*e, "TZ=", 3) != 0) env.emplace_back(*e);
+    if (std::strncmp(*e, "TZ=", 3) != 0 && std::strncmp(*e, "PATH=", 5) != 0) env.emplace_back(*e);
   }
+  env.emplace_back("PATH=" + ToolPath());
   env.emplace_back("TZ=UTC");
   env.emplace_back("MTOOLS_SKIP_CHECK=1");
   return env;
+}
+
+// The first executable `name` in the folders of ToolPath; `name` itself when it holds a slash
+// or is found nowhere.
+std::string FindTool(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  std::istringstream dirs(ToolPath());
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    std::string full = (dir.empty() ? "." : dir) + "/" + name;
+    if (access(full.c_str(), X_OK) == 0) return full;
+  }
+  return name;
 }
 
 std::vector<char*> Pointers(std::vector<std::string>& texts) {
@@ -58,8 +78,8 @@ bool RunTool(const std::vector<std::string>& args, std::string* out) {
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
   pid_t pid;
-  int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, Pointers(argv).data(),
-                        Pointers(env).data());
+  int rc = posix_spawn(&pid, FindTool(argv[0]).c_str(), &actions, nullptr, Pointers(argv).data(),
+                       Pointers(env).data());
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);
   std::string text = ReadAll(pipeFds[0]);

@@ -12,8 +12,9 @@
 
 namespace testing_support {
 
-// Runs `args[0]` (found in PATH, no shell) with `args`, TZ=UTC and MTOOLS_SKIP_CHECK=1 added
-// to the environment; its standard output is kept in `out` when given. True when it exits 0.
+// Runs `args[0]` (found in PATH, then in /usr/sbin and /sbin; no shell) with `args`, TZ=UTC
+// and MTOOLS_SKIP_CHECK=1 added to the environment and those folders to its PATH; its standard
+// output is kept in `out` when given. True when it exits 0.
 bool RunTool(const std::vector<std::string>& args, std::string* out = nullptr);
 
 // Overwrites bytes of a file at `offset`; reads `count` bytes from one.

@@ -16,36 +16,139 @@ namespace testing_support {
 
 namespace {
 
-// Removes `name` in the directory `dirfd` and everything beneath it, through descriptors and
-// never through a link: a test tree may hold links to "/", "/etc/passwd" or "..", and only the
-// tree's own directories may have their modes changed (to empty one a test made unreadable).
-void RemoveTree(int dirfd, const char* name) {
-  struct stat st;
-  if (fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-  if (!S_ISDIR(st.st_mode)) {
-    unlinkat(dirfd, name, 0);
-    return;
+// A test tree may hold links to "/", "/etc/passwd" or "..": whatever the fixture does in it
+// goes one name at a time from a directory descriptor and never through a link, so only the
+// tree's own entries are ever changed.
+
+// The names in the directory open at `fd`, "." and ".." left out.
+std::vector<std::string> NamesIn(int fd) {
+  std::vector<std::string> names;
+  int copy = dup(fd);
+  DIR* dir = copy >= 0 ? fdopendir(copy) : nullptr;
+  if (!dir) {
+    if (copy >= 0) close(copy);
+    return names;
   }
-  if ((st.st_mode & 0700) != 0700) fchmodat(dirfd, name, 0700, 0);
-  int fd = openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0) {
-    std::vector<std::string> names;
-    if (DIR* dir = fdopendir(dup(fd))) {
-      while (dirent* e = readdir(dir)) {
-        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-      }
-      closedir(dir);
-    }
-    for (const std::string& n : names) RemoveTree(fd, n.c_str());
-    close(fd);
+  while (dirent* e = readdir(dir)) {
+    if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
   }
-  unlinkat(dirfd, name, AT_REMOVEDIR);
+  closedir(dir);
+  return names;
 }
 
-void MakeDirs(const std::string& path) {
-  for (size_t i = 1; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0755);
+// A directory being emptied: its name in the one above, its identity, and the names it held
+// when it was entered, of which the first `Next` are dealt with.
+struct Emptying {
+  std::string Name;
+  dev_t Dev;
+  ino_t Ino;
+  std::vector<std::string> Entries;
+  size_t Next = 0;
+};
+
+void Push(std::vector<Emptying>& stack, int fd, const std::string& name) {
+  struct stat st = {};
+  fstat(fd, &st);
+  stack.push_back(Emptying{name, st.st_dev, st.st_ino, NamesIn(fd)});
+}
+
+// Removes `name` in `dirfd` when it is no directory (a link goes itself, never what it names).
+// A directory gets its owner's rights back when a test took them, and a descriptor to read it
+// comes back; -1 otherwise.
+int EnterOrUnlink(int dirfd, const char* name) {
+  struct stat st;
+  if (fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+  if (!S_ISDIR(st.st_mode)) {
+    unlinkat(dirfd, name, 0);
+    return -1;
   }
+  if ((st.st_mode & 0700) != 0700) fchmodat(dirfd, name, 0700, AT_SYMLINK_NOFOLLOW);
+  return openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The directory above `fd` when it is still `above`, else -1: a directory moved away meanwhile
+// never leads the removal out of the tree.
+int Up(int fd, const Emptying& above) {
+  int up = openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct stat st;
+  if (up >= 0 && fstat(up, &st) == 0 && st.st_dev == above.Dev && st.st_ino == above.Ino) {
+    return up;
+  }
+  if (up >= 0) close(up);
+  return -1;
+}
+
+// Removes `top` and everything beneath it. One directory is open at a time, climbing back
+// through "..", so a chain of directories deeper than the descriptors a process may hold goes
+// as well.
+void RemoveTree(const std::string& top) {
+  int fd = EnterOrUnlink(AT_FDCWD, top.c_str());
+  if (fd < 0) return;
+  std::vector<Emptying> stack;
+  Push(stack, fd, top);
+  while (!stack.empty()) {
+    Emptying& dir = stack.back();
+    if (dir.Next < dir.Entries.size()) {
+      std::string name = dir.Entries[dir.Next++];
+      int child = EnterOrUnlink(fd, name.c_str());
+      if (child >= 0) {
+        close(fd);
+        fd = child;
+        Push(stack, fd, name);
+      }
+      continue;
+    }
+    std::string name = dir.Name;
+    stack.pop_back();
+    int up = stack.empty() ? AT_FDCWD : Up(fd, stack.back());
+    close(fd);
+    if (up == -1) return;
+    unlinkat(up, name.c_str(), AT_REMOVEDIR);
+    fd = up;
+  }
+}
+
+// The names of a path below the root; ".." would lead out of the tree and is refused.
+std::vector<std::string> NamesOf(const std::string& rel) {
+  std::vector<std::string> names;
+  std::istringstream parts(rel);
+  for (std::string name; std::getline(parts, name, '/');) {
+    if (name == "..") throw std::runtime_error("a test path leaves its tree: " + rel);
+    if (!name.empty() && name != ".") names.push_back(name);
+  }
+  return names;
+}
+
+// The directory reached from `root` through the first `count` of `names`, each made first when
+// `make` is set, as an O_PATH descriptor; throws when one of them is a link or no directory.
+int OpenBelow(const std::string& root, const std::vector<std::string>& names, size_t count,
+              bool make) {
+  int fd = open(root.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  for (size_t i = 0; i < count && fd >= 0; ++i) {
+    if (make) mkdirat(fd, names[i].c_str(), 0755);
+    int next = openat(fd, names[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    close(fd);
+    fd = next;
+  }
+  if (fd < 0) throw std::runtime_error("no directory without a link on the way below " + root);
+  return fd;
+}
+
+// The directory that holds the entry `rel` (made when `make` is set) and the entry's name.
+int OpenParent(const std::string& root, const std::string& rel, bool make, std::string& leaf) {
+  std::vector<std::string> names = NamesOf(rel);
+  if (names.empty()) throw std::runtime_error("no entry named in \"" + rel + "\"");
+  leaf = names.back();
+  return OpenBelow(root, names, names.size() - 1, make);
+}
+
+bool WriteAll(int fd, const std::string& content) {
+  for (size_t done = 0; done < content.size();) {
+    ssize_t n = write(fd, content.data() + done, content.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace
@@ -58,20 +161,22 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
-  RemoveTree(AT_FDCWD, path_.c_str());
+  RemoveTree(path_);
 }
 
 void TempDir::MakeDir(const std::string& rel) const {
-  MakeDirs(*this / rel);
+  std::vector<std::string> names = NamesOf(rel);
+  close(OpenBelow(path_, names, names.size(), true));
 }
 
 void TempDir::WriteFile(const std::string& rel, const std::string& content) const {
-  std::string full = *this / rel;
-  size_t slash = full.rfind('/');
-  MakeDirs(full.substr(0, slash));
-  std::ofstream out(full, std::ios::binary | std::ios::trunc);
-  out << content;
-  if (!out) throw std::runtime_error("cannot write " + full);
+  std::string leaf;
+  int dir = OpenParent(path_, rel, true, leaf);
+  int fd = openat(dir, leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  close(dir);
+  bool written = fd >= 0 && WriteAll(fd, content);
+  if (fd >= 0) written = close(fd) == 0 && written;
+  if (!written) throw std::runtime_error("cannot write " + *this / rel);
 }
 
 std::string TempDir::ReadFile(const std::string& rel) const {
@@ -94,7 +199,17 @@ void TempDir::SetTime(const std::string& rel, int year, int month, int day, int 
   struct timespec times[2];
   times[0].tv_sec = times[1].tv_sec = mktime(&t);
   times[0].tv_nsec = times[1].tv_nsec = 0;
-  utimensat(AT_FDCWD, (*this / rel).c_str(), times, AT_SYMLINK_NOFOLLOW);
+  std::string leaf;
+  int dir = OpenParent(path_, rel, false, leaf);
+  utimensat(dir, leaf.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  close(dir);
+}
+
+void TempDir::SetMode(const std::string& rel, mode_t mode) const {
+  std::string leaf;
+  int dir = OpenParent(path_, rel, false, leaf);
+  fchmodat(dir, leaf.c_str(), mode, AT_SYMLINK_NOFOLLOW);
+  close(dir);
 }
 
 TestPlatform::TestPlatform() {
