@@ -31,7 +31,8 @@ TEST(RenameFile, ReplacesOnlyARegularWritableFileOnTheSameDrive) {
          chmod((d / "NEW.TXT").c_str(), 0444);
        },
        "C:\\NEW.TXT", dos::kAccessDenied},
-      {"link", [](const TempDir& d) { symlink("/etc/passwd", (d / "NEW.TXT").c_str()); },
+      {"link",
+       [](const TempDir& d) { ASSERT_EQ(symlink("/etc/passwd", (d / "NEW.TXT").c_str()), 0); },
        "C:\\NEW.TXT", dos::kAccessDenied},
       {"pipe", [](const TempDir& d) { mkfifo((d / "NEW.TXT").c_str(), 0644); }, "C:\\NEW.TXT",
        dos::kAccessDenied},

@@ -62,7 +62,9 @@ void MakeMixedTree(const TempDir& root, unsigned seed) {
     int files = rng() % 10 == 0 ? 700 : static_cast<int>(rng() % 12);
     for (int i = 0; i < files; ++i)
       root.WriteFile(path + "/file " + std::to_string(i) + ".txt", "");
-    if (rng() % 3 == 0) symlink("..", (root / (path + "/up")).c_str());
+    if (rng() % 3 == 0) {
+      ASSERT_EQ(symlink("..", (root / (path + "/up")).c_str()), 0);
+    }
     if (depth >= 5) continue;
     for (const char* name : kNames) {
       if (rng() % 3 == 0) open.push_back({path + "/" + name, depth + 1});
@@ -159,7 +161,7 @@ TEST(TraverseTreeAhead, DirectoryThatGoesWhileAWorkerReadsItCannotBeRead) {
       {"swapped for a link",
        [&outside](const TempDir& root, const std::string& dir) {
          rename((root / dir).c_str(), (root / (dir + ".old")).c_str());
-         symlink(outside.Path().c_str(), (root / dir).c_str());
+         ASSERT_EQ(symlink(outside.Path().c_str(), (root / dir).c_str()), 0);
        }},
   };
   for (const Fault& fault : faults) {
@@ -179,8 +181,9 @@ TEST(TraverseTreeAhead, DirectoryThatGoesWhileAWorkerReadsItCannotBeRead) {
     };
     testing_support::PermissionBitsHold hold;
     WalkAhead(f, "C:\\W", 'A', options);
-    // Where a directory was swapped for a link, the link and the folder it names are left alone.
-    for (int i = 0; i < 20; ++i) f.tp.Root.SetMode("w/d" + std::to_string(i), 0755);
+    if (fault.Name == std::string("locked")) {
+      for (int i = 0; i < 20; ++i) f.tp.Root.SetMode("w/d" + std::to_string(i), 0755);
+    }
     ASSERT_EQ(21u, f.Sink.Listings.size());
     EXPECT_EQ(10u, struck.size());
     bool bitsHold = fault.Name != std::string("locked") || hold.Holds();

@@ -23,7 +23,8 @@ TEST(HostileSettingsFile, PipeOrDeviceCountsAsNoFileAndIsLeftAsItIs) {
   } cases[] = {
       {"pipe", [](const TempDir& d) { mkfifo((d / "TORVIKS.INI").c_str(), 0644); }, S_IFIFO},
       {"link to /dev/zero",
-       [](const TempDir& d) { symlink("/dev/zero", (d / "TORVIKS.INI").c_str()); }, S_IFLNK},
+       [](const TempDir& d) { ASSERT_EQ(symlink("/dev/zero", (d / "TORVIKS.INI").c_str()), 0); },
+       S_IFLNK},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -247,7 +247,7 @@ std::vector<HostileTree> HostileTrees() {
                                                                {"t/passwd", "/etc/passwd"},
                                                                {"t/gone", "/nonexistent/x"},
                                                                {"t/out", r.Path() + "/.."}}) {
-           symlink(target.c_str(), (r / name).c_str());
+           ASSERT_EQ(symlink(target.c_str(), (r / name).c_str()), 0);
          }
        },
        9, 2},
@@ -316,8 +316,8 @@ TEST(HostileTree, DeepPathIsListedWhole) {
 TEST(HostileTree, LinksArePlainEntriesWithTheirOwnSize) {
   TestPlatform tp;
   tp.Root.MakeDir("t/sub");
-  symlink("sub", (tp.Root / "t/dirlink").c_str());
-  symlink("/", (tp.Root / "t/root").c_str());
+  ASSERT_EQ(symlink("sub", (tp.Root / "t/dirlink").c_str()), 0);
+  ASSERT_EQ(symlink("/", (tp.Root / "t/root").c_str()), 0);
   ASSERT_TRUE(RunGuarded(tp, 'A', 'E'));
   Catalogue c = Parse(tp.ProgramDir.ReadFile("CAT.TXT"));
   EXPECT_EQ(c.Headings, (std::vector<std::string>{"C:\\T", "C:\\T\\SUB"}));

@@ -50,8 +50,9 @@ std::string RandomName(std::mt19937& rng, int n) {
 
 void MakeFileAt(const TempDir& root, const std::string& rel, std::mt19937& rng) {
   root.WriteFile(rel, "");
-  truncate((root / rel).c_str(),
-           static_cast<off_t>(rng() % 3 == 0 ? rng() % 3000000 : rng() % 900));
+  ASSERT_EQ(truncate((root / rel).c_str(),
+                     static_cast<off_t>(rng() % 3 == 0 ? rng() % 3000000 : rng() % 900)),
+            0);
   root.SetTime(rel, 1980 + static_cast<int>(rng() % 60), 1 + static_cast<int>(rng() % 12),
                1 + static_cast<int>(rng() % 28), static_cast<int>(rng() % 24),
                static_cast<int>(rng() % 60), 2 * static_cast<int>(rng() % 30));
@@ -64,8 +65,12 @@ void MakeTree(const TempDir& root, const std::string& rel, int depth, std::mt199
   root.MakeDir(rel);
   int files = rng() % 8 == 0 ? 400 : static_cast<int>(rng() % 25);
   for (int i = 0; i < files; ++i) MakeFileAt(root, rel + "/" + RandomName(rng, i), rng);
-  if (rng() % 4 == 0) symlink("..", (root / (rel + "/up link")).c_str());
-  if (rng() % 4 == 0) symlink("nowhere", (root / (rel + "/dangling")).c_str());
+  if (rng() % 4 == 0) {
+    ASSERT_EQ(symlink("..", (root / (rel + "/up link")).c_str()), 0);
+  }
+  if (rng() % 4 == 0) {
+    ASSERT_EQ(symlink("nowhere", (root / (rel + "/dangling")).c_str()), 0);
+  }
   if (rng() % 5 == 0) {
     root.MakeDir(rel + "/locked");
     locked.push_back(root / (rel + "/locked"));

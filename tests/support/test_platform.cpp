@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -62,7 +63,10 @@ int EnterOrUnlink(int dirfd, const char* name) {
     unlinkat(dirfd, name, 0);
     return -1;
   }
-  if ((st.st_mode & 0700) != 0700) fchmodat(dirfd, name, 0700, AT_SYMLINK_NOFOLLOW);
+  bool rightsBack =
+      (st.st_mode & 0700) == 0700 || fchmodat(dirfd, name, 0700, AT_SYMLINK_NOFOLLOW) == 0;
+  // Root reads a directory whatever its mode, so one whose mode stays is still tried.
+  if (!rightsBack && geteuid() != 0) return -1;
   return openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
@@ -208,8 +212,10 @@ void TempDir::SetTime(const std::string& rel, int year, int month, int day, int 
 void TempDir::SetMode(const std::string& rel, mode_t mode) const {
   std::string leaf;
   int dir = OpenParent(path_, rel, false, leaf);
-  fchmodat(dir, leaf.c_str(), mode, AT_SYMLINK_NOFOLLOW);
+  // A link has no mode of its own on Linux: the call refuses it (EOPNOTSUPP) and it is left so.
+  bool done = fchmodat(dir, leaf.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0 || errno == EOPNOTSUPP;
   close(dir);
+  if (!done) throw std::runtime_error("cannot set the mode of " + rel);
 }
 
 TestPlatform::TestPlatform() {
