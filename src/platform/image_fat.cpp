@@ -335,7 +335,7 @@ void DropRepeatedNames(std::vector<ImageItem>& items) {
               items.end());
 }
 
-// Free entries among clusters 2 .. Clusters + 1, as far as the FAT can be read.
+// Free entries among clusters 2 .. Clusters + 1; 0 when the FAT cannot be read to their end.
 int64_t CountFreeClusters(FatVolume& v) {
   const FatLayout& l = v.Layout;
   uint32_t bits = v.Fs->ftype == TSK_FS_TYPE_FAT12   ? 12
@@ -352,6 +352,7 @@ int64_t CountFreeClusters(FatVolume& v) {
     TSK_OFF_T at = static_cast<TSK_OFF_T>(l.FatStart * l.SectorBytes + first * bits / 8);
     if (tsk_fs_read(v.Fs, at, reinterpret_cast<char*>(buf.data()), bytes) !=
         static_cast<ssize_t>(bytes)) {
+      free = 0;  // not known
       break;
     }
     buf[bytes] = 0;

@@ -36,7 +36,7 @@ void ListFatDir(FatVolume& volume, const ImageItem& dir, ImageDir& out);
 std::string FatBootLabel(const FatVolume& volume);
 
 // Free bytes (free clusters times the cluster size) and total bytes (all clusters of the data
-// area). A part of the FAT that cannot be read counts as used.
+// area). Free is 0, not known, when the FAT cannot be read to its end (an image cut short).
 void FatDiskSpace(FatVolume& volume, int64_t& freeBytes, int64_t& totalBytes);
 
 }  // namespace dos
