@@ -299,7 +299,7 @@ void TakeEntry(DirReading& r, const uint8_t* e, uint64_t address) {
   }
   ImageItem item;
   item.Entry = EntryOf(e);
-  if (item.Entry.Name.empty()) return;
+  if (item.Entry.Name.empty() || item.Entry.Name[0] == '.') return;  // a name of blanks
   item.Stored = item.Entry.Name;
   item.Start = address;
   item.Place = PlaceOf(r.Volume.Layout, StoredCluster(r.Volume.Layout, e));
