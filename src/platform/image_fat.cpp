@@ -280,6 +280,7 @@ struct DirReading {
   ImageDir& Out;
   bool Ended = false;  // a free entry (first byte 00h) ends the directory
   bool First = true;   // the directory's first entry is next
+  std::vector<uint8_t> Sector = std::vector<uint8_t>(Volume.Layout.SectorBytes);
 };
 
 // Takes one stored entry into the listing: a file or directory, or the root's label.
@@ -310,7 +311,7 @@ void TakeEntry(DirReading& r, const uint8_t* e, uint64_t address) {
 // and its bytes are no entries to list. False when the sector cannot be read.
 bool TakeSector(DirReading& r, uint64_t sector) {
   const FatLayout& l = r.Volume.Layout;
-  std::vector<uint8_t> bytes(l.SectorBytes);
+  std::vector<uint8_t>& bytes = r.Sector;
   if (tsk_fs_read(r.Volume.Fs, static_cast<TSK_OFF_T>(sector * l.SectorBytes),
                   reinterpret_cast<char*>(bytes.data()),
                   bytes.size()) != static_cast<ssize_t>(bytes.size())) {
