@@ -246,6 +246,43 @@ TEST(ImageDriveRun, ImageTruncatedDuringTheRunEndsItWithItsSpaceUnknown) {
   EXPECT_EQ(prog.Rep.Values.DiskUsed, 0);
 }
 
+// A directory inside itself is catalogued once, as a directory that cannot be read, and the
+// run ends as on a sound disk, with the walk on one thread or with workers reading ahead.
+TEST(ImageDriveRun, DirectoryInsideItselfIsCataloguedAsOneThatCannotBeRead) {
+  const struct {
+    const char* What;
+    int FatBits;  // 0: ISO 9660
+  } cases[] = {{"FAT32", 32}, {"ISO 9660", 0}};
+  for (const auto& c : cases) {
+    for (int workers : {0, 8}) {
+      SCOPED_TRACE(std::string(c.What) + ", " + std::to_string(workers) + " workers");
+      TestPlatform tp;
+      TempDir work;
+      std::string img = tp.Root / "disk.img";
+      if (c.FatBits) {
+        testing_support::MakeFatTree(work, img, c.FatBits);
+      } else {
+        ASSERT_EQ(rename(testing_support::MakeCdTree(work).c_str(), img.c_str()), 0);
+      }
+      testing_support::SetStoredPlace(img, "DIR1\\DIR2", testing_support::StoredPlace(img, ""));
+      MapDrives(tp, "A: = disk.img\n");
+      tp.Root.MakeDir("OUT");
+      Program prog(tp.Plat);
+      prog.WalkWorkers = workers;
+      prog.Set.Destination = 'E';
+      prog.Set.PortName = "C:\\OUT\\CAT.TXT";
+      prog.Set.ToTextFile = true;
+      prog.Set.StartPath = "A:";
+      ProcessDisk(prog);
+      std::string text = tp.Root.ReadFile("OUT/CAT.TXT");
+      EXPECT_NE(text.find("\r\nA:\\DIR1\\DIR2\r\n(cannot be read)\r\n\r\nA:\\DIR3\r\n"),
+                std::string::npos)
+          << text;
+      EXPECT_NE(text.find("This listing:     2  files"), std::string::npos) << text;
+    }
+  }
+}
+
 TEST(ImageDriveRun, OutputFileCannotLandOnAnImage) {
   TestPlatform tp;
   TempDir work;
