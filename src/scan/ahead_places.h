@@ -8,8 +8,8 @@
 // the consumer takes one holding it, and then for good. An earlier directory that finds it
 // held by another waits for the consumer (it is given up, and read again as the consumer's
 // next directory), and then takes it over: the later one, and everything below it, are passed
-// over when the consumer comes to them. The consumer's own passes over a stretch of the walk
-// are kept here too, so that nothing inside one is read for it.
+// over when the consumer comes to them. The consumer's passes over a stretch of the walk are
+// kept here too, so that a directory inside one is not read once it is the consumer's next.
 //
 // One record per walk, shared by its threads: each call takes its lock once, once a directory.
 #pragma once
