@@ -1,25 +1,28 @@
-// Any bytes as a disk image: either no disk, or a file system whose every directory within
-// reach lists in bounded time, with well-formed 8.3 names, sizes and a label, and whose free
-// space does not exceed its total. A corrupt boot sector, cluster chains that loop or leave
-// the image, directories that contain themselves and huge sizes are all fair input.
+// Any bytes as a disk image: either no disk, or a file system with a label and a free space
+// within its total, whose whole tree the program's own walk lists, with no bound but the one
+// the walk keeps (each directory's records listed once), in well-formed 8.3 names, and
+// the same with workers reading ahead as on one thread. A corrupt boot sector, cluster chains
+// that loop or leave the image, directories that contain themselves or share their records,
+// and huge sizes are all fair input: a walk that does not end is a hang.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "platform/disk_image.h"
+#include "platform/dos_drives.h"
+#include "platform/image_drive.h"
+#include "scan/read_ahead_walk.h"
+#include "scan/scan_state.h"
 
 namespace {
 
 using fuzzing::Require;
-
-constexpr size_t kMostDirs = 64;
-constexpr size_t kMostDepth = 8;
 
 bool IsNameByte(uint8_t c) {
   return c > 0x20 && c != 0x7F && std::strchr("\"*+,./:;<=>?[\\]|", c) == nullptr;
@@ -38,36 +41,35 @@ void CheckName(const std::string& name) {
   }
 }
 
-void CheckDir(const dos::ImageDir& dir) {
-  std::set<std::string> names, stored;
-  for (const dos::ImageItem& item : dir.Items) {
-    CheckName(item.Entry.Name);
-    Require(names.insert(item.Entry.Name).second, "no two entries share an 8.3 name");
-    Require(stored.insert(item.Stored).second, "no two entries share a stored name");
-    Require(item.Entry.Size >= 0, "a size is never negative");
-    Require(!(item.Entry.Attr & dos::kAttrVolume), "a listing holds no volume label");
-    Require((item.Entry.Attr & ~0x3F) == 0, "attributes are DOS attribute bits");
-  }
-}
-
-// Lists the root and the directories below it, breadth first, as far as the bounds allow.
-void WalkImage(dos::DiskImage& image) {
-  std::deque<std::pair<std::string, size_t>> pending = {{"", 0}};
-  for (size_t listed = 0; !pending.empty() && listed < kMostDirs; ++listed) {
-    auto [path, depth] = pending.front();
-    pending.pop_front();
-    std::shared_ptr<const dos::ImageDir> dir;
-    if (dos::ListImageDir(image, path, dir) != 0) continue;
-    Require(dir != nullptr, "a directory found has a listing");
-    CheckDir(*dir);
-    if (depth == kMostDepth) continue;
-    for (const dos::ImageItem& item : dir->Items) {
-      if (!(item.Entry.Attr & dos::kAttrDirectory)) continue;
-      pending.emplace_back(path.empty() ? item.Entry.Name : path + "\\" + item.Entry.Name,
-                           depth + 1);
+// Every listing of a walk as one text, and each checked as it comes.
+struct CheckingSink : dos::ListingSink {
+  void TakeListing(dos::DirListing&& listing) override {
+    Require(listing.Readable || listing.Entries.empty(), "a directory not read has no entries");
+    if (Listed.empty()) {
+      Require(listing.Path == "A:", "the walk starts at the root");
+    } else {
+      CheckName(listing.Path.substr(listing.Path.rfind('\\') + 1));
     }
+    Require(paths.insert(listing.Path).second, "the walk lists each path once");
+    std::set<std::string> names;
+    std::string text = listing.Path + (listing.Readable ? ":" : ": (cannot be read)");
+    for (const dos::FileEntry& e : listing.Entries) {
+      CheckName(e.Name);
+      Require(names.insert(e.Name).second, "no two entries share an 8.3 name");
+      Require(e.Size >= 0, "a size is never negative");
+      Require((e.Attr & ~0x3F) == 0 && !(e.Attr & dos::kAttrVolume),
+              "entries carry DOS attribute bits and are no label");
+      text += " " + e.Name + "/" + std::to_string(e.Attr) + "/" + std::to_string(e.Size) + "/" +
+              std::to_string(e.Time);
+    }
+    Listed.push_back(std::move(text));
   }
-}
+
+  std::vector<std::string> Listed;
+
+ private:
+  std::set<std::string> paths;
+};
 
 int ImageFd(const uint8_t* data, size_t size) {
   int fd = memfd_create("image", MFD_CLOEXEC);
@@ -81,16 +83,38 @@ int ImageFd(const uint8_t* data, size_t size) {
   return fd;
 }
 
+// The image's tree as the catalogue's walk lists it from A:, with `workers` reading ahead.
+std::vector<std::string> WalkDrive(const std::string& image, int workers) {
+  fuzzing::FuzzPlatform& fp = fuzzing::FreshPlatform();
+  fp.Plat.dos.Drives[0] =
+      dos::Drive{true, true, image, "", "", dos::MakeImageDrive(image, {image}, false)};
+  Settings set;
+  ScanState scan;
+  CheckingSink sink;
+  AheadWalkOptions options;
+  options.Workers = workers;
+  TraverseTreeAhead(fp.Plat.dos, set, scan, "A:", sink, options);
+  return sink.Listed;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::unique_ptr<dos::DiskImage> image = dos::OpenDiskImage(ImageFd(data, size));
-  if (!image) return 0;
-  std::string label = dos::ImageVolumeLabel(*image);
-  Require(label.size() <= 11, "a label has at most 11 characters");
-  int64_t freeBytes = -1, totalBytes = -1;
-  dos::ImageDiskSpace(*image, freeBytes, totalBytes);
-  Require(freeBytes >= 0 && freeBytes <= totalBytes, "free space lies within the total");
-  WalkImage(*image);
+  int fd = ImageFd(data, size);
+  // The drive reads the image by a name of its own, as it reads one from DOSMAP.INI.
+  std::string path = "/proc/self/fd/" + std::to_string(fd);
+  std::unique_ptr<dos::DiskImage> image = dos::OpenDiskImage(dup(fd));
+  if (image) {
+    std::string label = dos::ImageVolumeLabel(*image);
+    Require(label.size() <= 11, "a label has at most 11 characters");
+    int64_t freeBytes = -1, totalBytes = -1;
+    dos::ImageDiskSpace(*image, freeBytes, totalBytes);
+    Require(freeBytes >= 0 && freeBytes <= totalBytes, "free space lies within the total");
+    image.reset();
+    std::vector<std::string> single = WalkDrive(path, 0);
+    Require(!single.empty(), "a disk's walk lists its root");
+    Require(WalkDrive(path, 2) == single, "workers reading ahead list what one thread lists");
+  }
+  close(fd);
   return 0;
 }

@@ -2,7 +2,8 @@
 # Seed images for the disk image fuzz target, made afresh by the system's tools into the
 # directory given (the fuzz run's own corpus, never shipped): a small FAT12 disk with long
 # names, directories and a label, bare and behind an MBR partition table, and a small ISO 9660
-# CD.
+# CD; and damaged copies of a small tree, on FAT12 and ISO 9660, with a directory inside itself
+# (through its parent, through the root) and with two entries of one directory.
 set -euo pipefail
 out="$1"
 work="$(mktemp -d)"
@@ -33,3 +34,66 @@ printf '\x00\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00\x00\x80\x00\x00\x00' |
   dd of="$part" bs=1 seek=446 conv=notrunc status=none
 printf '\x55\xaa' | dd of="$part" bs=1 seek=510 conv=notrunc status=none
 genisoimage -quiet -no-pad -V SEEDCD -iso-level 2 -o "$out/seed_cd.iso" "$work/tree"
+
+# A little-endian number of COUNT bytes at byte OFFSET of FILE.
+num() {
+  local v=0 i
+  for ((i = $3 - 1; i >= 0; i--)); do
+    v=$((v * 256 + $(od -An -tu1 -j$(($2 + i)) -N1 "$1")))
+  done
+  echo "$v"
+}
+# Writes NUMBER as COUNT bytes at byte OFFSET of FILE, little-endian (big-endian with "be").
+put() {
+  local i shift
+  for ((i = 0; i < $4; i++)); do
+    shift=$((8 * i))
+    [ "${5:-le}" = be ] && shift=$((8 * ($4 - 1 - i)))
+    printf "\\$(printf %03o $((($3 >> shift) & 255)))"
+  done | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+# The byte offset of the first occurrence of TEXT in FILE.
+find_text() { LC_ALL=C grep -obUa -m1 "$2" "$1" | head -n1 | cut -d: -f1; }
+
+mkdir -p "$work/small/DIR1/DIR2" "$work/small/DIR3"
+echo two >"$work/small/DIR1/DIR2/FILE2.TXT"
+echo three >"$work/small/DIR3/FILE3.TXT"
+small="$work/small.img"
+mkfs.fat -C "$small" 64 >/dev/null
+mcopy -s -i "$small" "$work/small/DIR1" "$work/small/DIR3" ::/
+# The first cluster of a FAT entry, by its stored name, and the same entry pointing elsewhere.
+cluster() { num "$1" $(($(find_text "$1" "$2") + 26)) 2; }
+point() { put "$1" $(($(find_text "$1" "$2") + 26)) "$3" 2; }
+for seed in cycle root shared; do
+  cp "$small" "$out/seed_fat12_$seed.img"
+done
+point "$out/seed_fat12_cycle.img" "DIR2       " "$(cluster "$small" "DIR1       ")"
+point "$out/seed_fat12_root.img" "DIR2       " 0
+point "$out/seed_fat12_shared.img" "DIR3       " "$(cluster "$small" "DIR2       ")"
+
+cd_small="$work/small.iso"
+genisoimage -quiet -no-pad -o "$cd_small" "$work/small"
+# The directory record of a directory NAME: its name follows the record's 33 fixed bytes, its
+# length (in the byte before) and the directory flag (8 bytes before); the path tables, which
+# hold the names too, have neither.
+record() {
+  local at
+  for at in $(LC_ALL=C grep -obUa "$2" "$1" | cut -d: -f1); do
+    if [ "$(num "$1" $((at - 1)) 1)" -eq ${#2} ] && (($(num "$1" $((at - 8)) 1) & 2)); then
+      echo $((at - 33))
+      return
+    fi
+  done
+}
+extent() { num "$1" $(($(record "$1" "$2") + 2)) 4; }
+point_extent() {
+  local at
+  at=$(record "$1" "$2")
+  put "$1" $((at + 2)) "$3" 4
+  put "$1" $((at + 6)) "$3" 4 be
+}
+root_extent=$(num "$cd_small" $((16 * 2048 + 156 + 2)) 4)
+cp "$cd_small" "$out/seed_cd_root.iso"
+point_extent "$out/seed_cd_root.iso" DIR2 "$root_extent"
+cp "$cd_small" "$out/seed_cd_sibling.iso"
+point_extent "$out/seed_cd_sibling.iso" DIR1 "$(extent "$cd_small" DIR3)"

@@ -89,8 +89,9 @@ class DriveKind {
   virtual const std::string& Source() const = 0;
 
   // 0 when the medium is there and usable now; kDriveNotReady when it is gone (a directory
-  // unmounted or removed, an image that cannot be read). Cheap enough to call once per
-  // service call, and a walk calls it once per run. A kind may reopen its medium here.
+  // unmounted or removed, an image that cannot be read; see image_drive.h for one damaged
+  // while in the drive). Cheap enough to call once per service call, and a walk calls it once
+  // per run. A kind may reopen its medium here.
   virtual int Check() = 0;
 
   // False for read-only kinds (images): OpenFile for writing, Rename and Delete then fail
@@ -138,6 +139,17 @@ class DriveKind {
                         const std::function<bool(size_t count, size_t stable)>& admit,
                         bool& admitted);
   virtual size_t ExamineItems(const DirHandle& dir, DirTable& table, size_t first, size_t last);
+
+  // Where the medium keeps the records of the open directory `dir`, so that a walk can list
+  // each directory once: two directories have one place exactly when they list the same
+  // records (on a disk image, its first cluster or extent). False for a medium on which a walk
+  // cannot meet a directory twice (a host drive: links are never followed).
+  virtual bool DirPlace(const DirHandle& /*dir*/, uint64_t& /*place*/) { return false; }
+
+  // True for a medium that stores its entries' 8.3 names (a FAT image, or an ISO 9660 image,
+  // which names its entries in listing them): ListNames gives the items their names and builds
+  // the index, and no caller names them again.
+  virtual bool NamesItsEntries() const { return false; }
 
   // The DOS form of the open directory itself (for "." and ".." of a search).
   virtual int DirSelf(const DirHandle& dir, FileEntry& self) = 0;

@@ -14,9 +14,13 @@ enum class ImageKind { Fat12, Fat16, Fat32, Iso9660 };
 
 // One entry of an image directory.
 struct ImageItem {
-  std::string Stored;   // its name as the image holds it: FAT the 8.3 name, ISO without ";N"
-  FileEntry Entry;      // 8.3 name, attribute bits, stored date-time, size (0 for a directory)
-  uint64_t Start = 0;   // where a directory's own records are: a FAT entry address, an ISO extent
+  std::string Stored;  // its name as the image holds it: FAT the 8.3 name, ISO without ";N"
+  FileEntry Entry;     // 8.3 name, attribute bits, stored date-time, size (0 for a directory)
+  uint64_t Start = 0;  // names the item in its image: a FAT entry address, an ISO extent
+  // Where a directory's records begin: FAT its first cluster (the root's own, also for a stored
+  // 0, which names the root), ISO its extent. Two directories list the same records exactly
+  // when their places are equal; on a sound image no two share one.
+  uint64_t Place = 0;
   uint32_t Length = 0;  // bytes of an ISO directory's records; unused for FAT
 };
 

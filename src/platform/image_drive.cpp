@@ -59,12 +59,14 @@ class ImageDrive : public DriveKind {
       Eject();
       return kDriveNotReady;
     }
-    if (tried_ && StampOf(st) == stamp_) return image_ ? kOk : kDriveNotReady;
+    if (tried_ && StampOf(st) == stamp_) return HasDisk() ? kOk : kDriveNotReady;
+    bool changedInPlace = tried_ && HasDisk() && st.st_dev == stamp_.Dev && st.st_ino == stamp_.Ino;
     Eject();
     tried_ = true;
     stamp_ = StampOf(st);
     image_ = OpenDiskImageFile(images_[position_]);
-    return image_ ? kOk : kDriveNotReady;
+    damaged_ = !image_ && changedInPlace;
+    return HasDisk() ? kOk : kDriveNotReady;
   }
 
   int OpenDir(const std::string& relPath, DirHandle& out) override {
@@ -107,6 +109,16 @@ class ImageDrive : public DriveKind {
     return kOk;
   }
 
+  bool DirPlace(const DirHandle& dir, uint64_t& place) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    const ImageItem* at = ItemOf(dir);
+    if (!at) return false;
+    place = at->Place;
+    return true;
+  }
+
+  bool NamesItsEntries() const override { return true; }
+
   int DirSelf(const DirHandle& dir, FileEntry& self) override {
     std::lock_guard<std::mutex> hold(lock_);
     const ImageItem* at = ItemOf(dir);
@@ -146,8 +158,9 @@ class ImageDrive : public DriveKind {
 
   int DiskSpace(int64_t& freeBytes, int64_t& totalBytes) override {
     std::lock_guard<std::mutex> hold(lock_);
-    if (!image_) return kDriveNotReady;
-    ImageDiskSpace(*image_, freeBytes, totalBytes);
+    freeBytes = totalBytes = 0;
+    if (!HasDisk()) return kDriveNotReady;
+    if (image_) ImageDiskSpace(*image_, freeBytes, totalBytes);
     return kOk;
   }
 
@@ -172,9 +185,12 @@ class ImageDrive : public DriveKind {
  private:
   void Eject() {
     image_.reset();
+    damaged_ = false;
     dirs_.clear();
     tried_ = false;
   }
+
+  bool HasDisk() const { return image_ || damaged_; }
 
   // A handle names a directory by a number of its own, never 0 (which means "not open").
   DirHandle HandleOf(const ImageItem& dir) {
@@ -206,6 +222,10 @@ class ImageDrive : public DriveKind {
   bool tried_ = false;  // the image at `position_` was opened (or found to hold no disk)
   FileStamp stamp_;
   std::unique_ptr<DiskImage> image_;
+  // The image in the drive was changed in place (truncated, say) and holds no file system now:
+  // a damaged disk, still in the drive until the file is replaced, whose directories cannot be
+  // read and whose space is unknown, so that a run under way when it happened can end.
+  bool damaged_ = false;
   std::unordered_map<uint64_t, ImageItem> dirs_;  // the directories handles name
   std::shared_ptr<const ImageDir> listings_;      // keeps the item Subdir returns alive
 };

@@ -15,10 +15,11 @@ namespace dos {
 
 namespace {
 
-// The Sleuth Kit gives every FAT directory entry an address: 2 is the root directory, and
-// from 3 on the entries of the data area count up sector by sector from its first sector.
-constexpr TSK_INUM_T kRootAddress = 2;
-constexpr TSK_INUM_T kFirstEntryAddress = 3;
+// Every directory entry has an address of its own, as The Sleuth Kit numbers them: 2 is the
+// root directory, and from 3 on the entries of the data area count up sector by sector from
+// its first sector.
+constexpr uint64_t kRootAddress = 2;
+constexpr uint64_t kFirstEntryAddress = 3;
 constexpr uint32_t kEntryBytes = 32;
 constexpr uint8_t kAttrLongName = 0x0F;
 constexpr uint8_t kDeletedEntry = 0xE5;
@@ -74,9 +75,13 @@ struct FatLayout {
   uint32_t ClusterSectors = 0;
   uint64_t FatStart = 0;
   uint64_t FatSectors = 0;
-  uint64_t FirstDataSector = 0;  // after the FATs: the FAT12/16 root, or the FAT32 clusters
-  uint64_t Clusters = 0;         // clusters of the data area, numbered from 2
-  std::string Label;             // the boot sector's label, trailing blanks dropped
+  uint64_t FirstDataSector = 0;     // after the FATs: the FAT12/16 root, or the FAT32 clusters
+  uint64_t RootSectors = 0;         // of the FAT12/16 root; 0 for FAT32
+  uint64_t FirstClusterSector = 0;  // of cluster 2
+  uint64_t Clusters = 0;            // clusters of the data area, numbered from 2
+  uint32_t EntryBits = 12;          // of one FAT entry: 12, 16 or 32
+  uint64_t RootCluster = 0;         // the FAT32 root's first cluster; 0 for FAT12/16
+  std::string Label;                // the boot sector's label, trailing blanks dropped
 };
 
 struct FatVolume {
@@ -147,9 +152,12 @@ bool ParseBootSector(const uint8_t* b, bool fat32, FatLayout& l) {
   }
   l.FatStart = reserved;
   l.FirstDataSector = reserved + fatCount * l.FatSectors;
-  uint64_t rootSectors = (rootEntries * kEntryBytes + l.SectorBytes - 1) / l.SectorBytes;
-  uint64_t firstCluster = l.FirstDataSector + rootSectors;
-  l.Clusters = totalSectors > firstCluster ? (totalSectors - firstCluster) / l.ClusterSectors : 0;
+  l.RootSectors = fat32 ? 0 : (rootEntries * kEntryBytes + l.SectorBytes - 1) / l.SectorBytes;
+  l.FirstClusterSector = l.FirstDataSector + l.RootSectors;
+  l.Clusters = totalSectors > l.FirstClusterSector
+                   ? (totalSectors - l.FirstClusterSector) / l.ClusterSectors
+                   : 0;
+  if (fat32) l.RootCluster = Le32(b + 44) & 0x0FFFFFFF;
   const uint8_t* ext = b + (fat32 ? 64 : 36);  // the extended boot record
   if (ext[2] == 0x29) l.Label = StoredLabel(ext + 7);
   if (l.Label == "NO NAME") l.Label.clear();
@@ -164,6 +172,9 @@ bool ReadLayout(FatVolume& v) {
     TSK_OFF_T at = static_cast<TSK_OFF_T>(sector * v.Fs->block_size);
     if (tsk_fs_read(v.Fs, at, reinterpret_cast<char*>(boot), sizeof boot) != sizeof boot) break;
     if (ParseBootSector(boot, fat32, v.Layout) && v.Layout.SectorBytes == v.Fs->block_size) {
+      v.Layout.EntryBits = v.Fs->ftype == TSK_FS_TYPE_FAT12   ? 12
+                           : v.Fs->ftype == TSK_FS_TYPE_FAT16 ? 16
+                                                              : 32;
       return true;
     }
     if (!fat32) break;
@@ -200,18 +211,6 @@ TSK_FS_INFO* OpenFirstFatPartition(TSK_IMG_INFO* img) {
   return fs;
 }
 
-// The 32 stored bytes of the entry at a Sleuth Kit address; false outside the data area.
-bool ReadEntry(FatVolume& v, TSK_INUM_T address, uint8_t (&entry)[kEntryBytes]) {
-  if (address < kFirstEntryAddress) return false;
-  uint64_t perSector = v.Layout.SectorBytes / kEntryBytes;
-  uint64_t index = address - kFirstEntryAddress;
-  uint64_t sector = v.Layout.FirstDataSector + index / perSector;
-  if (sector >= v.Fs->block_count) return false;
-  uint64_t at = sector * v.Layout.SectorBytes + index % perSector * kEntryBytes;
-  return tsk_fs_read(v.Fs, static_cast<TSK_OFF_T>(at), reinterpret_cast<char*>(entry),
-                     kEntryBytes) == kEntryBytes;
-}
-
 FileEntry EntryOf(const uint8_t* e) {
   FileEntry f;
   f.Attr = e[11] & 0x3F;
@@ -221,35 +220,112 @@ FileEntry EntryOf(const uint8_t* e) {
   return f;
 }
 
-// "." and "..", which The Sleuth Kit gives the addresses of the directories they stand for.
-bool IsDotName(const TSK_FS_NAME& name) {
-  return name.name && (std::strcmp(name.name, ".") == 0 || std::strcmp(name.name, "..") == 0);
+uint64_t StoredCluster(const FatLayout& l, const uint8_t* e) {
+  uint64_t low = Le16(e + 26);
+  return l.EntryBits == 32 ? (low | static_cast<uint64_t>(Le16(e + 20)) << 16) & 0x0FFFFFFF : low;
 }
 
-// Takes one name of a listing into `out`: a file or directory, or the root's label.
-void TakeName(FatVolume& v, const TSK_FS_NAME& name, bool atRoot, ImageDir& out) {
-  if (!(name.flags & TSK_FS_NAME_FLAG_ALLOC) || name.type == TSK_FS_NAME_TYPE_VIRT ||
-      name.type == TSK_FS_NAME_TYPE_VIRT_DIR || IsDotName(name)) {
+// The place of the directory whose entry stores `cluster`: 0, as ".." stores it, is the root.
+uint64_t PlaceOf(const FatLayout& l, uint64_t cluster) {
+  return cluster == 0 ? l.RootCluster : cluster;
+}
+
+bool IsCluster(const FatLayout& l, uint64_t cluster) {
+  return cluster >= 2 && cluster < l.Clusters + 2;
+}
+
+// The FAT's entry for `cluster`, read from its first copy; false when it cannot be read.
+bool NextCluster(FatVolume& v, uint64_t cluster, uint64_t& next) {
+  const FatLayout& l = v.Layout;
+  uint64_t at = l.FatStart * l.SectorBytes + cluster * l.EntryBits / 8;
+  uint8_t b[4] = {};
+  size_t bytes = l.EntryBits == 32 ? 4 : 2;
+  if (tsk_fs_read(v.Fs, static_cast<TSK_OFF_T>(at), reinterpret_cast<char*>(b), bytes) !=
+      static_cast<ssize_t>(bytes)) {
+    return false;
+  }
+  next = l.EntryBits == 12   ? (Le16(b) >> (cluster % 2 ? 4 : 0)) & 0xFFF
+         : l.EntryBits == 16 ? Le16(b)
+                             : Le32(b) & 0x0FFFFFFF;
+  return true;
+}
+
+// The sectors that hold the records of the directory at `place`, in order: the FAT12/16
+// root's region, else the sectors of its cluster chain. The chain ends at its end mark, at a
+// value that names no cluster, or where it would run into itself again.
+bool DirSectors(FatVolume& v, uint64_t place, std::vector<uint64_t>& sectors) {
+  const FatLayout& l = v.Layout;
+  if (place == 0) {
+    for (uint64_t s = 0; s < l.RootSectors; ++s) sectors.push_back(l.FirstDataSector + s);
+    return true;
+  }
+  if (!IsCluster(l, place)) return false;
+  std::set<uint64_t> met;
+  for (uint64_t c = place; IsCluster(l, c) && met.insert(c).second;) {
+    uint64_t first = l.FirstClusterSector + (c - 2) * l.ClusterSectors;
+    for (uint64_t s = 0; s < l.ClusterSectors; ++s) sectors.push_back(first + s);
+    if (!NextCluster(v, c, c)) break;
+  }
+  return true;
+}
+
+bool IsDotEntry(const uint8_t* e) {
+  return e[0] == '.' && e[1] == ' ' && (e[11] & kAttrDirectory);
+}
+
+// Where one listing stands: the entries of a directory are read sector by sector.
+struct DirReading {
+  FatVolume& Volume;
+  bool AtRoot;
+  ImageDir& Out;
+  bool Ended = false;  // a free entry (first byte 00h) ends the directory
+  bool First = true;   // the directory's first entry is next
+  std::vector<uint8_t> Sector = std::vector<uint8_t>(Volume.Layout.SectorBytes);
+};
+
+// Takes one stored entry into the listing: a file or directory, or the root's label.
+void TakeEntry(DirReading& r, const uint8_t* e, uint64_t address) {
+  if (e[0] == 0) {
+    r.Ended = true;
     return;
   }
-  uint8_t e[kEntryBytes];
-  if (!ReadEntry(v, name.meta_addr, e)) return;
-  if (e[0] == 0 || e[0] == kDeletedEntry || e[0] == '.' || (e[11] & 0x3F) == kAttrLongName) {
-    return;
-  }
+  // "." and "..", the only names that begin with a dot, stand for directories listed elsewhere.
+  if (e[0] == kDeletedEntry || e[0] == '.' || (e[11] & 0x3F) == kAttrLongName) return;
   if (e[11] & kAttrVolume) {
-    if (atRoot && out.Label.empty()) {
-      out.Label = StoredLabel(e);
-      out.LabelTime = EntryOf(e).Time;
+    if (r.AtRoot && r.Out.Label.empty()) {
+      r.Out.Label = StoredLabel(e);
+      r.Out.LabelTime = EntryOf(e).Time;
     }
     return;
   }
   ImageItem item;
   item.Entry = EntryOf(e);
-  if (item.Entry.Name.empty() || item.Entry.Name[0] == '.') return;
+  if (item.Entry.Name.empty() || item.Entry.Name[0] == '.') return;  // a name of blanks
   item.Stored = item.Entry.Name;
-  item.Start = name.meta_addr;
-  out.Items.push_back(std::move(item));
+  item.Start = address;
+  item.Place = PlaceOf(r.Volume.Layout, StoredCluster(r.Volume.Layout, e));
+  r.Out.Items.push_back(std::move(item));
+}
+
+// A sub-directory's records begin with its "." entry: a file flagged as a directory has none,
+// and its bytes are no entries to list. False when the sector cannot be read.
+bool TakeSector(DirReading& r, uint64_t sector) {
+  const FatLayout& l = r.Volume.Layout;
+  std::vector<uint8_t>& bytes = r.Sector;
+  if (tsk_fs_read(r.Volume.Fs, static_cast<TSK_OFF_T>(sector * l.SectorBytes),
+                  reinterpret_cast<char*>(bytes.data()),
+                  bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    return false;
+  }
+  uint64_t perSector = l.SectorBytes / kEntryBytes;
+  uint64_t base = kFirstEntryAddress + (sector - l.FirstDataSector) * perSector;
+  for (uint64_t i = 0; i < perSector && !r.Ended; ++i) {
+    const uint8_t* e = &bytes[i * kEntryBytes];
+    if (r.First && !r.AtRoot && !IsDotEntry(e)) return false;
+    r.First = false;
+    TakeEntry(r, e, base + i);
+  }
+  return true;
 }
 
 // A name met again in a damaged directory is left out, so each entry keeps its own.
@@ -260,7 +336,7 @@ void DropRepeatedNames(std::vector<ImageItem>& items) {
               items.end());
 }
 
-// Free entries among clusters 2 .. Clusters + 1, as far as the FAT can be read.
+// Free entries among clusters 2 .. Clusters + 1; 0 when the FAT cannot be read to their end.
 int64_t CountFreeClusters(FatVolume& v) {
   const FatLayout& l = v.Layout;
   uint32_t bits = v.Fs->ftype == TSK_FS_TYPE_FAT12   ? 12
@@ -277,6 +353,7 @@ int64_t CountFreeClusters(FatVolume& v) {
     TSK_OFF_T at = static_cast<TSK_OFF_T>(l.FatStart * l.SectorBytes + first * bits / 8);
     if (tsk_fs_read(v.Fs, at, reinterpret_cast<char*>(buf.data()), bytes) !=
         static_cast<ssize_t>(bytes)) {
+      free = 0;  // not known
       break;
     }
     buf[bytes] = 0;
@@ -316,27 +393,24 @@ ImageKind FatKind(const FatVolume& volume) {
   return volume.Fs->ftype == TSK_FS_TYPE_FAT16 ? ImageKind::Fat16 : ImageKind::Fat32;
 }
 
-ImageItem FatRoot(const FatVolume&) {
+ImageItem FatRoot(const FatVolume& volume) {
   ImageItem root;
   root.Entry.Attr = kAttrDirectory;
   root.Start = kRootAddress;
+  root.Place = volume.Layout.RootCluster;
   return root;
 }
 
 void ListFatDir(FatVolume& volume, const ImageItem& dir, ImageDir& out) {
   out = ImageDir();
   out.Self = dir.Entry;
-  TSK_FS_DIR* d = tsk_fs_dir_open_meta(volume.Fs, dir.Start);
-  if (!d) {
-    out.Readable = false;
-    tsk_error_reset();
-    return;
+  DirReading reading{volume, dir.Place == volume.Layout.RootCluster, out};
+  std::vector<uint64_t> sectors;
+  bool read = DirSectors(volume, dir.Place, sectors);
+  for (size_t i = 0; read && i < sectors.size() && !reading.Ended; ++i) {
+    read = TakeSector(reading, sectors[i]);
   }
-  for (size_t i = 0, n = tsk_fs_dir_getsize(d); i < n; ++i) {
-    const TSK_FS_NAME* name = tsk_fs_dir_get_name(d, i);
-    if (name) TakeName(volume, *name, dir.Start == kRootAddress, out);
-  }
-  tsk_fs_dir_close(d);
+  if (!read) out = ImageDir{false, dir.Entry, {}, "", 0};
   DropRepeatedNames(out.Items);
   tsk_error_reset();
 }

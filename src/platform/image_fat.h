@@ -1,5 +1,6 @@
-// FAT12, FAT16 and FAT32 file systems inside an image file, read with The Sleuth Kit: the
-// directories with their stored short names, attributes and times, the label and the space.
+// FAT12, FAT16 and FAT32 file systems inside an image file, found and read with The Sleuth
+// Kit: the directories, read from their own records through the FAT, with their stored short
+// names, attributes and times, the label and the space.
 #pragma once
 
 #include <cstdint>
@@ -28,15 +29,19 @@ ImageKind FatKind(const FatVolume& volume);
 ImageItem FatRoot(const FatVolume& volume);
 
 // Lists the directory `dir` (FatRoot or an item of a listing with the directory bit): its
-// allocated entries with their stored 8.3 names, upper-cased, attributes and date-times;
-// deleted and long-name entries are left out. Readable false when its records cannot be read.
+// entries up to the first free one, with their stored 8.3 names, upper-cased, attributes and
+// date-times, whatever their first cluster; deleted and long-name entries are left out. A
+// directory's cluster chain is followed until it ends, leaves the data area or runs into
+// itself. Readable false when its records cannot be read: its first cluster lies outside the
+// data area, a sector cannot be read, or a sub-directory's records do not begin with its "."
+// entry (a file flagged as a directory).
 void ListFatDir(FatVolume& volume, const ImageItem& dir, ImageDir& out);
 
 // The label of the boot sector (trailing blanks dropped), "" when it has none or "NO NAME".
 std::string FatBootLabel(const FatVolume& volume);
 
 // Free bytes (free clusters times the cluster size) and total bytes (all clusters of the data
-// area). A part of the FAT that cannot be read counts as used.
+// area). Free is 0, not known, when the FAT cannot be read to its end (an image cut short).
 void FatDiskSpace(FatVolume& volume, int64_t& freeBytes, int64_t& totalBytes);
 
 }  // namespace dos

@@ -109,7 +109,7 @@ ImageItem ItemOf(const IsoRecord& r) {
   if (r.Flags & kFlagHidden) item.Entry.Attr |= kAttrHidden;
   item.Entry.Time = LocalRecordingTime(r.Time);
   item.Entry.Size = dir ? 0 : r.Size;
-  item.Start = r.Extent;
+  item.Start = item.Place = r.Extent;
   item.Length = dir ? r.Size : 0;
   return item;
 }

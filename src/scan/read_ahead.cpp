@@ -813,6 +813,12 @@ bool StopRequested(const ReadControl& control) {
   return control.State->Stopping;
 }
 
+bool ReadsConsumersNext(ReadControl& control) {
+  ReadAheadState& s = *control.State;
+  Lock lock(s.Mutex);
+  return control.Job == s.Head;
+}
+
 ReadAhead::ReadAhead(DirReader& reader, std::unique_ptr<DirRead> start, int workers,
                      const ReadAheadLimits& limits)
     : State(std::make_unique<ReadAheadState>()) {

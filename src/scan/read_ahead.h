@@ -46,6 +46,10 @@ void HandOnSubdirs(ReadControl& control, std::vector<std::unique_ptr<DirRead>>& 
 // True once the read-ahead is stopping; a long step polls it and returns early.
 bool StopRequested(const ReadControl& control);
 
+// True when the directory being read is the one the consumer takes next: it has taken every
+// directory before it in walk order. It stays so until the consumer has taken it.
+bool ReadsConsumersNext(ReadControl& control);
+
 // The work of reading one directory, in four steps run one after the other. Steps of
 // different directories run at once on different threads; the two ranged steps of one
 // directory are cut into ranges that may run at once, each touching only its own range: the

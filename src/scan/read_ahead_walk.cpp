@@ -13,6 +13,7 @@
 #include "platform/program_stop.h"
 #include "platform/short_names.h"
 #include "platform/table_spares.h"
+#include "scan/ahead_places.h"
 #include "scan/dir_queue.h"
 #include "scan/dir_reading.h"
 #include "scan/file_table.h"
@@ -36,7 +37,9 @@ struct AheadDir : DirRead {
   std::string Medium;     // its medium path below the drive's root
   SharedHandle Parent;    // the parent held open until this is listed; null: open by Medium
   dos::DirHandle Handle;  // this directory, while it is read and its sub-directories opened
-  bool Entered = false;   // it was opened
+  bool Entered = false;   // it was opened, and no directory before it listed its place
+  bool Placed = false;    // listed at Where.Place (AheadPlaces)
+  PlacedDir Where;        // Serial and Depth set when it is found
   bool Named = false;     // its entries have their 8.3 names
   std::atomic<bool> AnyGone{false};  // a stat range found an entry gone
   dos::DirTable Table;
@@ -81,9 +84,23 @@ void MakeFresh(AheadDir& dir) {
   dir.HostName.clear();
   dir.Medium.clear();
   dir.Entered = false;
+  dir.Placed = false;
+  dir.Where = PlacedDir{};
   dir.Named = false;
   dir.AnyGone = false;
   dir.Table = dos::DirTable{};
+}
+
+// What the consumer hands on of a directory whose place was listed before: word that it
+// cannot be read.
+void MakeUnread(AheadDir& dir) {
+  dos::DirListing& l = dir.Listing;
+  l.Readable = false;
+  l.Entries.clear();
+  l.RowsPerChunk = 0;
+  l.RowChunks.clear();
+  l.RowEnds.clear();
+  dir.Entered = false;
 }
 
 // The storage of the name table of the last small directory a thread settled, for the next it
@@ -164,14 +181,27 @@ class AheadReader : public DirReader {
  public:
   AheadReader(const Settings& set, const WalkStart& start, const dos::ListingSink& sink,
               const AheadWalkOptions& options)
-      : set_(set), start_(start), sink_(sink), options_(options) {}
+      : set_(set),
+        start_(start),
+        sink_(sink),
+        options_(options),
+        namesStored_(start.Found && start.Kind->NamesItsEntries()) {}
 
-  std::unique_ptr<AheadDir> StartDir() const {
+  std::unique_ptr<AheadDir> StartDir() {
     auto dir = std::make_unique<AheadDir>();
     dir->Listing.Path = start_.StartPath;
     dir->IsStart = true;
     dir->Medium = start_.Medium;
+    dir->Where.Serial = ++serials_;
     return dir;
+  }
+
+  // What the consumer does with the next directory in walk order.
+  PlaceTaken Take(AheadDir& dir) {
+    if (!dir.Placed && !places_.Passing()) return PlaceTaken::kWrite;
+    PlaceTaken taken = places_.Take(dir.Where, dir.Placed);
+    if (taken == PlaceTaken::kListedBefore) MakeUnread(dir);
+    return taken;
   }
 
   bool ListNames(DirRead& d, ReadControl& control, size_t& names) override {
@@ -179,6 +209,15 @@ class AheadReader : public DirReader {
     if (options_.BeforeRead) options_.BeforeRead(dir.Listing.Path);
     names = 0;
     dir.Entered = Open(dir);
+    PlaceClaim claim = dir.Entered ? ClaimPlace(dir, control) : PlaceClaim::kList;
+    if (claim == PlaceClaim::kWait) {
+      DropNames(dir);
+      return false;
+    }
+    if (claim == PlaceClaim::kSkip) {
+      dir.Handle.Close();
+      dir.Entered = false;
+    }
     dir.Listing.Readable = dir.Entered;
     if (!dir.Entered) return true;
     LendTableStorage(dir.Table);
@@ -225,9 +264,11 @@ class AheadReader : public DirReader {
     }
   }
 
+  // A medium that stores its entries' names gave them with the listing: they are never made
+  // again by the rule for host names, which would change the stored bytes.
   void NameEntries(DirRead& d) override {
     auto& dir = static_cast<AheadDir&>(d);
-    if (dir.Listing.Readable) dos::AssignShortNames(dir.Table);
+    if (dir.Listing.Readable && !namesStored_) dos::AssignShortNames(dir.Table);
     dir.Named = true;
   }
 
@@ -277,6 +318,15 @@ class AheadReader : public DirReader {
     return true;
   }
 
+  // Claims the place of a directory just opened, on a medium that has places.
+  PlaceClaim ClaimPlace(AheadDir& dir, ReadControl& control) {
+    dir.Placed = start_.Kind->DirPlace(dir.Handle, dir.Where.Place);
+    if (!dir.Placed) return PlaceClaim::kList;
+    PlaceClaim claim = places_.Claim(dir.Where, ReadsConsumersNext(control));
+    dir.Placed = claim == PlaceClaim::kList;
+    return claim;
+  }
+
   bool Open(AheadDir& dir) {
     if (!start_.Found) return false;
     int code;
@@ -314,6 +364,8 @@ class AheadReader : public DirReader {
     sub->HostName.assign(item.HostName);
     dos::JoinMediumInto(sub->Medium, dir.Medium, item.HostName);
     sub->Parent = hold;
+    sub->Where.Serial = ++serials_;
+    sub->Where.Depth = dir.Where.Depth + 1;
     return sub;
   }
 
@@ -321,7 +373,10 @@ class AheadReader : public DirReader {
   const WalkStart& start_;
   const dos::ListingSink& sink_;
   const AheadWalkOptions& options_;
+  const bool namesStored_;
   std::atomic<int> held_{0};
+  std::atomic<uint64_t> serials_{0};
+  AheadPlaces places_;
   DirPool pool_;
 };
 
@@ -346,6 +401,10 @@ void TraverseTreeAhead(dos::Dos& dos, const Settings& set, ScanState& scan,
     if (taken == TakeResult::kInterrupted) continue;
     if (taken != TakeResult::kDir) break;
     auto& dir = static_cast<AheadDir&>(*d);
+    if (reader.Take(dir) == PlaceTaken::kPassOver) {
+      ReleaseDir(ahead);
+      continue;
+    }
     if (dir.Entered) lastEntered = dir.Listing.Path;
     sink.TakeListing(std::move(dir.Listing));
     ReleaseDir(ahead);

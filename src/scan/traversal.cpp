@@ -1,5 +1,6 @@
 #include "scan/traversal.h"
 
+#include <unordered_set>
 #include <utility>
 
 #include "platform/dos_drives.h"
@@ -21,7 +22,18 @@ struct Walk {
   WalkStart Start;
   std::string LastEntered = std::string();  // the last directory opened, "" for none yet
   dos::DirTable Table = dos::DirTable();    // the directory being read, its storage reused
+  // The places (DriveKind::DirPlace) of the directories listed so far, on a medium that has
+  // them: a damaged image may hold a directory inside itself, or two entries of one directory.
+  std::unordered_set<uint64_t> Places = std::unordered_set<uint64_t>();
 };
+
+// False for a directory whose records were listed before in this walk (a cycle, or a second
+// entry of one directory): it is not entered again, so every walk of an image ends, and
+// costs no more than the image holds.
+bool FirstAtItsPlace(Walk& w, const dos::DirHandle& dir) {
+  uint64_t place;
+  return !w.Start.Kind->DirPlace(dir, place) || w.Places.insert(place).second;
+}
 
 // Opens the directory `node` about to be listed: the start path by its resolved place, any
 // other relative to its parent, which its group holds open (or opens again from the root).
@@ -56,7 +68,8 @@ void ListDirectory(Walk& w, const std::string& dir) {
   listing.Path = dir;
   dos::DirHandle handle;
   std::string medium;
-  listing.Readable = OpenListed(w, *SelectNextDir(w.Scan.Queue, dir), handle, medium);
+  listing.Readable = OpenListed(w, *SelectNextDir(w.Scan.Queue, dir), handle, medium) &&
+                     FirstAtItsPlace(w, handle);
   if (listing.Readable) {
     w.LastEntered = dir;
     listing.Readable = w.Start.Kind->ListDir(handle, w.Table) == dos::kOk && w.Table.Readable;

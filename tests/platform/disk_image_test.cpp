@@ -228,13 +228,34 @@ TEST_F(FloppyImageTest, DirectoryPastTheEndOfTheImageCannotBeRead) {
   EXPECT_EQ(dos::ListImageDir(*image, "SUB\\DEEP", dir), dos::kPathNotFound);
 }
 
-TEST_F(FloppyImageTest, EntryPointingOutsideTheFileSystemIsLeftOut) {
-  PatchFile(img_, RootEntryOffset("SUB        ") + 26, std::string("\xA0\x0F", 2));
-  auto image = Open();
-  ASSERT_TRUE(image);
-  auto root = Listing(*image, "");
-  EXPECT_EQ(root->Items.size(), 4u);
-  EXPECT_FALSE(ItemNamed(*root, "SUB"));
+// A damaged entry is still listed: a directory whose records cannot be found cannot be read.
+TEST_F(FloppyImageTest, DirectoryThatCannotBeListedIsListedAndCannotBeRead) {
+  const struct {
+    const char* What;
+    const char* Stored;
+    uint64_t Offset;
+    std::string Bytes;
+    const char* Name;
+  } cases[] = {
+      // Cluster 4000 lies past the floppy's 2847 clusters.
+      {"first cluster out of range", "SUB        ", 26, std::string("\xA0\x0F", 2), "SUB"},
+      // A file's text, read as directory records, does not begin with a "." entry.
+      {"file flagged as a directory", "A       TXT", 11, std::string("\x10", 1), "A.TXT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    unlink(img_.c_str());
+    testing_support::MakeSampleFloppy(dir_, img_);
+    PatchFile(img_, RootEntryOffset(c.Stored) + c.Offset, c.Bytes);
+    auto image = Open();
+    ASSERT_TRUE(image);
+    auto root = Listing(*image, "");
+    EXPECT_EQ(root->Items.size(), 5u);
+    const dos::ImageItem* item = ItemNamed(*root, c.Name);
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->Entry.Attr & dos::kAttrDirectory);
+    EXPECT_FALSE(Listing(*image, c.Name)->Readable);
+  }
 }
 
 TEST_F(FloppyImageTest, LoopingClusterChainEnds) {

@@ -8,9 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "platform/dos_config.h"
 #include "scan/dir_queue.h"
@@ -72,39 +75,86 @@ void MakeMixedTree(const TempDir& root, unsigned seed) {
   }
 }
 
+void MapDrive(WalkFixture& f, const std::string& line) {
+  std::string error;
+  ASSERT_TRUE(dos::ApplyDosMap(f.tp.Plat.dos, line, f.tp.Root.Path(), error)) << error;
+}
+
+// Names whose stored bytes 80h-FFh are code page 437 letters and signs (ÄÖÜÉ╘X~1.MP3 on FAT,
+// ÄÖÜÉ.TXT on ISO 9660), in the root and below it.
+void StoreCp437Names(const std::string& image, bool iso) {
+  if (iso) {
+    testing_support::SetStoredName(image, "ROOT.TXT", "\x8E\x99\x9A\x90");
+    testing_support::SetStoredName(image, "DIR3\\FILE3.TXT", "\xE9\xA0\x82\xFE\xB2");
+    return;
+  }
+  testing_support::SetStoredName(image, "ROOT.TXT", "\x8E\x99\x9A\x90\xD4X~1MP3");
+  testing_support::SetStoredName(image, "DIR3\\FILE3.TXT", "\xE9\xA0\x82 \xFE\xB2  \xE1\xE1\xE1");
+}
+
 TEST(TraverseTreeAhead, HandsOnTheListingsOfTheWalkOnOneThread) {
   const struct {
     const char* Name;
-    std::function<void(const TempDir&)> Make;
+    std::function<std::string(WalkFixture&)> Make;  // returns the start path
   } trees[] = {
-      {"mixed 1", [](const TempDir& r) { MakeMixedTree(r, 1); }},
-      {"mixed 2", [](const TempDir& r) { MakeMixedTree(r, 2); }},
+      {"mixed 1",
+       [](WalkFixture& f) {
+         MakeMixedTree(f.tp.Root, 1);
+         return "C:\\W";
+       }},
+      {"mixed 2",
+       [](WalkFixture& f) {
+         MakeMixedTree(f.tp.Root, 2);
+         return "C:\\W";
+       }},
       {"wide",
-       [](const TempDir& r) {
-         for (int i = 0; i < 300; ++i) r.WriteFile("w/d" + std::to_string(i) + "/f.txt", "");
+       [](WalkFixture& f) {
+         for (int i = 0; i < 300; ++i)
+           f.tp.Root.WriteFile("w/d" + std::to_string(i) + "/f.txt", "");
+         return "C:\\W";
        }},
       {"large directories, stated in parts while they are listed",
-       [](const TempDir& r) {
-         for (int i = 0; i < 3000; ++i) r.WriteFile("w/file " + std::to_string(i) + ".txt", "");
-         for (int i = 0; i < 2500; ++i) r.WriteFile("w/s/f" + std::to_string(i), "");
+       [](WalkFixture& f) {
+         for (int i = 0; i < 3000; ++i)
+           f.tp.Root.WriteFile("w/file " + std::to_string(i) + ".txt", "");
+         for (int i = 0; i < 2500; ++i) f.tp.Root.WriteFile("w/s/f" + std::to_string(i), "");
+         return "C:\\W";
        }},
       {"comb deeper than the directories held open",
-       [](const TempDir& r) {
+       [](WalkFixture& f) {
          std::string path = "w";
          for (size_t level = 0; level < kHeldDirsMax + 40; ++level) {
-           r.MakeDir(path + "/l");
+           f.tp.Root.MakeDir(path + "/l");
            path += "/a";
          }
+         return "C:\\W";
        }},
-      {"missing start", [](const TempDir&) {}},
+      {"missing start", [](WalkFixture&) { return "C:\\W"; }},
+      {"FAT image with names in code page 437",
+       [](WalkFixture& f) {
+         TempDir work;
+         testing_support::MakeFatTree(work, f.tp.Root / "disk.img", 12);
+         StoreCp437Names(f.tp.Root / "disk.img", false);
+         MapDrive(f, "A: = disk.img\n");
+         return "A:\\";
+       }},
+      {"ISO 9660 image with names in code page 437",
+       [](WalkFixture& f) {
+         TempDir work;
+         std::string iso = testing_support::MakeCdTree(work);
+         StoreCp437Names(iso, true);
+         rename(iso.c_str(), (f.tp.Root / "cd.iso").c_str());
+         MapDrive(f, "D: = cd.iso\n");
+         return "D:\\";
+       }},
   };
   ReadAheadLimits parts{65536, 4096, 64};
   for (const auto& tree : trees) {
     WalkFixture f;
-    tree.Make(f.tp.Root);
+    std::string start = tree.Make(f);
     f.Set.SortOption = 'C';
     for (char layout : {'A', 'B', 'E'}) {
-      f.Walk("C:\\W", layout);
+      f.Walk(start, layout);
       std::vector<std::string> single = Described(f.Sink);
       std::string singleCurrent = dos::GetCurrentDir(f.tp.Plat.dos);
       for (int workers : {1, 2, 8}) {
@@ -114,11 +164,92 @@ TEST(TraverseTreeAhead, HandsOnTheListingsOfTheWalkOnOneThread) {
         dos::ChangeDir(f.tp.Plat.dos, "C:\\");
         AheadWalkOptions options = Workers(workers);
         options.Limits = parts;
-        WalkAhead(f, "C:\\W", layout, options);
+        WalkAhead(f, start, layout, options);
         EXPECT_EQ(single, Described(f.Sink));
         EXPECT_EQ(singleCurrent, dos::GetCurrentDir(f.tp.Plat.dos));
       }
       f.Sink.Listings.clear();
+    }
+  }
+}
+
+// The stored bytes 80h-FFh of a FAT name are listed as they are stored, by every walk.
+TEST(TraverseTreeAhead, FatImageNamesKeepTheirStoredBytes) {
+  WalkFixture f;
+  TempDir work;
+  testing_support::MakeFatTree(work, f.tp.Root / "disk.img", 12);
+  StoreCp437Names(f.tp.Root / "disk.img", false);
+  MapDrive(f, "A: = disk.img\n");
+  for (int workers : {0, 8}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    f.Sink.Listings.clear();
+    dos::ChangeDir(f.tp.Plat.dos, "A:\\");
+    WalkAhead(f, "A:", 'A', Workers(workers));
+    EXPECT_EQ(f.Sink.NamesIn("A:"), std::vector<std::string>{"\x8E\x99\x9A\x90\xD4X~1.MP3"});
+    EXPECT_EQ(f.Sink.NamesIn("A:\\DIR3"),
+              std::vector<std::string>{"\xE9\xA0\x90_\xFE\xB2.\xE1\xE1\xE1"});
+  }
+}
+
+// A damaged image holds a directory inside itself, or one directory under two entries: every
+// walk ends, listing each directory once, and the one met again cannot be read.
+TEST(TraverseTreeAhead, ImageDirectoryMetAgainCannotBeReadAndEveryWalkEnds) {
+  const struct {
+    const char* What;
+    int FatBits;         // 0: an ISO 9660 image
+    const char* Dir;     // the directory whose entry is patched
+    const char* Onto;    // to hold the place of this one
+    const char* Unread;  // the listing that cannot be read
+  } cases[] = {
+      {"FAT12, DIR2 holding DIR1", 12, "DIR1\\DIR2", "DIR1", "A:\\DIR1\\DIR2"},
+      {"FAT12, DIR2 holding the root", 12, "DIR1\\DIR2", "", "A:\\DIR1\\DIR2"},
+      {"FAT16, DIR2 holding DIR1", 16, "DIR1\\DIR2", "DIR1", "A:\\DIR1\\DIR2"},
+      {"FAT16, DIR2 holding the root", 16, "DIR1\\DIR2", "", "A:\\DIR1\\DIR2"},
+      {"FAT32, DIR2 holding DIR1", 32, "DIR1\\DIR2", "DIR1", "A:\\DIR1\\DIR2"},
+      {"FAT32, DIR2 holding the root", 32, "DIR1\\DIR2", "", "A:\\DIR1\\DIR2"},
+      {"FAT12, DIR3 sharing DIR2", 12, "DIR3", "DIR1\\DIR2", "A:\\DIR3"},
+      {"ISO 9660, DIR2 holding the root", 0, "DIR1\\DIR2", "", "A:\\DIR1\\DIR2"},
+      {"ISO 9660, DIR2 holding DIR1", 0, "DIR1\\DIR2", "DIR1", "A:\\DIR1\\DIR2"},
+      {"ISO 9660, DIR1 holding its sibling DIR3", 0, "DIR1", "DIR3", "A:\\DIR3"},
+      {"ISO 9660, DIR3 sharing DIR2", 0, "DIR3", "DIR1\\DIR2", "A:\\DIR3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    WalkFixture f;
+    TempDir work;
+    std::string image = f.tp.Root / "disk.img";
+    if (c.FatBits) {
+      testing_support::MakeFatTree(work, image, c.FatBits);
+    } else {
+      ASSERT_EQ(rename(testing_support::MakeCdTree(work).c_str(), image.c_str()), 0);
+    }
+    testing_support::SetStoredPlace(image, c.Dir, testing_support::StoredPlace(image, c.Onto));
+    MapDrive(f, "A: = disk.img\n");
+    f.Walk("A:");
+    std::vector<std::string> single = Described(f.Sink);
+    EXPECT_EQ(f.Sink.NamesIn(c.Unread), std::vector<std::string>{"(cannot be read)"});
+    std::vector<std::string> paths = f.Sink.Paths();
+    EXPECT_LE(paths.size(), 5u);  // the tree's own directories, each once
+    for (const std::string& path : paths) {
+      EXPECT_EQ(std::count(paths.begin(), paths.end(), path), 1) << path;
+      EXPECT_NE(path.rfind(std::string(c.Unread) + "\\", 0), 0u) << path;
+    }
+    // Each walk lists the image afresh; workers reading ahead list what one thread lists, also
+    // when a later directory of two that share their records is read before the earlier.
+    for (int workers : {0, 1, 2, 8}) {
+      for (bool slowDir1 : {false, true}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers" + (slowDir1 ? ", DIR1 read late" : ""));
+        f.Sink.Listings.clear();
+        AheadWalkOptions options = Workers(workers);
+        if (slowDir1) {
+          options.BeforeRead = [](const std::string& dir) {
+            if (dir == "A:\\DIR1") std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          };
+        }
+        dos::ChangeDir(f.tp.Plat.dos, "A:\\");  // each walk starts from the root
+        WalkAhead(f, "A:", 'A', options);
+        EXPECT_EQ(single, Described(f.Sink));
+      }
     }
   }
 }

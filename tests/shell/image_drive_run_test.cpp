@@ -11,6 +11,7 @@
 
 #include "platform/dos_config.h"
 #include "platform/dos_drives.h"
+#include "platform/headless_backend.h"
 #include "shell/option_prompts.h"
 #include "shell/process_disk.h"
 #include "shell/program.h"
@@ -191,6 +192,95 @@ TEST(ImageDriveRun, DirectoryThatCannotBeReadIsShownSoAndTheRunGoesOn) {
   std::string text = tp.Root.ReadFile("OUT/CAT.TXT");
   EXPECT_NE(text.find("\r\nA:\\SUB\r\n(cannot be read)\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("This listing:     4  files"), std::string::npos) << text;
+}
+
+// Answers every key wait with Enter, cutting the image to nothing at the first: the screen's
+// first page is full and the walk is under way.
+class TruncatingScreen : public dos::HeadlessBackend {
+ public:
+  explicit TruncatingScreen(std::string image) : image_(std::move(image)) {}
+  bool KeyWaiting() override { return false; }
+  dos::PcKey ReadKey() override {
+    if (Waits++ == 0) {
+      EXPECT_EQ(truncate(image_.c_str(), 0), 0);
+    }
+    if (Waits > 50) throw dos::KeysExhausted();
+    return dos::PcKey{'\r', 0};
+  }
+  int Waits = 0;
+
+ private:
+  std::string image_;
+};
+
+TEST(ImageDriveRun, ImageTruncatedDuringTheRunEndsItWithItsSpaceUnknown) {
+  TestPlatform tp;
+  TempDir work;
+  std::string img = tp.Root / "floppy.img";
+  ASSERT_TRUE(testing_support::RunTool({"mkfs.fat", "-C", img, "1440"}));
+  // The root fills the first screen page; SUB waits for its turn when the image is cut. Its
+  // records lie past a large file, far from anything read before (and kept by the reader).
+  work.WriteFile("BIG.DAT", std::string(300000, 'b'));
+  std::vector<std::string> copy = {"mcopy", "-i", img, work / "BIG.DAT"};
+  for (int i = 0; i < 30; ++i) {
+    std::string name = "F" + std::to_string(i) + ".TXT";
+    work.WriteFile(name, "x");
+    copy.push_back(work / name);
+  }
+  copy.push_back("::/");
+  ASSERT_TRUE(testing_support::RunTool(copy));
+  work.WriteFile("LOST.TXT", "lost");
+  ASSERT_TRUE(testing_support::RunTool({"mmd", "-i", img, "::/SUB"}));
+  ASSERT_TRUE(testing_support::RunTool({"mcopy", "-i", img, work / "LOST.TXT", "::/SUB"}));
+  MapDrives(tp, "A: = floppy.img\n");
+  TruncatingScreen screen(img);
+  dos::InitConsole(tp.Plat.con, &screen);
+  Program prog(tp.Plat);
+  prog.WalkWorkers = 0;  // no worker has read SUB before the image is cut
+  prog.Set.StartPath = "A:";
+  ProcessDisk(prog);
+  EXPECT_GE(screen.Waits, 2);  // the page, then the end of the catalogue
+  EXPECT_EQ(prog.Rep.Values.ListedFiles, 31);
+  EXPECT_EQ(prog.Rep.Values.DiskFree, 0);
+  EXPECT_EQ(prog.Rep.Values.DiskTotal, 0);
+  EXPECT_EQ(prog.Rep.Values.DiskUsed, 0);
+}
+
+// A directory inside itself is catalogued once, as a directory that cannot be read, and the
+// run ends as on a sound disk, with the walk on one thread or with workers reading ahead.
+TEST(ImageDriveRun, DirectoryInsideItselfIsCataloguedAsOneThatCannotBeRead) {
+  const struct {
+    const char* What;
+    int FatBits;  // 0: ISO 9660
+  } cases[] = {{"FAT32", 32}, {"ISO 9660", 0}};
+  for (const auto& c : cases) {
+    for (int workers : {0, 8}) {
+      SCOPED_TRACE(std::string(c.What) + ", " + std::to_string(workers) + " workers");
+      TestPlatform tp;
+      TempDir work;
+      std::string img = tp.Root / "disk.img";
+      if (c.FatBits) {
+        testing_support::MakeFatTree(work, img, c.FatBits);
+      } else {
+        ASSERT_EQ(rename(testing_support::MakeCdTree(work).c_str(), img.c_str()), 0);
+      }
+      testing_support::SetStoredPlace(img, "DIR1\\DIR2", testing_support::StoredPlace(img, ""));
+      MapDrives(tp, "A: = disk.img\n");
+      tp.Root.MakeDir("OUT");
+      Program prog(tp.Plat);
+      prog.WalkWorkers = workers;
+      prog.Set.Destination = 'E';
+      prog.Set.PortName = "C:\\OUT\\CAT.TXT";
+      prog.Set.ToTextFile = true;
+      prog.Set.StartPath = "A:";
+      ProcessDisk(prog);
+      std::string text = tp.Root.ReadFile("OUT/CAT.TXT");
+      EXPECT_NE(text.find("\r\nA:\\DIR1\\DIR2\r\n(cannot be read)\r\n\r\nA:\\DIR3\r\n"),
+                std::string::npos)
+          << text;
+      EXPECT_NE(text.find("This listing:     2  files"), std::string::npos) << text;
+    }
+  }
 }
 
 TEST(ImageDriveRun, OutputFileCannotLandOnAnImage) {

@@ -202,6 +202,152 @@ std::string MakeSampleCd(const TempDir& work, const std::vector<std::string>& op
 
 namespace {
 
+void WriteTree(const TempDir& work, const std::string& root) {
+  for (const char* file :
+       {"ROOT.TXT", "DIR1/DIR2/FILE2.TXT", "DIR1/DIR2/DIR4/FILE4.TXT", "DIR3/FILE3.TXT"}) {
+    work.WriteFile(root + "/" + file, std::string(file) + "\n");
+  }
+}
+
+uint32_t Le(const std::string& bytes, size_t at, size_t count) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < count; ++i)
+    v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
+  return v;
+}
+
+std::string LeBytes(uint32_t v, size_t count) {
+  std::string out;
+  for (size_t i = 0; i < count; ++i) out += static_cast<char>(v >> (8 * i));
+  return out;
+}
+
+std::vector<std::string> Components(const std::string& dosPath) {
+  std::vector<std::string> parts;
+  std::stringstream in(dosPath);
+  for (std::string part; std::getline(in, part, '\\');) parts.push_back(part);
+  return parts;
+}
+
+bool IsIsoImage(const std::string& image) {
+  return ReadFileAt(image, 16 * 2048 + 1, 5) == "CD001";
+}
+
+// A FAT file system's layout, read from its boot sector.
+struct FatGeometry {
+  uint64_t SectorBytes, ClusterBytes, RootOffset, RootBytes, FirstCluster;
+  bool Fat32;
+  uint64_t ClusterOffset(uint32_t cluster) const {
+    return FirstCluster + (cluster - 2) * ClusterBytes;
+  }
+};
+
+FatGeometry FatGeometryOf(const std::string& img) {
+  std::string b = ReadFileAt(img, 0, 512);
+  FatGeometry g{};
+  g.SectorBytes = Le(b, 11, 2);
+  g.ClusterBytes = g.SectorBytes * static_cast<uint8_t>(b[13]);
+  uint64_t fatSectors = Le(b, 22, 2) ? Le(b, 22, 2) : Le(b, 36, 4);
+  g.Fat32 = Le(b, 22, 2) == 0;
+  uint64_t data = (Le(b, 14, 2) + static_cast<uint8_t>(b[16]) * fatSectors) * g.SectorBytes;
+  g.RootBytes = g.Fat32 ? g.ClusterBytes : Le(b, 17, 2) * 32;
+  g.FirstCluster = data + (g.Fat32 ? 0 : g.RootBytes);
+  g.RootOffset = g.Fat32 ? g.FirstCluster + (Le(b, 44, 4) - 2) * g.ClusterBytes : data;
+  return g;
+}
+
+// The offset of the 32-byte entry at `dosPath` of a FAT image.
+uint64_t FatEntryOffset(const std::string& img, const std::string& dosPath) {
+  FatGeometry g = FatGeometryOf(img);
+  uint64_t dir = g.RootOffset, bytes = g.RootBytes, found = 0;
+  for (const std::string& part : Components(dosPath)) {
+    size_t dot = part.find('.');
+    std::string base = part.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : part.substr(dot + 1);
+    std::string stored =
+        base + std::string(8 - base.size(), ' ') + ext + std::string(3 - ext.size(), ' ');
+    std::string records = ReadFileAt(img, dir, bytes);
+    found = 0;
+    for (size_t at = 0; at + 32 <= records.size() && !found; at += 32) {
+      if (records.compare(at, 11, stored) == 0) found = dir + at;
+    }
+    EXPECT_NE(found, 0u) << "no entry " << dosPath;
+    if (!found) return 0;
+    std::string entry = ReadFileAt(img, found, 32);
+    dir = g.ClusterOffset(Le(entry, 26, 2) | (g.Fat32 ? Le(entry, 20, 2) << 16 : 0));
+    bytes = g.ClusterBytes;
+  }
+  return found;
+}
+
+// The offset of the directory record at `dosPath` of an ISO 9660 image; the root's lies in the
+// primary volume descriptor.
+uint64_t IsoRecordOffset(const std::string& iso, const std::string& dosPath) {
+  uint64_t found = 16 * 2048 + 156;
+  for (const std::string& part : Components(dosPath)) {
+    std::string record = ReadFileAt(iso, found, 34);
+    uint64_t dir = uint64_t{Le(record, 2, 4)} * 2048;
+    std::string records = ReadFileAt(iso, dir, Le(record, 10, 4));
+    found = 0;
+    for (size_t at = 0; at < records.size() && records[at] != 0 && !found;
+         at += static_cast<uint8_t>(records[at])) {
+      std::string name = records.substr(at + 33, static_cast<uint8_t>(records[at + 32]));
+      name = name.substr(0, name.find(';'));
+      if (!name.empty() && name.back() == '.') name.pop_back();
+      if (name == part) found = dir + at;
+    }
+    EXPECT_NE(found, 0u) << "no record " << dosPath;
+    if (!found) return 0;
+  }
+  return found;
+}
+
+}  // namespace
+
+void MakeFatTree(const TempDir& work, const std::string& img, int fatBits) {
+  WriteTree(work, "fat");
+  // The smallest sizes mkfs.fat makes each kind in, in KiB.
+  std::string size = fatBits == 12 ? "1440" : fatBits == 16 ? "32768" : "40960";
+  ASSERT_TRUE(RunTool({"mkfs.fat", "-C", "-F", std::to_string(fatBits), img, size}));
+  ASSERT_TRUE(RunTool({"mcopy", "-s", "-i", img, work / "fat/ROOT.TXT", work / "fat/DIR1",
+                       work / "fat/DIR3", "::/"}));
+}
+
+std::string MakeCdTree(const TempDir& work) {
+  WriteTree(work, "tree");
+  std::string iso = work / "tree.iso";
+  EXPECT_TRUE(RunTool({"genisoimage", "-quiet", "-o", iso, work / "tree"}));
+  return iso;
+}
+
+uint32_t StoredPlace(const std::string& image, const std::string& dosPath) {
+  if (IsIsoImage(image)) return Le(ReadFileAt(image, IsoRecordOffset(image, dosPath), 6), 2, 4);
+  FatGeometry g = FatGeometryOf(image);
+  if (dosPath.empty()) return g.Fat32 ? Le(ReadFileAt(image, 44, 4), 0, 4) : 0;
+  std::string entry = ReadFileAt(image, FatEntryOffset(image, dosPath), 32);
+  return Le(entry, 26, 2) | (g.Fat32 ? Le(entry, 20, 2) << 16 : 0);
+}
+
+void SetStoredPlace(const std::string& image, const std::string& dosPath, uint32_t place) {
+  if (IsIsoImage(image)) {
+    std::string big = LeBytes(place, 4);
+    std::reverse(big.begin(), big.end());
+    PatchFile(image, IsoRecordOffset(image, dosPath) + 2, LeBytes(place, 4) + big);
+    return;
+  }
+  uint64_t at = FatEntryOffset(image, dosPath);
+  PatchFile(image, at + 26, LeBytes(place, 2));
+  if (FatGeometryOf(image).Fat32) PatchFile(image, at + 20, LeBytes(place >> 16, 2));
+}
+
+void SetStoredName(const std::string& image, const std::string& dosPath, const std::string& bytes) {
+  uint64_t at =
+      IsIsoImage(image) ? IsoRecordOffset(image, dosPath) + 33 : FatEntryOffset(image, dosPath);
+  PatchFile(image, at, bytes);
+}
+
+namespace {
+
 // A tool's listing: directory headings (the path in the first group of `heading`), each
 // followed by lines that `entry` takes as rows or passes over.
 std::map<std::string, std::vector<ToolRow>> ParseListing(

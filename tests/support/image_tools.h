@@ -41,6 +41,23 @@ std::string MakeSampleCd(const TempDir& work, const std::vector<std::string>& op
 // The UTC time "YYYY-MM-DD HH:MM:SS" of each entry of the sample CD, by its ISO 9660 name.
 const std::map<std::string, std::string>& SampleCdTimes();
 
+// A small tree as an image of each kind, made in `work`: ROOT.TXT, DIR1\DIR2\FILE2.TXT,
+// DIR1\DIR2\DIR4\FILE4.TXT and DIR3\FILE3.TXT. MakeFatTree makes a FAT image of `fatBits`
+// (12, 16 or 32) at `img`; MakeCdTree makes the ISO 9660 image "work/tree.iso".
+void MakeFatTree(const TempDir& work, const std::string& img, int fatBits);
+std::string MakeCdTree(const TempDir& work);
+
+// Where the image (FAT or ISO 9660) stores the records of the directory at `dosPath`
+// ("DIR1\DIR2", "" for the root): FAT its first cluster (0 for the FAT12/16 root), ISO its
+// extent. SetStoredPlace writes `place` into the directory's entry (an ISO 9660 extent in both
+// of its byte orders); the directories on the way are read from their first cluster or block.
+uint32_t StoredPlace(const std::string& image, const std::string& dosPath);
+void SetStoredPlace(const std::string& image, const std::string& dosPath, uint32_t place);
+
+// Overwrites the stored name of the entry at `dosPath` with `bytes`: FAT its 11 name bytes,
+// ISO 9660 the bytes before the extension, as many as it had.
+void SetStoredName(const std::string& image, const std::string& dosPath, const std::string& bytes);
+
 // Sets the zone this process shows times in; the old one is back at the end.
 class ZoneScope {
  public:

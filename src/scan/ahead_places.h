@@ -1,0 +1,66 @@
+// Which directory of a walk with workers reading ahead lists each place of a medium that has
+// them (DriveKind::DirPlace: where a directory's records lie on a disk image), so that the walk
+// lists every place once, and at the directory where the walk on one thread lists it: the
+// first in walk order. The others are "cannot be read" and are not entered.
+//
+// Workers read in no fixed order, so a directory may list a place before an earlier one that
+// shares it has been found. A place is therefore held by the directory that listed it until
+// the consumer takes one holding it, and then for good. An earlier directory that finds it
+// held by another waits for the consumer (it is given up, and read again as the consumer's
+// next directory), and then takes it over: the later one, and everything below it, are passed
+// over when the consumer comes to them. The consumer's passes over a stretch of the walk are
+// kept here too, so that a directory inside one is not read once it is the consumer's next.
+//
+// One record per walk, shared by its threads: each call takes its lock once, once a directory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+
+// One directory of the walk as the record knows it.
+struct PlacedDir {
+  uint64_t Place = 0;
+  uint64_t Serial = 0;  // no two directories of one walk share one
+  size_t Depth = 0;     // below the start directory
+};
+
+enum class PlaceClaim {
+  kList,  // list the directory
+  kSkip,  // it cannot be read: an earlier directory has its place, or the consumer passes it
+  kWait,  // give it up, to be read again as the consumer's next directory
+};
+
+enum class PlaceTaken {
+  kWrite,         // hand the listing on as it is
+  kListedBefore,  // hand it on as "cannot be read": an earlier directory listed its place
+  kPassOver,      // hand nothing on: it lies below a directory that was listed before
+};
+
+class AheadPlaces {
+ public:
+  // A directory about to be listed; `consumersNext` when ReadsConsumersNext says so.
+  PlaceClaim Claim(const PlacedDir& dir, bool consumersNext);
+
+  // The consumer takes the next directory in walk order: `placed` when it was listed at a
+  // place (Claim said kList), else `dir.Place` is not looked at.
+  PlaceTaken Take(const PlacedDir& dir, bool placed);
+
+  // True while the consumer passes over the directories below one that was listed before.
+  // Only the consumer may call it without the lock.
+  bool Passing() const { return passing_; }
+
+ private:
+  struct Holder {
+    uint64_t Serial = 0;
+    bool Taken = false;  // by the consumer, for good
+  };
+
+  bool PassesOver(const PlacedDir& dir) const { return passing_ && dir.Depth > passDepth_; }
+
+  std::mutex lock_;
+  std::unordered_map<uint64_t, Holder> holders_;
+  bool passing_ = false;  // written by the consumer under the lock
+  size_t passDepth_ = 0;  // the depth of the directory whose subtree is passed over
+};
