@@ -1,11 +1,11 @@
 #include "platform/image_iso.h"
 
-#include <cdio/iso9660.h>
-#include <cdio/logging.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <set>
 
 #include "platform/host_time.h"
@@ -15,7 +15,14 @@ namespace dos {
 
 namespace {
 
-constexpr uint32_t kBlockBytes = ISO_BLOCKSIZE;
+constexpr uint32_t kBlockBytes = 2048;
+constexpr uint64_t kPrimaryBlock = 16;  // the primary volume descriptor: the system area before it
+constexpr uint8_t kPrimaryType = 1;
+constexpr size_t kVolumeIdAt = 40;
+constexpr size_t kVolumeIdBytes = 32;
+constexpr size_t kSpaceSizeAt = 80;  // both-endian numbers: the little-endian half first
+constexpr size_t kBlockSizeAt = 128;
+constexpr size_t kRootRecordAt = 156;
 constexpr size_t kRecordFixedBytes = 33;  // a directory record before its name
 constexpr uint8_t kFlagHidden = 0x01;     // the "existence" bit: not shown to users
 constexpr uint8_t kFlagDirectory = 0x02;
@@ -27,20 +34,18 @@ uint32_t Le32(const uint8_t* p) {
          static_cast<uint32_t>(p[3]) << 24;
 }
 
-// libcdio reports odd data on stderr, where it would land on the program's screen.
-void SilentLog(cdio_log_level_t, const char*) {}
+uint32_t Le16(const uint8_t* p) {
+  return p[0] | static_cast<uint32_t>(p[1]) << 8;
+}
 
 }  // namespace
 
 struct IsoVolume {
-  iso9660_t* Iso = nullptr;
+  int Fd = -1;               // the image drive's own descriptor, which outlives the volume
   uint64_t ImageBlocks = 0;  // whole blocks the image file holds
   int64_t TotalBytes = 0;
   std::string VolumeId;
   ImageItem Root;
-  ~IsoVolume() {
-    if (Iso) iso9660_close(Iso);
-  }
 };
 
 void IsoVolumeCloser::operator()(IsoVolume* volume) const {
@@ -68,15 +73,19 @@ IsoRecord RecordAt(const uint8_t* r) {
   return rec;
 }
 
-// The recording time in the local zone; 1980-01-01 when the record holds none.
+// The recording time in the local zone: years since 1900, month, day, hour, minute, second,
+// and the zone it was recorded in as a signed count of quarter hours east of Greenwich.
+// 1980-01-01 when the record holds none (all zero) or one before it.
 uint32_t LocalRecordingTime(const uint8_t (&stored)[7]) {
-  iso9660_dtime_t dtime;
-  static_assert(sizeof dtime == sizeof stored, "a recording time is 7 bytes");
-  std::memcpy(&dtime, stored, sizeof dtime);
   struct tm tm = {};
-  if (!iso9660_get_dtime(&dtime, true, &tm)) return PackDateTime(DosDateTime());
-  return PackDateTime(DosDateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                                  tm.tm_min, tm.tm_sec & ~1});
+  tm.tm_year = stored[0];
+  tm.tm_mon = stored[1] - 1;
+  tm.tm_mday = stored[2];
+  tm.tm_hour = stored[3];
+  tm.tm_min = stored[4];
+  tm.tm_sec = stored[5] - static_cast<int8_t>(stored[6]) * 15 * 60;
+  // timegm carries fields out of their ranges over into the next, as a damaged record needs.
+  return PackHostTime(timegm(&tm));
 }
 
 // The records of one block, up to `limit` bytes; a record that does not fit ends the block.
@@ -152,46 +161,57 @@ void AssignIsoNames(const std::vector<std::string>& names, std::vector<ImageItem
   }
 }
 
+// One whole block of the image; false when it cannot be read to its end.
+bool ReadBlock(const IsoVolume& v, uint64_t block, uint8_t (&out)[kBlockBytes]) {
+  size_t done = 0;
+  while (done < kBlockBytes) {
+    ssize_t n =
+        pread(v.Fd, out + done, kBlockBytes - done, static_cast<off_t>(block * kBlockBytes + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 bool ReadDirRecords(IsoVolume& v, const ImageItem& dir, std::vector<IsoRecord>& records) {
   uint64_t blocks = (static_cast<uint64_t>(dir.Length) + kBlockBytes - 1) / kBlockBytes;
   if (blocks == 0 || dir.Start + blocks > v.ImageBlocks) return false;
   for (uint64_t b = 0; b < blocks; ++b) {
     uint8_t block[kBlockBytes];
-    long got = iso9660_iso_seek_read(v.Iso, block, static_cast<lsn_t>(dir.Start + b), 1);
-    if (got != static_cast<long>(kBlockBytes)) return false;
+    if (!ReadBlock(v, dir.Start + b, block)) return false;
     size_t limit = std::min<uint64_t>(kBlockBytes, dir.Length - b * kBlockBytes);
     ReadBlockRecords(block, limit, records);
   }
   return true;
 }
 
-std::string VolumeIdOf(const iso9660_pvd_t& pvd) {
-  char* id = iso9660_get_volume_id(&pvd);
-  std::string text = id ? id : "";
-  free(id);
+// The volume identifier as stored: up to 32 characters, padded with blanks.
+std::string VolumeIdOf(const uint8_t* pvd) {
+  const char* id = reinterpret_cast<const char*>(pvd + kVolumeIdAt);
+  std::string text(id, strnlen(id, kVolumeIdBytes));
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
+}
+
+bool IsPrimaryDescriptor(const uint8_t* block) {
+  return block[0] == kPrimaryType && std::memcmp(block + 1, "CD001", 5) == 0;
 }
 
 }  // namespace
 
 IsoVolumePtr OpenIsoVolume(int fd, int64_t size) {
-  static const cdio_log_handler_t kPrevious = cdio_log_set_handler(SilentLog);
-  (void)kPrevious;
-  if (size < 17 * static_cast<int64_t>(kBlockBytes)) return nullptr;
-  // libiso9660 opens by name: this process's own descriptor, never the path again.
-  std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (size < static_cast<int64_t>((kPrimaryBlock + 1) * kBlockBytes)) return nullptr;
   IsoVolumePtr v(new IsoVolume);
-  v->Iso = iso9660_open_ext(self.c_str(), ISO_EXTENSION_NONE);
-  iso9660_pvd_t pvd;
-  if (!v->Iso || !iso9660_ifs_read_pvd(v->Iso, &pvd)) return nullptr;
-  if (iso9660_get_pvd_block_size(&pvd) != static_cast<int>(kBlockBytes)) return nullptr;
+  v->Fd = fd;
+  uint8_t pvd[kBlockBytes];
+  if (!ReadBlock(*v, kPrimaryBlock, pvd) || !IsPrimaryDescriptor(pvd)) return nullptr;
+  if (Le16(pvd + kBlockSizeAt) != kBlockBytes) return nullptr;
   v->ImageBlocks = static_cast<uint64_t>(size) / kBlockBytes;
-  v->TotalBytes =
-      static_cast<int64_t>(static_cast<uint32_t>(iso9660_get_pvd_space_size(&pvd))) * kBlockBytes;
+  v->TotalBytes = static_cast<int64_t>(Le32(pvd + kSpaceSizeAt)) * kBlockBytes;
   v->VolumeId = VolumeIdOf(pvd);
   uint8_t root[kRecordFixedBytes];
-  std::memcpy(root, &pvd.root_directory_record, sizeof root);
+  std::memcpy(root, pvd + kRootRecordAt, sizeof root);
   root[32] = 0;  // the root's name, a single 00h, is not needed
   v->Root = ItemOf(RecordAt(root));
   v->Root.Entry.Attr = kAttrDirectory;

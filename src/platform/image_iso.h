@@ -1,5 +1,5 @@
-// ISO 9660 CD images, read with libiso9660: the primary volume's directories, its volume
-// identifier and size.
+// ISO 9660 CD images, read block by block from the image: the primary volume's directories,
+// its volume identifier and size.
 #pragma once
 
 #include <cstdint>

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/host_time.h"
+
 extern char** environ;
 
 namespace testing_support {
@@ -453,7 +455,7 @@ ZoneScope::ZoneScope(const char* zone) {
   had_ = old != nullptr;
   if (had_) old_ = old;
   setenv("TZ", zone, 1);
-  tzset();
+  dos::ReadZoneAgain();
 }
 
 ZoneScope::~ZoneScope() {
@@ -462,7 +464,7 @@ ZoneScope::~ZoneScope() {
   } else {
     unsetenv("TZ");
   }
-  tzset();
+  dos::ReadZoneAgain();
 }
 
 }  // namespace testing_support

@@ -58,7 +58,8 @@ void SetStoredPlace(const std::string& image, const std::string& dosPath, uint32
 // ISO 9660 the bytes before the extension, as many as it had.
 void SetStoredName(const std::string& image, const std::string& dosPath, const std::string& bytes);
 
-// Sets the zone this process shows times in; the old one is back at the end.
+// Sets the zone this process shows times in, as the program reads it (once, until told to read
+// it again); the old one is back at the end.
 class ZoneScope {
  public:
   explicit ZoneScope(const char* zone);
