@@ -1,12 +1,10 @@
 #include "platform/pdf_port.h"
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -17,10 +15,12 @@
 #include "platform/dos_drives.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_files.h"
+#include "support/folder_names.h"
 #include "support/test_platform.h"
 
 namespace {
 
+using testing_support::FolderNames;
 using testing_support::TestPlatform;
 
 // Stands for the PDF drawing, which lives in a library of its own: the "document" names the
@@ -33,21 +33,6 @@ bool ListPages(const dos::PrintedPages& pages, dos::PrinterLanguage language, st
     pdf += std::to_string(run.Page) + ":" + run.Text + "\n";
   }
   return true;
-}
-
-// The names in the host folder `dir`, sorted.
-std::vector<std::string> Names(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
-        names.push_back(e->d_name);
-      }
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 TEST(PdfTarget, PortValuesAreRead) {
@@ -110,9 +95,9 @@ TEST_F(PdfPort, TheDocumentIsWrittenWhenThePortCloses) {
   ASSERT_EQ(Open(dos::PrinterLanguage::Hp), dos::kOk);
   EXPECT_EQ(dos::WriteText(ch, "\x1b(s3BONE\x1b(s0B\r\n\x0c\r\r\rTWO"), dos::kOk);
   // Until the document is whole it is written to a hidden file beside its name.
-  EXPECT_EQ(Names(t.Root.Path()), std::vector<std::string>{".cat.pdf.part"});
+  EXPECT_EQ(FolderNames(t.Root.Path()), std::vector<std::string>{".cat.pdf.part"});
   EXPECT_EQ(dos::CloseText(ch), dos::kOk);
-  EXPECT_EQ(Names(t.Root.Path()), std::vector<std::string>{"cat.pdf"});
+  EXPECT_EQ(FolderNames(t.Root.Path()), std::vector<std::string>{"cat.pdf"});
   EXPECT_EQ(t.Root.ReadFile("cat.pdf"), "printer 3 pages 2\n0:ONE\n1:TWO\n");
 }
 
@@ -140,12 +125,13 @@ TEST_F(PdfPort, RunsAtOnceGetNamesOfTheirOwn) {
   ASSERT_EQ(dos::OpenText(t.Plat.dos, t.Plat.con, second, "LPT1", dos::OpenMode::Create,
                           dos::PrinterLanguage::EpsonFx),
             dos::kOk);
-  EXPECT_EQ(Names(t.Root.Path()), (std::vector<std::string>{".cat-2.pdf.part", ".cat.pdf.part"}));
+  EXPECT_EQ(FolderNames(t.Root.Path()),
+            (std::vector<std::string>{".cat-2.pdf.part", ".cat.pdf.part"}));
   EXPECT_EQ(dos::WriteText(ch, "FIRST"), dos::kOk);
   EXPECT_EQ(dos::WriteText(second, "SECOND"), dos::kOk);
   EXPECT_EQ(dos::CloseText(second), dos::kOk);
   EXPECT_EQ(dos::CloseText(ch), dos::kOk);
-  EXPECT_EQ(Names(t.Root.Path()), (std::vector<std::string>{"cat-2.pdf", "cat.pdf"}));
+  EXPECT_EQ(FolderNames(t.Root.Path()), (std::vector<std::string>{"cat-2.pdf", "cat.pdf"}));
   EXPECT_EQ(t.Root.ReadFile("cat.pdf"), "printer 1 pages 1\n0:FIRST\n");
   EXPECT_EQ(t.Root.ReadFile("cat-2.pdf"), "printer 1 pages 1\n0:SECOND\n");
 }
@@ -159,7 +145,7 @@ TEST_F(PdfPort, APartFileThereIsLeftAlone) {
   ASSERT_EQ(Open(), dos::kOk);
   EXPECT_EQ(dos::WriteText(ch, "A"), dos::kOk);
   EXPECT_EQ(dos::CloseText(ch), dos::kOk);
-  EXPECT_EQ(Names(t.Root.Path()),
+  EXPECT_EQ(FolderNames(t.Root.Path()),
             (std::vector<std::string>{".cat.pdf.part", "cat-2.pdf", "victim"}));
   EXPECT_EQ(t.Root.ReadFile("victim"), "kept");
   EXPECT_EQ(t.Root.ReadFile("cat-2.pdf"), "printer 1 pages 1\n0:A\n");
@@ -226,7 +212,7 @@ class PdfPortFullDisk : public PdfPort {
   void ExpectNothingLeft(int closeResult, const std::string& dir) {
     EXPECT_EQ(closeResult, dos::kDiskWriteError);
     EXPECT_EQ(ch.Kind, dos::ChannelKind::Closed);
-    EXPECT_EQ(Names(t.Root / dir), std::vector<std::string>());
+    EXPECT_EQ(FolderNames(t.Root / dir), std::vector<std::string>());
   }
 };
 

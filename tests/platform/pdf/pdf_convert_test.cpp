@@ -2,12 +2,10 @@
 // OUT only when complete and only when OUT is a regular file.
 #include "platform/pdf/pdf_convert.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,10 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/folder_names.h"
 #include "support/test_platform.h"
 
 namespace {
 
+using testing_support::FolderNames;
 using testing_support::TempDir;
 
 std::string Output(const std::string& command) {
@@ -31,20 +31,6 @@ std::string Output(const std::string& command) {
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   pclose(p);
   return out;
-}
-
-std::vector<std::string> Names(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
-        names.push_back(e->d_name);
-      }
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 bool Convert(const std::string& in, const std::string& out, std::string& error) {
@@ -73,12 +59,12 @@ std::string EntryOf(const std::string& path) {
 // entry, what a link leads to and the folder exactly as they were.
 void ExpectRefused(const TempDir& dir, const std::string& out) {
   std::string before = EntryOf(out);
-  std::vector<std::string> names = Names(dir.Path());
+  std::vector<std::string> names = FolderNames(dir.Path());
   std::string error;
   EXPECT_FALSE(Convert(dir / "in.bin", out, error));
   EXPECT_EQ(error, out + ": not a regular file, left as it is");
   EXPECT_EQ(EntryOf(out), before);
-  EXPECT_EQ(Names(dir.Path()), names);
+  EXPECT_EQ(FolderNames(dir.Path()), names);
   EXPECT_EQ(dir.ReadFile("target.pdf"), "kept");
 }
 
@@ -135,7 +121,7 @@ TEST_F(PdfConvert, PagesAreDrawnAsTheyEndAndTheDocumentReplacesAFile) {
   dir.WriteFile("in.bin", in);
   std::string error;
   ASSERT_TRUE(Convert(dir / "in.bin", dir / "target.pdf", error)) << error;
-  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"in.bin", "target.pdf"}));
+  EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"in.bin", "target.pdf"}));
   EXPECT_EQ(Output("pdfinfo '" + (dir / "target.pdf") + "' | sed -n 's/^Pages: *//p'"),
             std::to_string(pages) + "\n");
   std::string text = Output("pdftotext '" + (dir / "target.pdf") + "' -");
@@ -154,7 +140,7 @@ TEST_F(PdfConvert, FilesThatCannotBeUsedMakeNothing) {
   EXPECT_EQ(error, (dir / "none.bin") + ": No such file or directory");
   EXPECT_FALSE(Convert(dir / "in.bin", dir / "no/x.pdf", error));
   EXPECT_EQ(error, (dir / "no/x.pdf") + ": No such file or directory");
-  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"in.bin", "target.pdf"}));
+  EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"in.bin", "target.pdf"}));
 }
 
 }  // namespace
