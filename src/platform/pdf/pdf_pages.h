@@ -32,8 +32,8 @@ class PdfPageWriter {
   void DrawPages(const PrintedPages& pages);
   // False once drawing or the sink has failed: nothing more is written.
   bool Failed() const;
-  // Ends the document (its fonts are written last); false with `error` when cairo failed.
-  // A failure of the sink is the caller's to report.
+  // Ends the document (its fonts are written last); false with `error` when drawing failed,
+  // or the sink did (cairo's words for it: the sink's owner knows the cause better).
   bool Finish(std::string& error);
 
  private:
