@@ -1,6 +1,7 @@
-// Any bytes sent to a printer: read whole or in pieces cut anywhere, they print the same
-// runs, every run lies on its page and holds only printable characters (a control byte or
-// sequence never shows as text), and the document has a page.
+// Any bytes sent to a printer: read whole or in pieces cut anywhere, with the ended pages
+// handed on after each piece or not, they print the same runs, every run lies on its page and
+// holds only printable characters (a control byte or sequence never shows as text), and the
+// document has a page.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -58,5 +59,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dos::FeedPrinter(printer, std::string_view(bytes).substr(at, static_cast<size_t>(piece)));
   }
   Require(SameRuns(whole, dos::FinishPrinter(printer)), "pieces print what the whole prints");
+  // The converter's way: each page handed on as it ends.
+  dos::StartPrinter(printer, language, paper);
+  dos::PrintedPages handedOn;
+  auto handOn = [&](const dos::PrintedPages& ended) {
+    Require(ended.FirstPage == handedOn.PageCount, "pages are handed on once, in order");
+    handedOn.PageCount = ended.PageCount;
+    handedOn.Runs.insert(handedOn.Runs.end(), ended.Runs.begin(), ended.Runs.end());
+  };
+  for (size_t at = 0; at < bytes.size(); at += static_cast<size_t>(piece)) {
+    dos::FeedPrinter(printer, std::string_view(bytes).substr(at, static_cast<size_t>(piece)));
+    handOn(dos::TakeEndedPages(printer));
+  }
+  handOn(dos::FinishPrinter(printer));
+  Require(SameRuns(whole, handedOn), "pages handed on as they end are the pages of the whole");
   return 0;
 }

@@ -1,17 +1,11 @@
 // torviks-pdf: printer bytes captured earlier (from a port mapped to a file, say) drawn as the
 // PDF pages the printer would have printed, with the program's own interpreter and pages.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/dos_config.h"
-#include "platform/pdf/pdf_pages.h"
-#include "platform/printer_interpreter.h"
+#include "platform/pdf/pdf_convert.h"
 
 namespace {
 
@@ -22,7 +16,11 @@ const char kUsage[] =
     "\n"
     "  --printer fx|lq|hp    how the bytes are read: Epson FX, Epson LQ or HP (PCL)\n"
     "  --paper letter|a4     the paper (default letter, 8.5 x 11 in)\n"
-    "  --help                this text\n"
+    "  -h, --help            this text\n"
+    "  --version             the program's name and version\n"
+    "\n"
+    "OUT.pdf is replaced only once the new document is complete, and only when it is a\n"
+    "regular file: a link, a pipe or a device there is left as it is.\n"
     "\n"
     "Exit status: 0 when the PDF was written, 1 when a file could not be read or written\n"
     "or the font is missing, 2 for bad arguments.\n";
@@ -32,6 +30,7 @@ constexpr int kExitUsage = 2;
 
 struct Arguments {
   bool Help = false;
+  bool Version = false;
   bool HasPrinter = false;
   dos::PrinterLanguage Printer = dos::PrinterLanguage::EpsonFx;
   dos::PaperSize Paper = dos::PaperSize::Letter;
@@ -92,14 +91,21 @@ bool ParseOption(int argc, char** argv, int& i, Arguments& args, std::string& er
   return Fail(error, std::string("unknown option ") + argv[i]);
 }
 
+// --help (or -h) anywhere asks for the usage alone, else --version for the version alone, as
+// torviks answers them.
+bool AsksForHelpOrVersion(int argc, char** argv, Arguments& args) {
+  for (int i = 1; i < argc; ++i) {
+    args.Help = args.Help || std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
+    args.Version = args.Version || std::strcmp(argv[i], "--version") == 0;
+  }
+  return args.Help || args.Version;
+}
+
 bool ParseArguments(int argc, char** argv, Arguments& args, std::string& error) {
+  if (AsksForHelpOrVersion(argc, argv, args)) return true;
   int files = 0;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      args.Help = true;
-      return true;
-    }
     if (arg.size() > 1 && arg[0] == '-') {
       if (!ParseOption(argc, argv, i, args, error)) return false;
       continue;
@@ -112,58 +118,9 @@ bool ParseArguments(int argc, char** argv, Arguments& args, std::string& error) 
   return true;
 }
 
-bool ReadInput(const std::string& path, dos::PrinterState& printer, std::string& error) {
-  int fd = path == "-" ? 0 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(error, path + ": " + std::strerror(errno));
-  char buf[65536];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) != 0) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    dos::FeedPrinter(printer, std::string_view(buf, static_cast<size_t>(n)));
-  }
-  int err = errno;
-  if (fd != 0) close(fd);
-  return n == 0 || Fail(error, path + ": " + std::strerror(err));
-}
-
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// The PDF goes to a new file beside OUT that takes OUT's name only when it is complete, so
-// a failure never leaves half a document or destroys an older one.
-bool WriteOutput(const std::string& path, const std::string& pdf, std::string& error) {
-  if (path == "-")
-    return WriteAll(1, pdf) || Fail(error, std::string("standard output: ") + std::strerror(errno));
-  std::string temp = path + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return Fail(error, path + ": " + std::strerror(errno));
-  fchmod(fd, 0666 & ~umask(umask(0)));
-  bool ok = WriteAll(fd, pdf) && fsync(fd) == 0;
-  int err = errno;
-  ok = close(fd) == 0 && ok;
-  if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
-  if (ok) err = errno;
-  unlink(temp.c_str());
-  return Fail(error, path + ": " + std::strerror(err));
-}
-
 int Convert(const Arguments& args) {
-  dos::PrinterState printer;
-  dos::StartPrinter(printer, args.Printer, args.Paper);
-  std::string error, pdf;
-  bool ok = ReadInput(args.In, printer, error) &&
-            dos::RenderPdf(dos::FinishPrinter(printer), args.Printer, pdf, error) &&
-            WriteOutput(args.Out, pdf, error);
-  if (ok) return 0;
+  std::string error;
+  if (dos::ConvertPrinterFile(args.Printer, args.Paper, args.In, args.Out, error)) return 0;
   std::fprintf(stderr, "torviks-pdf: %s\n", dos::PrintableText(error).c_str());
   return kExitFailure;
 }
@@ -179,6 +136,10 @@ int main(int argc, char** argv) {
   }
   if (args.Help) {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (args.Version) {
+    std::printf("torviks-pdf %s\n", TORVIKS_VERSION);
     return 0;
   }
   return Convert(args);

@@ -57,11 +57,6 @@ void ClearNonBlocking(int fd) {
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
-struct PortWriteScope {
-  PortWriteScope() { SetPortWriteUnderway(true); }
-  ~PortWriteScope() { SetPortWriteUnderway(false); }
-};
-
 // Writes all of `data`; a signal that asks the program to stop ends a blocked write early.
 int WriteAll(int fd, std::string_view data, size_t& written, bool device) {
   written = 0;
@@ -188,7 +183,8 @@ bool EndsWithinGrace(pid_t pid) {
 
 // Ends the command and everything in its group: SIGTERM (and SIGCONT, so a stopped one sees
 // it), a short grace to finish, then SIGKILL; always reaped, so nothing is left behind. A
-// command handed a whole document (`hasDocument`) is first given the grace to finish with it.
+// command that took a whole document (`hasDocument`) is first given the grace to finish with
+// it.
 void EndCommand(pid_t pid, bool hasDocument) {
   if (hasDocument && EndsWithinGrace(pid)) return;
   kill(-pid, SIGTERM);
@@ -199,15 +195,20 @@ void EndCommand(pid_t pid, bool hasDocument) {
 }
 
 // Waits for the command, which has the end of its input: 0 when it succeeded. A break or a
-// termination that cuts the wait short ends it instead.
+// termination, pending already or coming during the wait, ends it instead. The wait is made
+// in short steps, so that a signal just before a step is seen at the next one.
 int FinishCommand(pid_t pid) {
+  struct timespec step = {0, kEndGraceStepNs};
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return kDeviceWriteFault;
+  for (;;) {
     if (BreakRequested()) {
       EndCommand(pid, false);
       return kDeviceWriteFault;
     }
+    pid_t got = waitpid(pid, &status, WNOHANG);
+    if (got == pid) break;
+    if (got < 0 && errno != EINTR) return kDeviceWriteFault;
+    nanosleep(&step, nullptr);
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kOk : kDeviceWriteFault;
 }
@@ -266,17 +267,18 @@ int StartCommand(TextChannel& ch, std::string_view commandLine) {
 int OpenPdfPort(const Dos& dos, TextChannel& ch, const std::string& target,
                 PrinterLanguage printer) {
   PdfTarget pdf;
-  std::string why, chosen, scratch;
+  std::string why, scratch;
   // Drawing an empty page finds the fonts, so a PDF port without them is refused at once.
   bool drawable = dos.RenderPdf && dos.RenderPdf(PrintedPages(), printer, scratch, why);
   if (!drawable || !ParsePdfTarget(target, "", pdf, why)) return kDeviceWriteFault;
+  auto job = std::make_shared<PdfJob>();
   if (pdf.ToCommand) {
     if (int err = StartCommand(ch, pdf.Command)) return err;
-  } else if ((ch.Fd = CreateFreePdfFile(pdf.Path, chosen)) < 0) {
+  } else if ((ch.Fd = CreatePdfFile(*job, pdf.Path)) < 0) {
     return PortOpenError(errno);
   }
   ch.Kind = ChannelKind::Pdf;
-  ch.Pdf = std::make_shared<PdfJob>();
+  ch.Pdf = std::move(job);
   StartPrinter(ch.Pdf->Printer, printer, pdf.Paper);
   ch.Pdf->Render = dos.RenderPdf;
   ch.Pdf->ToCommand = pdf.ToCommand;
@@ -513,6 +515,7 @@ int CloseChannel(TextChannel& ch, bool waitForCommand) {
   int err = kOk;
   if (ch.Kind == ChannelKind::DiskFile && !ch.WriteBuffer.empty()) err = FlushBuffer(ch);
   if (ch.Kind == ChannelKind::Pdf) err = FinishPdfJob(*ch.Pdf, ch.Fd, waitForCommand);
+  bool delivered = ch.Kind == ChannelKind::Pdf && ch.Pdf->Delivered;
   if (ch.Fd >= 0 && close(ch.Fd) != 0 && err == kOk && errno != EINTR) {
     err = ErrorFromErrno(errno, ch.Mode != OpenMode::Read);
   }
@@ -522,7 +525,7 @@ int CloseChannel(TextChannel& ch, bool waitForCommand) {
     if (waitForCommand) {
       ended = FinishCommand(ch.Child);
     } else {
-      EndCommand(ch.Child, ch.Kind == ChannelKind::Pdf);
+      EndCommand(ch.Child, delivered);
     }
     if (err == kOk) err = ended;
   }

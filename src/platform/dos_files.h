@@ -84,13 +84,13 @@ int WriteLineEnd(TextChannel& ch);
 
 // Flushes and closes (a PDF port writes its document first); a failed flush or a command that
 // failed (non-zero exit) is reported, kDeviceWriteFault for the command, also when a break or
-// termination ends the wait for it (the command is then ended as by EndText). Always leaves
-// the channel Closed.
+// termination, pending or coming, ends the wait for it or its document (the command is then
+// ended as by EndText, without a grace). Always leaves the channel Closed.
 int CloseText(TextChannel& ch);
 
 // Flushes and closes without waiting (a PDF port still writes the pages printed so far): a
 // printer command still running gets SIGTERM with its whole process group and is reaped
-// (SIGKILL after a grace of about two seconds); a PDF command, handed a whole document, is
+// (SIGKILL after a grace of about two seconds); a PDF command that took its whole document is
 // first given that grace to finish with it.
 void EndText(TextChannel& ch);
 

@@ -27,21 +27,30 @@ bool ParsePdfTarget(std::string_view value, const std::string& baseDir, PdfTarge
 // The port value of `target` as ParsePdfTarget reads it back, with the path made absolute.
 std::string PdfTargetText(const PdfTarget& target);
 
-// Creates the first of PATH, PATH-2, PATH-3, ... (the number before a final ".pdf") that does
-// not exist, never replacing anything. The descriptor, or -1 with errno; `chosen` is its path.
-int CreateFreePdfFile(const std::string& path, std::string& chosen);
-
 // One run's printing on a PDF port: the printer it stands for and how its pages are drawn.
 struct PdfJob {
   PrinterState Printer;
   PdfRenderer Render = nullptr;
   bool ToCommand = false;
+  std::string Path;        // a file: the name asked for
+  int Number = 1;          // a file: the name it holds, 1 for PATH, 2 for PATH-2...
+  std::string PartPath;    // a file: where the document is written until it is whole
+  bool Delivered = false;  // a command was handed the whole document (or had none to take)
 };
 
-// Draws what the job printed and writes the document to `fd`, which is the file or the
-// command's input. A command that was sent nothing printable gets no document. When
-// `mayWait` is false (the program is on its way out) a command gets a few seconds to take
-// it. Returns 0, kDeviceWriteFault (a command, or drawing failed) or the file's write error.
-int FinishPdfJob(PdfJob& job, int fd, bool mayWait);
+// Makes the file that a "pdf:" port at `path` writes its document to, holding the first of
+// PATH, PATH-2, PATH-3, ... (the number before a final ".pdf") that no entry has and no other
+// run holds: the hidden ".NAME.part" beside it, 0666 less the umask, made only where no entry
+// is (never under /dev, where a PDF is no port). The descriptor, or -1 with errno.
+int CreatePdfFile(PdfJob& job, const std::string& path);
+
+// Draws what the job printed and writes the document to `fd`, the job's file or the command's
+// input, then closes `fd` (and sets it to -1). A command that was sent nothing printable gets
+// no document. A file takes the name it holds once it holds the whole document (the next free
+// one should a file of that name have been made meanwhile), never replacing anything; a file
+// that failed is removed. A pending break or termination ends the write to a command; when
+// `mayWait` is false (the program is on its way out) a command gets a few seconds to take the
+// document. Returns 0, kDeviceWriteFault (a command, or drawing failed) or the file's error.
+int FinishPdfJob(PdfJob& job, int& fd, bool mayWait);
 
 }  // namespace dos

@@ -84,6 +84,10 @@ const PrintedPages& FinishPrinter(PrinterState& printer) {
   return printer.Page.Out;
 }
 
+PrintedPages TakeEndedPages(PrinterState& printer) {
+  return TakeEndedPages(printer.Page);
+}
+
 PrintedPages InterpretPrinterBytes(PrinterLanguage language, PaperSize paper,
                                    std::string_view bytes) {
   PrinterState printer;

@@ -27,8 +27,13 @@ void StartPrinter(PrinterState& printer, PrinterLanguage language, PaperSize pap
 // Reads more bytes; a sequence may be split across calls at any byte.
 void FeedPrinter(PrinterState& printer, std::string_view bytes);
 
-// Ends the input (an unfinished sequence is dropped) and returns the pages printed.
+// Ends the input (an unfinished sequence is dropped) and returns the pages printed, those
+// handed on already by TakeEndedPages aside.
 const PrintedPages& FinishPrinter(PrinterState& printer);
+
+// The pages that have ended since the last call, handed on and no longer held, so that a
+// stream of any length can be printed page by page (see TakeEndedPages of the page).
+PrintedPages TakeEndedPages(PrinterState& printer);
 
 // The whole of `bytes` read at once.
 PrintedPages InterpretPrinterBytes(PrinterLanguage language, PaperSize paper,

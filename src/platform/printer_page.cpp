@@ -128,4 +128,22 @@ void FinishPages(PageState& page) {
   page.Out.PageCount = std::max(page.Out.PageCount, 1);
 }
 
+PrintedPages TakeEndedPages(PageState& page) {
+  PrintedPages ended;
+  ended.Width = page.Out.Width;
+  ended.Height = page.Out.Height;
+  ended.FirstPage = page.Out.FirstPage;
+  ended.PageCount = page.Page;
+  std::vector<TextRun>& runs = page.Out.Runs;
+  // Runs are held in the order printed, and no page is ever printed on again once it ends.
+  auto kept = std::find_if(runs.begin(), runs.end(),
+                           [&](const TextRun& run) { return run.Page >= page.Page; });
+  ended.Runs.assign(std::make_move_iterator(runs.begin()), std::make_move_iterator(kept));
+  size_t taken = ended.Runs.size();
+  runs.erase(runs.begin(), kept);
+  page.LineStartRun -= std::min(page.LineStartRun, taken);
+  page.Out.FirstPage = page.Page;
+  return ended;
+}
+
 }  // namespace dos

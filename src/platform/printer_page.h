@@ -25,10 +25,12 @@ struct TextRun {
   std::string Text;  // code page 437, one byte a cell
 };
 
-// Everything printed: the paper, the number of pages and the runs in the order printed.
+// Everything printed: the paper, the number of pages and the runs in the order printed. Pages
+// before FirstPage were handed on as they ended (TakeEndedPages) and are no longer held.
 struct PrintedPages {
   double Width = 8.5, Height = 11;  // inches
-  int PageCount = 0;
+  int FirstPage = 0;
+  int PageCount = 0;  // pages from the first printed, those handed on included
   std::vector<TextRun> Runs;
 };
 
@@ -94,5 +96,9 @@ void MoveToColumn(PageState& page, double x);
 void CancelLine(PageState& page);
 // Ends the document: the last page counts when it holds text; a document never has no page.
 void FinishPages(PageState& page);
+// Hands on the pages that have ended since the last call (every page before the current one,
+// which nothing can change any more): FirstPage to PageCount - 1 with their runs, which the
+// page no longer holds.
+PrintedPages TakeEndedPages(PageState& page);
 
 }  // namespace dos

@@ -27,6 +27,13 @@ void RequestTermination(int signal);  // SIGTERM, SIGHUP...: ends with exit stat
 // port's device fault), not a signal to stop.
 void SetPortWriteUnderway(bool underway);
 bool PortWriteUnderway();
+// Marks a write to a port for as long as it lives.
+struct PortWriteScope {
+  PortWriteScope() { SetPortWriteUnderway(true); }
+  ~PortWriteScope() { SetPortWriteUnderway(false); }
+  PortWriteScope(const PortWriteScope&) = delete;
+  PortWriteScope& operator=(const PortWriteScope&) = delete;
+};
 // True while a break or a termination is pending (a wait should end and let it be noticed).
 bool BreakRequested();
 void ClearInterrupts();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # PDF ports on a real terminal: catalogues to "pdf:" that never replace an earlier PDF, a disk
 # tag piped to a command through "pdf|" on A4, a run stopped by Ctrl-C that still gives the
-# pages it printed, and the torviks-pdf converter with its errors and exit statuses.
+# pages it printed, and the torviks-pdf converter with its errors, exit statuses and version.
 source "$(dirname "$0")/e2e_lib.sh"
 
 converter="$(dirname "$E2E_EXE")/torviks-pdf"
@@ -89,7 +89,11 @@ expect_eq "$(pdftotext -layout "$E2E_DIR/fx.pdf" - | tr -d '\f' | sed 's/ *$//' 
 "$converter" --printer=hp --paper a4 - - <"$E2E_DIR/fx.bin" >"$E2E_DIR/hp.pdf" ||
   fail "the converter failed on standard input and output"
 expect_eq "$(page_size "$E2E_DIR/hp.pdf")" "595.276 x 841.89 pts (A4)" "page size of --paper a4"
-"$converter" --help | grep -q "^Usage: torviks-pdf --printer fx|lq|hp" || fail "no usage on --help"
+for help in --help -h; do
+  "$converter" "$help" | grep -q "^Usage: torviks-pdf --printer fx|lq|hp" || fail "no usage on $help"
+done
+expect_eq "$("$converter" --version)" "$("$E2E_EXE" --version | sed 's/^torviks /torviks-pdf /')" \
+  "the converter's --version"
 status() {
   set +e
   "$converter" "$@" >"$E2E_DIR/out" 2>"$E2E_DIR/err"
@@ -104,4 +108,10 @@ expect_eq "$(status --printer lq "$E2E_DIR/none.bin" "$E2E_DIR/x.pdf")" 1 "statu
 grep -q "none.bin: No such file or directory" "$E2E_DIR/err" || fail "no message: $(cat "$E2E_DIR/err")"
 expect_eq "$(status --printer lq "$E2E_DIR/fx.bin" "$E2E_DIR/no/x.pdf")" 1 "status for a bad output"
 [ ! -e "$E2E_DIR/x.pdf" ] || fail "a failed conversion left a file"
+# An OUT that is no regular file is refused in one line and left as it is.
+mkfifo "$E2E_DIR/fifo.pdf"
+expect_eq "$(status --printer fx "$E2E_DIR/fx.bin" "$E2E_DIR/fifo.pdf")" 1 "status for a pipe as OUT"
+expect_eq "$(cat "$E2E_DIR/err")" "torviks-pdf: $E2E_DIR/fifo.pdf: not a regular file, left as it is" \
+  "the message for a pipe as OUT"
+[ -p "$E2E_DIR/fifo.pdf" ] || fail "the pipe given as OUT was replaced"
 echo PASS

@@ -1,6 +1,13 @@
 #include "platform/pdf_port.h"
 
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -8,10 +15,12 @@
 #include "platform/dos_drives.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_files.h"
+#include "support/folder_names.h"
 #include "support/test_platform.h"
 
 namespace {
 
+using testing_support::FolderNames;
 using testing_support::TestPlatform;
 
 // Stands for the PDF drawing, which lives in a library of its own: the "document" names the
@@ -85,8 +94,10 @@ TEST_F(PdfPort, TheDocumentIsWrittenWhenThePortCloses) {
   Map("pdf:cat.pdf");
   ASSERT_EQ(Open(dos::PrinterLanguage::Hp), dos::kOk);
   EXPECT_EQ(dos::WriteText(ch, "\x1b(s3BONE\x1b(s0B\r\n\x0c\r\r\rTWO"), dos::kOk);
-  EXPECT_EQ(t.Root.ReadFile("cat.pdf"), "");  // the file is made at once, filled at the end
+  // Until the document is whole it is written to a hidden file beside its name.
+  EXPECT_EQ(FolderNames(t.Root.Path()), std::vector<std::string>{".cat.pdf.part"});
   EXPECT_EQ(dos::CloseText(ch), dos::kOk);
+  EXPECT_EQ(FolderNames(t.Root.Path()), std::vector<std::string>{"cat.pdf"});
   EXPECT_EQ(t.Root.ReadFile("cat.pdf"), "printer 3 pages 2\n0:ONE\n1:TWO\n");
 }
 
@@ -103,6 +114,127 @@ TEST_F(PdfPort, AnExistingFileIsNeverReplaced) {
   EXPECT_EQ(t.Root.ReadFile("cat-2.pdf"), "older");
   EXPECT_EQ(t.Root.ReadFile("cat-3.pdf"), "printer 1 pages 1\n0:A\n");
   EXPECT_EQ(t.Root.ReadFile("cat-4.pdf"), "printer 1 pages 1\n0:B\n");
+}
+
+// Two runs on one port at once: the second starts PATH-2, whichever ends first, and neither
+// writes under the other's name.
+TEST_F(PdfPort, RunsAtOnceGetNamesOfTheirOwn) {
+  Map("pdf:cat.pdf");
+  dos::TextChannel second;
+  ASSERT_EQ(Open(), dos::kOk);
+  ASSERT_EQ(dos::OpenText(t.Plat.dos, t.Plat.con, second, "LPT1", dos::OpenMode::Create,
+                          dos::PrinterLanguage::EpsonFx),
+            dos::kOk);
+  EXPECT_EQ(FolderNames(t.Root.Path()),
+            (std::vector<std::string>{".cat-2.pdf.part", ".cat.pdf.part"}));
+  EXPECT_EQ(dos::WriteText(ch, "FIRST"), dos::kOk);
+  EXPECT_EQ(dos::WriteText(second, "SECOND"), dos::kOk);
+  EXPECT_EQ(dos::CloseText(second), dos::kOk);
+  EXPECT_EQ(dos::CloseText(ch), dos::kOk);
+  EXPECT_EQ(FolderNames(t.Root.Path()), (std::vector<std::string>{"cat-2.pdf", "cat.pdf"}));
+  EXPECT_EQ(t.Root.ReadFile("cat.pdf"), "printer 1 pages 1\n0:FIRST\n");
+  EXPECT_EQ(t.Root.ReadFile("cat-2.pdf"), "printer 1 pages 1\n0:SECOND\n");
+}
+
+// A part file already there (one a run killed outright left, or a link planted in its place)
+// is never written through, nor taken for a finished document: the run takes the next name.
+TEST_F(PdfPort, APartFileThereIsLeftAlone) {
+  Map("pdf:cat.pdf");
+  t.Root.WriteFile("victim", "kept");
+  ASSERT_EQ(symlink((t.Root / "victim").c_str(), (t.Root / ".cat.pdf.part").c_str()), 0);
+  ASSERT_EQ(Open(), dos::kOk);
+  EXPECT_EQ(dos::WriteText(ch, "A"), dos::kOk);
+  EXPECT_EQ(dos::CloseText(ch), dos::kOk);
+  EXPECT_EQ(FolderNames(t.Root.Path()),
+            (std::vector<std::string>{".cat.pdf.part", "cat-2.pdf", "victim"}));
+  EXPECT_EQ(t.Root.ReadFile("victim"), "kept");
+  EXPECT_EQ(t.Root.ReadFile("cat-2.pdf"), "printer 1 pages 1\n0:A\n");
+}
+
+// A small file system of its own in `dir`, mounted for the life of the value (root only).
+class SmallFileSystem {
+ public:
+  explicit SmallFileSystem(const std::string& dir) : dir_(dir) {
+    mounted_ = mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+                     "size=16k,mode=0700") == 0;
+    error_ = mounted_ ? 0 : errno;
+  }
+  ~SmallFileSystem() {
+    if (mounted_ && umount2(dir_.c_str(), 0) != 0) umount2(dir_.c_str(), MNT_DETACH);
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  bool Mounted() const { return mounted_; }
+  int Error() const { return error_; }
+
+ private:
+  std::string dir_;
+  bool mounted_ = false;
+  int error_ = 0;
+};
+
+// Files of this process may not grow past `bytes` while the value lives: a write past it fails
+// with EFBIG (SIGXFSZ, which would end the process, is ignored meanwhile).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_ = {};
+  void (*previous_)(int) = SIG_DFL;
+};
+
+class PdfPortFullDisk : public PdfPort {
+ protected:
+  // Opens a port to a PDF in the folder `dir` of the root and prints more than a small file
+  // system holds.
+  void OpenLongRun(const std::string& dir) {
+    Map("pdf:" + dir + "/cat.pdf");
+    ASSERT_EQ(Open(), dos::kOk);
+    for (int i = 0; i < 1000; ++i) {
+      ASSERT_EQ(dos::WriteText(ch, std::string(70, 'x') + "\r\n"), dos::kOk);
+    }
+  }
+  // The close fails with the disk's write error and leaves nothing in the folder: no file of
+  // the chosen name, no part of one under another.
+  void ExpectNothingLeft(int closeResult, const std::string& dir) {
+    EXPECT_EQ(closeResult, dos::kDiskWriteError);
+    EXPECT_EQ(ch.Kind, dos::ChannelKind::Closed);
+    EXPECT_EQ(FolderNames(t.Root / dir), std::vector<std::string>());
+  }
+};
+
+TEST_F(PdfPortFullDisk, ASmallFileSystemThatFillsKeepsNoFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  t.Root.MakeDir("small");
+  SmallFileSystem fs(t.Root / "small");
+  if (!fs.Mounted()) GTEST_SKIP() << "no file system can be mounted here: " << strerror(fs.Error());
+  OpenLongRun("small");
+  ExpectNothingLeft(dos::CloseText(ch), "small");
+}
+
+// The limit on a file's size needs no root and fails the same write with the same error.
+TEST_F(PdfPortFullDisk, AFileAtTheSizeLimitIsNotKept) {
+  t.Root.MakeDir("out");
+  OpenLongRun("out");
+  int closed = dos::kOk;
+  {
+    FileSizeLimit limit(4096);
+    closed = dos::CloseText(ch);
+  }
+  ExpectNothingLeft(closed, "out");
 }
 
 TEST_F(PdfPort, APortThatCannotWriteIsNotAvailable) {

@@ -223,6 +223,46 @@ TEST(PrinterInterpreter, PagesComeFromFormFeedsAndThePageLength) {
   EXPECT_EQ(PagesOf(kHp, PaperSize::Letter, "\x1b&l8D" + Lines(81)), 2);
 }
 
+// Pages handed on as they end, with the input fed in pieces, are the pages of the whole input
+// read at once; the printer keeps only the runs of the page it is on.
+TEST(PrinterInterpreter, EndedPagesAreHandedOnAsTheyEnd) {
+  const struct {
+    const char* What;
+    PrinterLanguage Language;
+    std::string Bytes;
+  } cases[] = {
+      {"pages of text, a line cancelled", kFx,
+       "ONE\r\n\x0cTWO\r\nTHREE\x18\r\n\x0c\x0cFIVE\r\n" + Lines(70) + "LAST"},
+      {"HP, a page ended by its length", kHp, "\x1b(s3BHEAD\x1b(s0B\r\n" + Lines(61) + "\x0c\x0c"},
+      {"nothing at all", kLq, ""},
+  };
+  for (const auto& c : cases) {
+    for (size_t piece : {size_t{1}, size_t{7}, size_t{4096}}) {
+      SCOPED_TRACE(std::string(c.What) + ", pieces of " + std::to_string(piece));
+      dos::PrinterState printer;
+      dos::StartPrinter(printer, c.Language, PaperSize::Letter);
+      std::vector<std::string> runs;
+      int pages = 0;
+      auto handOn = [&](const dos::PrintedPages& ended) {
+        EXPECT_EQ(ended.FirstPage, pages);
+        for (const std::string& run : Describe(ended)) runs.push_back(run);
+        pages = ended.PageCount;
+      };
+      for (size_t at = 0; at < c.Bytes.size(); at += piece) {
+        dos::FeedPrinter(printer, std::string_view(c.Bytes).substr(at, piece));
+        handOn(dos::TakeEndedPages(printer));
+        for (const dos::TextRun& run : printer.Page.Out.Runs) {
+          EXPECT_EQ(run.Page, printer.Page.Page);
+        }
+      }
+      handOn(dos::FinishPrinter(printer));
+      dos::PrintedPages whole = dos::InterpretPrinterBytes(c.Language, PaperSize::Letter, c.Bytes);
+      EXPECT_EQ(runs, Describe(whole));
+      EXPECT_EQ(pages, whole.PageCount);
+    }
+  }
+}
+
 TEST(PrinterInterpreter, PaperSizeAndLineEnds) {
   dos::PrintedPages a4 = dos::InterpretPrinterBytes(kHp, PaperSize::A4, "");
   EXPECT_NEAR(a4.Width * 72, 595.28, 0.01);

@@ -88,43 +88,82 @@ void DrawRun(cairo_t* cr, const PdfFonts& fonts, PrinterLanguage language, const
   DrawGroup(cr, group, cell, height);
 }
 
-cairo_status_t AppendTo(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
-void DrawPages(cairo_t* cr, const PdfFonts& fonts, PrinterLanguage language,
-               const PrintedPages& pages) {
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  size_t r = 0;
-  for (int page = 0; page < pages.PageCount; ++page) {
-    for (; r < pages.Runs.size() && pages.Runs[r].Page <= page; ++r) {
-      DrawRun(cr, fonts, language, pages.Runs[r]);
-    }
-    cairo_show_page(cr);
-  }
+cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned int length) {
+  auto* sink = static_cast<PdfPageWriter::Sink*>(closure);
+  return (*sink)(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 }  // namespace
 
-bool RenderPdf(const PrintedPages& pages, PrinterLanguage language, std::string& pdf,
-               std::string& error) {
-  PdfFonts fonts;
-  if (!LoadPdfFonts(fonts, error)) return false;
-  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
-      AppendTo, &pdf, pages.Width * kPointsPerInch, pages.Height * kPointsPerInch);
-  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "TORVIKS");
-  cairo_t* cr = cairo_create(surface);
-  DrawPages(cr, fonts, language, pages);
-  cairo_status_t status = cairo_status(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
-  cairo_surface_destroy(surface);
-  FreePdfFonts(fonts);
+struct PdfPageWriter::State {
+  PdfFonts Fonts;
+  PrinterLanguage Language = PrinterLanguage::PlainText;
+  Sink Write;
+  cairo_surface_t* Surface = nullptr;
+  cairo_t* Cr = nullptr;
+
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() {
+    if (Cr) cairo_destroy(Cr);
+    if (Surface) cairo_surface_destroy(Surface);
+    FreePdfFonts(Fonts);
+  }
+};
+
+PdfPageWriter::PdfPageWriter() = default;
+PdfPageWriter::~PdfPageWriter() = default;
+
+bool PdfPageWriter::Start(double width, double height, PrinterLanguage language, Sink sink,
+                          std::string& error) {
+  state_ = std::make_unique<State>();
+  if (!LoadPdfFonts(state_->Fonts, error)) return false;
+  state_->Language = language;
+  state_->Write = std::move(sink);
+  state_->Surface = cairo_pdf_surface_create_for_stream(
+      WriteToSink, &state_->Write, width * kPointsPerInch, height * kPointsPerInch);
+  cairo_pdf_surface_set_metadata(state_->Surface, CAIRO_PDF_METADATA_CREATOR, "TORVIKS");
+  state_->Cr = cairo_create(state_->Surface);
+  cairo_set_source_rgb(state_->Cr, 0, 0, 0);
+  return true;
+}
+
+void PdfPageWriter::DrawPages(const PrintedPages& pages) {
+  if (Failed()) return;
+  size_t r = 0;
+  for (int page = pages.FirstPage; page < pages.PageCount; ++page) {
+    for (; r < pages.Runs.size() && pages.Runs[r].Page <= page; ++r) {
+      DrawRun(state_->Cr, state_->Fonts, state_->Language, pages.Runs[r]);
+    }
+    cairo_show_page(state_->Cr);
+  }
+}
+
+bool PdfPageWriter::Failed() const {
+  return !state_ || !state_->Cr || cairo_status(state_->Cr) != CAIRO_STATUS_SUCCESS;
+}
+
+bool PdfPageWriter::Finish(std::string& error) {
+  if (!state_ || !state_->Cr) return false;
+  cairo_status_t status = cairo_status(state_->Cr);
+  cairo_surface_finish(state_->Surface);
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(state_->Surface);
   if (status == CAIRO_STATUS_SUCCESS) return true;
   error = std::string("the PDF could not be drawn: ") + cairo_status_to_string(status);
   return false;
+}
+
+bool RenderPdf(const PrintedPages& pages, PrinterLanguage language, std::string& pdf,
+               std::string& error) {
+  PdfPageWriter writer;
+  auto append = [&pdf](const unsigned char* data, size_t length) {
+    pdf.append(reinterpret_cast<const char*>(data), length);
+    return true;
+  };
+  if (!writer.Start(pages.Width, pages.Height, language, append, error)) return false;
+  writer.DrawPages(pages);
+  return writer.Finish(error);
 }
 
 }  // namespace dos
