@@ -525,7 +525,8 @@ int CloseChannel(TextChannel& ch, bool waitForCommand) {
     if (waitForCommand) {
       ended = FinishCommand(ch.Child);
     } else {
-      EndCommand(ch.Child, delivered);
+      // After a break or termination even a command that took everything is ended at once.
+      EndCommand(ch.Child, delivered && !StoppingOnSignal());
     }
     if (err == kOk) err = ended;
   }

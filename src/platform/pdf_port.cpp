@@ -19,8 +19,11 @@ namespace {
 
 constexpr size_t kPrefixLength = 4;  // "pdf:" or "pdf|"
 constexpr int kMaxNumber = 9999;
-// On the way out a print command still gets the document, but never holds the program long.
+// On the way out a print command still gets the document, but never holds the program long:
+// after a run-time error a few seconds, after a break or termination so little that, with the
+// command's own end (SIGKILL two seconds after SIGTERM), the program is gone within three.
 constexpr int kLastWriteMilliseconds = 5000;
+constexpr int kSignalledLastWriteMilliseconds = 500;
 // A command that holds the document up is never waited for longer than this before a pending
 // stop is looked at again (a signal between the look and the wait cannot go unseen).
 constexpr int kStopCheckMilliseconds = 100;
@@ -68,8 +71,9 @@ bool TakePaper(std::string_view& rest, PaperSize& paper, std::string& why) {
 int WriteToCommand(int fd, std::string_view pdf, bool mayWait) {
   PortWriteScope scope;
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(kLastWriteMilliseconds);
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds(StoppingOnSignal() ? kSignalledLastWriteMilliseconds
+                                                               : kLastWriteMilliseconds);
   size_t done = 0;
   while (done < pdf.size()) {
     if (BreakRequested()) return kDeviceWriteFault;

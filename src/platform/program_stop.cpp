@@ -12,6 +12,7 @@ namespace {
 std::atomic<int> gBreak{0};
 std::atomic<int> gTermSignal{0};
 std::atomic<int> gPortWrite{0};
+std::atomic<int> gSignalStop{0};  // the stop now leaving the program came from a signal
 static_assert(std::atomic<int>::is_always_lock_free, "signal flags must be lock-free");
 
 }  // namespace
@@ -28,6 +29,7 @@ void RunError(int code, const char* location) {
 }
 
 void StopOnBreak() {
+  gSignalStop = 1;
   throw ProgramStop{255, "^C"};
 }
 
@@ -54,6 +56,11 @@ bool BreakRequested() {
 void ClearInterrupts() {
   gBreak = 0;
   gTermSignal = 0;
+  gSignalStop = 0;
+}
+
+bool StoppingOnSignal() {
+  return gSignalStop != 0;
 }
 
 void CheckInterrupts() {
@@ -67,7 +74,10 @@ void CheckInterrupts() {
   int term = gTermSignal.load();
   bool brk = gBreak.load() != 0;
   ClearInterrupts();
-  if (term != 0) throw ProgramStop{128 + term, ""};
+  if (term != 0) {
+    gSignalStop = 1;
+    throw ProgramStop{128 + term, ""};
+  }
   if (brk) StopOnBreak();
 }
 

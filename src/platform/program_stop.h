@@ -36,7 +36,11 @@ struct PortWriteScope {
 };
 // True while a break or a termination is pending (a wait should end and let it be noticed).
 bool BreakRequested();
+// Clears the pending break or termination, and the mark of a stop made on one.
 void ClearInterrupts();
+// True once a break or termination has been thrown as the program's stop: the way out then
+// holds nothing up for long (a print command is given little time to take its last pages).
+bool StoppingOnSignal();
 // Throws the pending ProgramStop, if a break or termination was requested, and clears it, so
 // the way out can use the console again. A termination wins over a break.
 void CheckInterrupts();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A pdf| command that never reads, handed a document larger than a pipe holds: Ctrl-C, SIGTERM,
-# SIGHUP or a closed terminal while the program waits to write it still ends the program, with
-# its status and within three seconds, and the command with it. A pdf| command that has gone
+# SIGHUP or a closed terminal while the program waits to write it, or while the catalogue is
+# still being made, still ends the program, with its status and within three seconds, and the
+# command with it. A pdf| command that has gone
 # before the document is written is the printer's "Runtime error 160", not a silent SIGPIPE.
 source "$(dirname "$0")/e2e_lib.sh"
 
@@ -45,21 +46,27 @@ stop_by_keys() { keys C-c; }
 stop_by_term() { kill -TERM "$1"; }
 stop_by_hup() { kill -HUP "$1"; }
 stop_by_closing() { tmux -L "$E2E_SOCK" kill-server; }
+# When: "writing" once the command's input holds part of the document, "walking" as soon as the
+# run has begun (the pages so far are then to be written on the way out).
 cases=(
-  "Ctrl-C|stop_by_keys|255"
-  "SIGTERM|stop_by_term|143"
-  "SIGHUP|stop_by_hup|129"
-  "a closed terminal|stop_by_closing|"
+  "Ctrl-C|stop_by_keys|255|writing"
+  "SIGTERM|stop_by_term|143|writing"
+  "SIGHUP|stop_by_hup|129|writing"
+  "a closed terminal|stop_by_closing||writing"
+  "Ctrl-C during the walk|stop_by_keys|255|walking"
+  "SIGTERM during the walk|stop_by_term|143|walking"
 )
 for entry in "${cases[@]}"; do
-  IFS='|' read -r what stop status <<<"$entry"
+  IFS='|' read -r what stop status when <<<"$entry"
   start_run "pdf|sleep 1000"
   pid="$(cat "$E2E_DIR/pid")"
   command="$(poll pgrep -P "$pid" -x sleep)" || fail_ending "the command did not start"
   # Nothing reaches the command before the document: once its input holds some, the program
   # is writing the document, and it waits on the command once the pipe is full.
   exec 3<"/proc/$command/fd/0"
-  E2E_WAIT=60 poll pipe_holds_bytes || fail_ending "the document was never written"
+  if [ "$when" = writing ]; then
+    E2E_WAIT=60 poll pipe_holds_bytes || fail_ending "the document was never written"
+  fi
   "$stop" "$pid"
   exec 3<&-
   E2E_WAIT=3 poll gone "$pid" || fail_ending "the program still ran 3 s later"
