@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bare walk the catalogue is measured against: what a plain program that lists a tree
 // must do at the least, so the ratio of the two is the catalogue's own cost.
 #pragma once

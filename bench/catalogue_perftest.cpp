@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole catalogue of a generated tree, layout A to a text file, through the program's own
 // run sequence on the headless console; the walk alone into a sink that drops every listing;
 // and the catalogue paired with the bare baseline walk (baseline_walk.h) on the same tree,

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times the catalogue of every generated tree beside find and ls -lR on the same tree, each
 # the median of five runs, and the peak memory of each. The trees are made by the benchmark
 # itself on its first run (bench/tree_generator.cpp).

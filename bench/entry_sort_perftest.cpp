@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of sorting a directory's entries: the sort alone on a table in memory, and the
 // whole catalogue (layout A to a text file) of one large directory with and without a sort.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 8.3 names of one directory of 100,000 ASCII host names, made in memory (no disk).
 //
 //   taskset -c 2 torviks_bench --benchmark_filter=AssignShortNames

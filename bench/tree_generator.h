@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Deterministic directory trees for the benchmarks, generated once into a scratch directory.
 #pragma once
 

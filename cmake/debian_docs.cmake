@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs in CPack's staging folder before the package is made: adds the copyright file and the
 # changelog Debian wants in the package's documentation folder, and compresses the changelog
 # and the manual pages with gzip -9n, as Debian policy asks.

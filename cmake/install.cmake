@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What `cmake --install` puts under the prefix, and the Debian package `cpack -G DEB` makes of
 # it. A program is installed with its manual page: add both to TORVIKS_PROGRAMS and
 # TORVIKS_MAN_PAGES (a page is man/NAME.SECTION.in, where @PROJECT_VERSION@ is filled in).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a disk image: either no disk, or a file system with a label and a free space
 // within its total, whose whole tree the program's own walk lists, with no bound but the one
 // the walk keeps (each directory's records listed once), in well-formed 8.3 names, and

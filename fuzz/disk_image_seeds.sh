@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Seed images for the disk image fuzz target, made afresh by the system's tools into the
 # directory given (the fuzz run's own corpus, never shipped): a small FAT12 disk with long
 # names, directories and a label, bare and behind an MBR partition table, and a small ISO 9660

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOSMAP.INI holding any text: either it is taken whole and every drive and port it sets up
 // names a usable host place, or it is refused with a message that names a line of it.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The field editor under any stream of keys. Driven a key at a time, the buffer keeps its
 // shape after every key (exactly FieldLength characters: the text without gaps, then only
 // placeholders), the cursor stays on the text or the first placeholder, and a key that beeps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entries of any name, attributes, date-time and size, under any include list, split over two
 // directories: the table holds exactly the entries that pass, in the order they came, and each
 // sort option turns the rows into a permutation of them in which no row sorts before the one

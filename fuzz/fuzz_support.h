@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the fuzz targets share: reading the fuzzer's bytes as values, a property check that
 // ends the run as a finding, and a headless platform on temporary drives.
 #pragma once

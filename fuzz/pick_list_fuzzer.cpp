@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pick-list at any place and size, with any title, items and keys (Esc at the end): the
 // result is one of the items offered or 0, 0 exactly when Esc came before any Enter, nothing
 // is drawn outside the box, and the cursor and colours are left as the list promises.

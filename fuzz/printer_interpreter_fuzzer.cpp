@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes sent to a printer: read whole or in pieces cut anywhere, with the ended pages
 // handed on after each piece or not, they print the same runs, every run lies on its page and
 // holds only printable characters (a control byte or sequence never shows as text), and the

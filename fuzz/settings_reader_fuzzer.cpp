@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TORVIKS.INI holding any bytes at all: whatever the file says, loading gives settings the
 // menu can show, a run from them writes to no disk file, and what is saved from them loads
 // back the same.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A directory holding any host names: each gets a valid 8.3 name of its own, made from its
 // own basis and the same whatever order the host lists them in, and that name, typed in any
 // case, reaches that same host entry. The first input byte chooses whether the names are

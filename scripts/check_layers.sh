@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a source file includes a header of a higher layer. The program's layers call only
 # downwards: platform < console < report < scan < shell. main.cpp, the tests, the benchmarks
 # and the fuzz targets stand above them all and may include anything.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets of fuzz/ with clang (in build-fuzz) and runs each of them for
 # SECONDS seconds (default 10), starting from its seed corpus in fuzz/corpus/<name>. New inputs
 # are kept in build-fuzz/corpus/<name>, so a later run goes on from there. Exits non-zero when

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds torviks and starts it in this terminal.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"

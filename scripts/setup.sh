@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what the build and the tests need, where it is missing (Debian 12); packages named
 # as arguments are installed as well.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The modes and owners of the system's files that a test could change through a link it made
 # in its tree (to /, /etc/passwd, /dev/zero...). Without an argument, prints them, a path and
 # its mode and owner a line; given what it printed before, names each one that differs now and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds everything and runs every test: unit and end-to-end tests, then the unit tests again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, then under ThreadSanitizer with the
 # catalogue benchmark on a small tree, then a short fuzzing run. Last, it checks that the modes

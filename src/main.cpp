@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds the real platform (drives on host directories, the terminal console) and runs the
 // program on it.
 #include <limits.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // torviks-pdf: printer bytes captured earlier (from a port mapped to a file, say) drawn as the
 // PDF pages the printer would have printed, with the program's own interpreter and pages.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The character classes of the field editor: which typed characters a field accepts.
 #pragma once
 

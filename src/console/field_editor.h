@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single-line field editor: a prompt, then a fixed-length field whose free positions show
 // a placeholder, edited in insert or overwrite mode; typed characters pass a character class.
 #pragma once

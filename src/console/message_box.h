@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The boxed message through which the program reports errors to the user.
 #pragma once
 

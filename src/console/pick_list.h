@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The boxed pick-list menu: a titled list of lettered items, a highlight moved with the arrow
 // keys or the item letters, Enter to choose and Esc to leave.
 #pragma once

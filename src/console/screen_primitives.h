@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lowest layer of the console toolkit: cursor shapes, clearing the lower screen, waiting
 // for Enter, and writing a text at a fixed place without running off the screen.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Upper case for the ASCII letters, as DOS names, options and keys use it.
 #pragma once
 

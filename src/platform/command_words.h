@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The words of a "|command args" port: split as a user expects from a command line, without
 // a shell ever seeing them.
 #pragma once

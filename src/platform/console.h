@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC text console: an 80 x 25 grid of code page 437 cells with attributes, a text window,
 // a cursor with a BIOS cursor shape, the video-mode byte, and a keyboard of PC keys.
 // Every operation acts on the model; a backend presents it (terminal or headless).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What presents the console model and delivers keys: the terminal or a test script.
 #pragma once
 

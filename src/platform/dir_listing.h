@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seam between walking a tree and writing its catalogue: the walk hands every directory,
 // in its order, to a sink as one value, and the sink writes (or records, or drops) it.
 //

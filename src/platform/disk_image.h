@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Disk image files as read-only disks: the file system found from the image's content (FAT12,
 // FAT16, FAT32, ISO 9660), its directories by DOS path, its label and its space.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // System date and time as DOS gives them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOSMAP.INI: drive and port mappings, beside the executable or in the user's configuration.
 #pragma once
 

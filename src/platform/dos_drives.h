@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives mapped to host directories, the current drive and directory, path resolution.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS and run-time result codes, as the program reports them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS text channels: disk files with CR LF lines and the 1Ah end mark, the console device,
 // printer and serial ports (host devices, files or "|command" pipes).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Directory search: find first / find next over the 8.3 name table of one directory.
 #pragma once
 

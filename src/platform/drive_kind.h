@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The medium behind a drive letter, as every DOS service reaches it.
 //
 // A drive is one of several kinds: a host directory (host_drive.h) or, later, a disk image

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record a directory search fills: one entry of a directory in DOS form.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A console backend for tests: keys from a script, the screen kept in memory.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host directories reached by descriptor. Every open is made relative to an open directory and
 // stays beneath it: no symbolic link is followed on the way or at the end, and no ".." or
 // absolute path can lead out. Directories are read with getdents64 straight into a table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A drive on a host directory: the DriveKind that holds an open descriptor of its root and
 // opens everything beneath it by descriptor, never through a symbolic link.
 #pragma once

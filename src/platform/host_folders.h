@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program's own files live on the host: the settings folder and the user's
 // configuration folder.
 #pragma once

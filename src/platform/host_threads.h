@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the host offers to a program that runs helper threads.
 #pragma once
 

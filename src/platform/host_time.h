@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host clock times in the local zone, as DOS date-times.
 #pragma once
 

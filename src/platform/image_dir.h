@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The records a disk image's file system is read into: one directory of the image in DOS form.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A drive holding disk images: one image file, or a series of them that go into the drive one
 // after another, read-only, as the DriveKind every DOS service reaches.
 #pragma once

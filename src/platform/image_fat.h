@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FAT12, FAT16 and FAT32 file systems inside an image file, found and read with The Sleuth
 // Kit: the directories, read from their own records through the FAT, with their stored short
 // names, attributes and times, the label and the space.

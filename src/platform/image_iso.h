@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ISO 9660 CD images, read block by block from the image: the primary volume's directories,
 // its volume identifier and size.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns terminal input bytes, with the times they arrived, into PC keys.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The name tables of recently used directories, so that resolving paths over a large tree
 // does not list a directory more than once.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PDF ports: "pdf:PATH.pdf" and "pdf|command args" in DOSMAP.INI collect the printer bytes of
 // a run and, when the port is closed, write them as the PDF pages that printer would print.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Everything the program reaches of its host: the DOS services and the console.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Epson ESC/P, as the Epson FX (9-pin) and Epson LQ (24-pin) printers read it.
 #pragma once
 

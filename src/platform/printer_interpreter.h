@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printer bytes to printed pages: the byte stream a port receives, read as the chosen printer
 // reads it. Pure logic; drawing the pages is the PDF writer's.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page a printer builds from its bytes: where each character cell falls, in what pitch and
 // weight, on which line and page. The Epson and HP readers move this model; it knows no codes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HP PCL, as HP LaserJet and DeskJet printers read it.
 #pragma once
 

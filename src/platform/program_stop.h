@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's two abnormal ends: the run-time error report and Ctrl-Break.
 #pragma once
 

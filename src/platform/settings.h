@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run options every part of the program reads: the Settings record.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 8.3 names for host directory entries, made as VFAT short names are, and the per-directory
 // name tables that find, open and path resolution share, so what a search shows is what an
 // open reaches.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The storage of the largest tables a walk makes, kept for the next large directory.
 //
 // A directory of many thousand entries needs tables of several MiB: its items, the index of

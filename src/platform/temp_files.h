@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files that appear under their name only when whole: written under a name of their own in
 // the same folder, then renamed, so nobody ever meets half a document under the real name.
 #pragma once

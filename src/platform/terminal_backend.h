@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console on a real terminal, through ncurses.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys from the terminal: bytes read from standard input, decoded into PC keys.
 #pragma once
 

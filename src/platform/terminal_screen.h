@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing the console model on a terminal through ncurses.
 #pragma once
 

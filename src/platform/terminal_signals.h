@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The signals of a terminal session. Ctrl-C and every signal whose default ends the program
 // quietly only set the program's flags, to be noticed at its next console or channel
 // operation; a size change is remembered for the next redraw; each wakes a waiting key read.

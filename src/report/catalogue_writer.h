@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catalogue's directory sections: each directory's heading (or tree line) and its entry
 // lines, with the page breaks and the listed totals. CatalogueSink writes them as the walk
 // hands the directories on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output channel of a run: opening with its checks, stop-on-failure writes, page breaks.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printer control strings and page geometry for the destination and layout.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output side of one run: printer profile, output channel, line count and report values.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "scan/ahead_places.h"
 
 PlaceClaim AheadPlaces::Claim(const PlacedDir& dir, bool consumersNext) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which directory of a walk with workers reading ahead lists each place of a medium that has
 // them (DriveKind::DirPlace: where a directory's records lie on a disk image), so that the walk
 // lists every place once, and at the directory where the walk on one thread lists it: the

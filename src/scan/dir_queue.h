@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The directories found and not yet listed, in the order they were found.
 //
 // The walk is depth-first, so the waiting directories are always the unlisted children of the

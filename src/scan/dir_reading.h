@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the walk does with each directory, shared by the walk on one thread and the walk whose
 // workers read ahead, so both hand on exactly the same listings.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entries of the directory being listed, after the include filter.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parallel read-ahead of the directory walk: worker threads read the directories that come
 // next in the walk's order while one consumer (the writer) takes them strictly in that order.
 //

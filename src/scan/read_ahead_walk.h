@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The directory walk with worker threads reading ahead (read_ahead.h): they open the
 // directories that come next beneath the drive, list them, stat their entries, give them 8.3
 // names, filter and sort them and let the sink prepare their rows, while the calling thread

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The directory walk: every directory below the start path once, depth-first pre-order, the
 // sub-directories of a directory in the order the directory search returned them. Each
 // directory is handed to a sink as one listing: its path, then its entries filtered and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: only -h or --help and --version, each answered without a terminal.
 #pragma once
 

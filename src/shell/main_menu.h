@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main menu: seven items showing the current options, until Esc.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu texts of the option letters: slot k belongs to the letter with code 64 + k.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/option_prompts.h"
 
 #include "console/field_editor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The prompts of main-menu items 2 to 7: each changes one option (or two) and returns.
 #pragma once
 

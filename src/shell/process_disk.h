@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One run of "Process disk": the whole catalogue for the current options.
 #pragma once
 

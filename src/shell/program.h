@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program-wide state: everything that lives from start-up to shutdown.
 #pragma once
 

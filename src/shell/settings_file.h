@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TORVIKS.INI in the settings folder (beside the program, or the user's configuration folder):
 // the listing type, destination and port of the last use.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key scripts for the headless console: typed characters and extended keys in one list.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Ctrl-C at the menu is Ctrl-Break: "^C", exit status 255, terminal given back, nothing saved.
 source "$(dirname "$0")/e2e_lib.sh"
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Ctrl-C (Ctrl-Break) wherever the program may be: in a field, at a screen pause, in a comment
 # field of a disk tag going to a new file, and in the middle of a long text-file catalogue.
 # Each ends with "^C" and exit status 255, with the terminal given back and what the file

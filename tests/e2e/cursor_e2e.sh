@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The cursor shows in an input field on terminals whose "very visible" cursor does not undo a
 # hidden one, in overwrite mode (the block) and in insert mode alike, and is hidden at the menu.
 # Its shape reaches the terminal the moment a field opens, Ins is pressed or the field closes:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared steps of the end-to-end tests: the program runs in its own tmux server, 80 x 25, from
 # a private copy of its folder, so tests can run side by side and leave nothing behind.
 # Usage: source this file from a test script whose first argument is the built executable.

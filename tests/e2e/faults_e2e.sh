@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A printer that goes away in the middle of a run, and one that never takes what it is sent:
 # the run ends with its run-time error or the signal's status, never by SIGPIPE and never
 # hanging, and the terminal is given back as it was.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A screen catalogue of names that hold terminal control sequences (a window title, a screen
 # clear, a shift to the line-drawing set, a bell, the 8-bit CSI): none of them may act on the
 # real terminal, and the screen shows the catalogue as it should.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A box of floppy images in one drive: every time the request for a disk is acknowledged the
 # next image is in the drive, each catalogue names its own disk, and after the last image the
 # drive is empty. The user goes F, Enter, Enter, A for each disk.

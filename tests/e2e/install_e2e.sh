@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installed as a user installs it: `cmake --install` into a prefix puts the program, its manual
 # page and its README there; the installed program run as root writes nothing in its folder;
 # the manual pages render without warnings, in plain ASCII; `cpack -G DEB` makes a package

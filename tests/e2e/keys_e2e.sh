@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Keys as terminals send them: Alt and a letter is a key that means nothing (never Esc), and an
 # arrow whose bytes come apart, as over a slow link, is still the arrow.
 source "$(dirname "$0")/e2e_lib.sh"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The main menu on a real terminal, and the way out with Esc.
 source "$(dirname "$0")/e2e_lib.sh"
 

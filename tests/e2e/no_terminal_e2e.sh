@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Before the screen is taken over: no terminal, or a bad DOSMAP.INI, ends with one clear line
 # and a non-zero status; -h or --help and --version answer without a terminal, any other
 # argument is refused with the usage.

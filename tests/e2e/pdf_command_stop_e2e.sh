@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A pdf| command that never reads, handed a document larger than a pipe holds: Ctrl-C, SIGTERM,
 # SIGHUP or a closed terminal while the program waits to write it, or while the catalogue is
 # still being made, still ends the program, with its status and within three seconds, and the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # PDF ports on a real terminal: catalogues to "pdf:" that never replace an earlier PDF, a disk
 # tag piped to a command through "pdf|" on A4, a run stopped by Ctrl-C that still gives the
 # pages it printed, and the torviks-pdf converter with its errors, exit statuses and version.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A printer command that never ends: SIGTERM, or the terminal going away, while the run waits
 # for it ends the program and the command too, so nothing is left running under init.
 source "$(dirname "$0")/e2e_lib.sh"

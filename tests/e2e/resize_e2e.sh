@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The terminal shrunk below 80 x 25 while a field is being edited shows the size notice; made
 # large again it shows the screen as it was, and the field takes keys as before.
 source "$(dirname "$0")/e2e_lib.sh"

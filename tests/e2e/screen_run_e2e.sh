@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A catalogue on the screen: header, the entries, the summary, and a wait for Enter.
 source "$(dirname "$0")/e2e_lib.sh"
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Options changed in the menu are kept in TORVIKS.INI for the next start: beside the program
 # when its folder may be written, else in the user's configuration folder.
 source "$(dirname "$0")/e2e_lib.sh"

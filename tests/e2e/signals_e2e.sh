@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every signal whose default ends a program ends this one with 128 + the signal (Ctrl-Break's
 # 255 for SIGINT) and gives the terminal back as it was; one whose default dumps core still
 # dumps; a terminal that goes away ends the program instead of leaving it running.

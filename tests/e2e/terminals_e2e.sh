@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the terminal is told and asked: a terminal that cannot place the cursor is refused with
 # one line, an exported LINES or COLUMNS does not override the real size, and NO_COLOR gives a
 # monochrome screen whose highlight still shows.

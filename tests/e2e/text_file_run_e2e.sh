@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A catalogue written to a text file on a drive mapped in DOSMAP.INI, compared byte for byte
 # (the run's date and time and the free space of the disk are the only varying parts).
 source "$(dirname "$0")/e2e_lib.sh"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The end-to-end scenarios under valgrind: a menu session, a screen catalogue, a text-file and a
 # printer catalogue, and Ctrl-C. No invalid access and no definite leak; memory that ncurses
 # keeps until the end ("still reachable") is allowed.

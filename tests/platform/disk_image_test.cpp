@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Disk images read as DOS disks, checked against what the system's own tools say of the same
 // images: mdir and mattrib for FAT, isoinfo for ISO 9660.
 #include "platform/disk_image.h"

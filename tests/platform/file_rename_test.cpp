@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renaming and deleting files on the DOS drives, as a file is replaced safely: only regular
 // files are renamed or replaced, never a read-only file, a directory, a link or a pipe.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A host directory listed in parts: names first, a stop when the listing is refused room, then
 // the stats of ranges, each range through a descriptor of its own.
 #include <gtest/gtest.h>

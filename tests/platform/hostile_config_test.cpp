@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOSMAP.INI made to hurt: a pipe or an endless device in its place, and bad lines whose text
 // would act on the terminal that shows the error.
 #include <gtest/gtest.h>

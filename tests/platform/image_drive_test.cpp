@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives mapped to disk images in DOSMAP.INI, reached through the DOS services exactly as a
 // host drive is: search, change directory, attributes, space and label; never written.
 #include "platform/image_drive.h"

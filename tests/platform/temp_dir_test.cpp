@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The temporary folders every test works in: a tree full of links to what lies outside it is
 // made, changed and removed without one link being followed. Another temporary folder stands
 // for the system's files ("/", "/etc/passwd") that such links name in the other tests.

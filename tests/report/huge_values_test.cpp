@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte counts at the ends of the 64-bit range, as a huge or odd file system may report them.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "report/printer_profile.h"
 
 #include <gtest/gtest.h>

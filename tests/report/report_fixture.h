@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Report bound to a test platform, with the printer port LPT1 writing into a host file and a
 // console that remembers what the screen showed at every key wait.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A printer that takes its text slowly, never, or goes away: the screen must already say that
 // the program is working, a port that goes away is a device fault, and the way out after a
 // stop must not wait for the printer.

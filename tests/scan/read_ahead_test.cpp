@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The read-ahead engine on made-up trees read by a reader that holds nothing but counts: the
 // order the consumer takes directories in, which work a worker takes, the window's cap,
 // large directories cut into parts, stops and failures.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The walk with workers reading ahead hands on the listings of the walk on one thread, in the
 // same order, whatever the tree; what changes while a worker reads a directory is what the
 // walk on one thread meets when the same change comes just before it lists the directory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A walk bound to a test platform whose listings a recording sink keeps, the plain list walk
 // that the queue must agree with, and directory entries made by hand.
 #pragma once

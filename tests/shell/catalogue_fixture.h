@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A report and scan state bound to a test platform, and a one-call catalogue of a start path
 // (the walk into the catalogue writer) to a text file or to an Epson FX printer on LPT1 (a
 // host file).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every layout of a real tree, byte for byte, through the walk and the catalogue writer.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catalogue of real trees: the walk into the catalogue writer, compared byte for byte.
 #include <dirent.h>
 #include <gtest/gtest.h>

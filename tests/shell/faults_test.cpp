@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults in the middle of a run: the disk fills while the catalogue file is written, and
 // directories vanish or are locked while the walk is under way.
 #include <dirent.h>

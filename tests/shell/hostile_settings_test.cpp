@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TORVIKS.INI replaced by something that is no file: a pipe (whose open would wait for a writer
 // for ever) or a link to an endless device.
 #include <gtest/gtest.h>

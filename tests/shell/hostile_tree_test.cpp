@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole runs over trees made to hurt: names no DOS disk could hold, deep and wide trees, links,
 // pipes and sockets, huge files and dates outside DOS's range. Each run must end, list every
 // entry exactly once with the right counts, and send nothing that a terminal or a printer could

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs on drives that hold disk images: the catalogue of each image, byte for byte, as mdir
 // and isoinfo describe the same image; the disk tag with the floppy's own free space; a damaged
 // image as a drive without a disk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Output files, the settings file, ports and the way out under hostile and unlucky use: two
 // programs on one catalogue file, a settings file that names a disk file, a temporary file that
 // is a link, a printer command that never reads, a start directory that goes away. Each case

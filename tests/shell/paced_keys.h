@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A keyboard script for tests that go through the main menu, which drops keys typed ahead.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catalogue with workers reading ahead of the writer is byte for byte the catalogue of the
 // walk on one thread: random trees, every layout, sort and destination, short pages, workers
 // slowed down, a writer slowed down, a window too small for the tree; and a break while

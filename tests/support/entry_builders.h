@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Directory entries made by hand, as a directory search returns them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a host folder holds, as a test sees it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Disk image fixtures made at test time by the system's own tools (dosfstools, mtools,
 // genisoimage), what those tools say of an image, and the bytes of an image patched in place
 // to damage it.

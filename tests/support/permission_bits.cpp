@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/permission_bits.h"
 
 #include <sys/syscall.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Root passes permission bits; tests of read-only and unreadable entries need them to hold.
 #pragma once
 

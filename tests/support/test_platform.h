@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test fixtures: real temporary directories, and a platform with a headless console whose
 // drive C: and Z: are such directories.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The converter's work (torviks-pdf): printer bytes captured earlier, from a port mapped to a
 // file say, drawn as the PDF pages that printer would have printed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fonts of the PDF pages, found through fontconfig by family, never by a guessed path.
 #pragma once
 

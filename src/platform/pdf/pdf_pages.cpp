@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/pdf/pdf_pages.h"
 
 #include <cairo-pdf.h>

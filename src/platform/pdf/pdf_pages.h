@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printed pages as a PDF document: every character drawn in its cell in an embedded
 // fixed-pitch font, with a text layer that text extraction reads line by line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every file the program and the converter make has mode 0666 less the umask: port files,
 // text files, PDF files, whichever way they are made.
 #include <sys/stat.h>

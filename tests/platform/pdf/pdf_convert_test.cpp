@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The converter: printer bytes drawn as PDF pages a page at a time, into a file that replaces
 // OUT only when complete and only when OUT is a regular file.
 #include "platform/pdf/pdf_convert.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real runs of the program to a PDF port, read back with the poppler tools, beside the same
 // run written to a text file and to a raw printer file.
 #include <cstdio>
