@@ -15,24 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/command_output.h"
 #include "support/folder_names.h"
 #include "support/test_platform.h"
 
 namespace {
 
+using testing_support::CommandOutput;
 using testing_support::FolderNames;
 using testing_support::TempDir;
-
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
 
 bool Convert(const std::string& in, const std::string& out, std::string& error) {
   return dos::ConvertPrinterFile(dos::PrinterLanguage::EpsonFx, dos::PaperSize::Letter, in, out,
@@ -123,9 +114,9 @@ TEST_F(PdfConvert, PagesAreDrawnAsTheyEndAndTheDocumentReplacesAFile) {
   std::string error;
   ASSERT_TRUE(Convert(dir / "in.bin", dir / "target.pdf", error)) << error;
   EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"in.bin", "target.pdf"}));
-  EXPECT_EQ(Output("pdfinfo '" + (dir / "target.pdf") + "' | sed -n 's/^Pages: *//p'"),
+  EXPECT_EQ(CommandOutput("pdfinfo '" + (dir / "target.pdf") + "' | sed -n 's/^Pages: *//p'"),
             std::to_string(pages) + "\n");
-  std::string text = Output("pdftotext '" + (dir / "target.pdf") + "' -");
+  std::string text = CommandOutput("pdftotext '" + (dir / "target.pdf") + "' -");
   size_t at = 0;
   for (int page = 1; page <= pages; ++page) {
     std::string heading = "PAGE " + std::to_string(page) + "\n";

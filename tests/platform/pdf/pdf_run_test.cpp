@@ -12,24 +12,15 @@
 #include "platform/pdf/pdf_pages.h"
 #include "shell/process_disk.h"
 #include "shell/program.h"
+#include "support/command_output.h"
 #include "support/test_platform.h"
 
 namespace {
 
+using testing_support::CommandOutput;
 using testing_support::TestPlatform;
 
 const char kComment[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd";  // 40, the most a tag takes
-
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
 
 std::vector<std::string> Split(const std::string& text, const std::string& by) {
   std::vector<std::string> parts;
@@ -134,7 +125,7 @@ int FormFeeds(const std::string& bytes) {
 }
 
 std::string ReadHostFile(const std::string& path) {
-  return Output("cat '" + path + "'");
+  return CommandOutput("cat '" + path + "'");
 }
 
 // The lines of the PDF as pdftotext lays them out (with `options`), without empty lines and
@@ -142,7 +133,7 @@ std::string ReadHostFile(const std::string& path) {
 std::vector<std::string> PdfLines(const std::string& pdf, const std::string& options) {
   std::vector<std::string> lines;
   for (const std::string& line :
-       Split(Output("pdftotext -layout " + options + " '" + pdf + "' -"), "\n")) {
+       Split(CommandOutput("pdftotext -layout " + options + " '" + pdf + "' -"), "\n")) {
     std::string l = TrimRight(line);
     if (!l.empty() && l.front() == '\f') l.erase(0, 1);
     if (l.find_first_not_of(' ') == std::string::npos) continue;
@@ -184,7 +175,7 @@ TEST_F(PdfRun, EveryLayoutOnEveryPrinterPrintsTheTextFileLines) {
     for (char layout : {'A', 'B', 'C', 'D', 'E', 'F', 'G'}) {
       SCOPED_TRACE(std::string("printer ") + printer + ", layout " + layout);
       RunFiles files = RunThreeWays(layout, printer);
-      std::string info = Output("pdfinfo '" + files.Pdf + "'");
+      std::string info = CommandOutput("pdfinfo '" + files.Pdf + "'");
       bool tag = layout == 'F' || layout == 'G';
       int pages = tag ? 1 : FormFeeds(ReadHostFile(files.Raw));
       EXPECT_EQ(InfoField(info, "Pages"), std::to_string(pages));
@@ -227,7 +218,7 @@ struct WordBox {
 
 std::vector<WordBox> WordBoxes(const std::string& pdf) {
   std::vector<WordBox> boxes;
-  for (const std::string& line : Split(Output("pdftotext -bbox '" + pdf + "' -"), "\n")) {
+  for (const std::string& line : Split(CommandOutput("pdftotext -bbox '" + pdf + "' -"), "\n")) {
     WordBox box;
     char text[256];
     if (std::sscanf(line.c_str(),
@@ -270,9 +261,9 @@ TEST_F(PdfRun, TagCellsFitTheTagWidth) {
 
 TEST_F(PdfRun, PaperA4GivesA4Pages) {
   RunFiles files = RunThreeWays('A', 'C', " paper=a4");
-  std::string info = Output("pdfinfo '" + files.Pdf + "'");
+  std::string info = CommandOutput("pdfinfo '" + files.Pdf + "'");
   EXPECT_EQ(InfoField(info, "Page size"), "595.276 x 841.89 pts (A4)");
-  std::string fonts = Output("pdffonts '" + files.Pdf + "'");
+  std::string fonts = CommandOutput("pdffonts '" + files.Pdf + "'");
   EXPECT_NE(fonts.find("NimbusMonoPS-Regular"), std::string::npos) << fonts;
   EXPECT_NE(fonts.find("NimbusMonoPS-Bold"), std::string::npos) << fonts;
   EXPECT_EQ(fonts.find(" no "), std::string::npos) << fonts;  // every font embedded
