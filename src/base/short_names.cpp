@@ -1,0 +1,676 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "base/short_names.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "base/cp437.h"
+#include "base/host_time.h"
+#include "base/table_spares.h"
+
+namespace dos {
+
+namespace {
+
+constexpr size_t kBaseMax = 8;
+constexpr size_t kExtMax = 3;
+constexpr int kTailDigitsMax = 6;
+constexpr size_t kLabelMax = 11;
+
+bool IsForbiddenAscii(unsigned char c) {
+  static const char kForbidden[] = "\"*+,/:;<=>?[\\]|";
+  return c < 0x20 || c == 0x7F || (c != 0 && std::strchr(kForbidden, c) != nullptr);
+}
+
+// One UTF-8 character at s[i]; a byte that starts no valid sequence is U+FFFD on its own.
+char32_t NextChar(std::string_view s, size_t& i) {
+  unsigned char lead = static_cast<unsigned char>(s[i]);
+  size_t len = lead < 0x80 ? 1 : lead < 0xC0 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  if (lead >= 0xF8 || len == 0 || i + len > s.size()) {
+    ++i;
+    return 0xFFFD;
+  }
+  char32_t cp = len == 1 ? lead : lead & (0x7F >> len);
+  for (size_t k = 1; k < len; ++k) {
+    unsigned char c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  static const char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kShortest[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++i;
+    return 0xFFFD;
+  }
+  i += len;
+  return cp;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Upper case of the letters that code page 437 holds in some case.
+char32_t UpperLetter(char32_t u) {
+  if (u >= 'a' && u <= 'z') return u - 32;
+  if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return u - 32;
+  if (u == 0xFF) return 0x178;
+  if (u >= 0x3B1 && u <= 0x3C9 && u != 0x3C2) return u - 32;
+  return u;
+}
+
+// The name byte of a host character; '_' (and `lossy` set) when DOS has no such name byte.
+char DosByte(char32_t cp, bool& lossy) {
+  char32_t up = UpperLetter(cp);
+  int b = up < 0x80 ? static_cast<int>(up) : UnicodeToCp437(up);
+  bool ok = up < 0x80 ? !IsForbiddenAscii(static_cast<unsigned char>(b)) : b >= 0x80;
+  if (ok) return static_cast<char>(b);
+  lossy = true;
+  return '_';
+}
+
+// What each byte of a host name gives in a DOS name: an ASCII byte its name byte (upper case),
+// or one of the marks below, none of which is a name byte.
+constexpr uint8_t kDropped = 0;    // a blank or a dot: left out
+constexpr uint8_t kLossy = 1;      // no DOS name holds it: '_'
+constexpr uint8_t kMultiByte = 2;  // the start of a UTF-8 character, converted as a whole
+
+struct NameByteTable {
+  uint8_t Of[256];
+};
+
+NameByteTable MakeNameByteTable() {
+  NameByteTable t{};
+  for (int c = 0; c < 256; ++c) {
+    uint8_t b = static_cast<uint8_t>(c);
+    if (c >= 0x80) {
+      t.Of[c] = kMultiByte;
+    } else if (c == ' ' || c == '.') {
+      t.Of[c] = kDropped;
+    } else {
+      t.Of[c] = IsForbiddenAscii(b) ? kLossy : static_cast<uint8_t>(UpperLetter(b));
+    }
+  }
+  return t;
+}
+
+const NameByteTable& NameBytes() {
+  static const NameByteTable table = MakeNameByteTable();
+  return table;
+}
+
+// Up to 8 bytes of a name part being converted.
+struct PartBuffer {
+  char Bytes[kBaseMax] = {};
+  size_t Len = 0;
+};
+
+// Converts host text into `out` up to `max` bytes (at most 8), dropping blanks and dots;
+// `changed` is set when anything was dropped, replaced or cut.
+void ConvertPart(std::string_view part, size_t max, PartBuffer& out, bool& changed) {
+  const NameByteTable& bytes = NameBytes();
+  for (size_t i = 0; i < part.size();) {
+    uint8_t code = bytes.Of[static_cast<uint8_t>(part[i])];
+    if (code == kDropped) {
+      changed = true;
+      ++i;
+      continue;
+    }
+    // Whatever follows a full part is cut, so it only marks the name as changed.
+    if (out.Len == max) {
+      changed = true;
+      return;
+    }
+    if (code == kMultiByte) {
+      out.Bytes[out.Len++] = DosByte(NextChar(part, i), changed);
+      continue;
+    }
+    ++i;
+    changed = changed || code == kLossy;
+    out.Bytes[out.Len++] = code == kLossy ? '_' : static_cast<char>(code);
+  }
+}
+
+std::string_view View(const PartBuffer& part) {
+  return std::string_view(part.Bytes, part.Len);
+}
+
+// A basis (see ShortBasis) in fixed buffers, as naming uses it; only MakeBasis makes strings of it.
+struct BasisParts {
+  PartBuffer Base, Ext;
+  bool NeedsTail = false;
+};
+
+BasisParts BasisPartsOf(std::string_view hostName) {
+  BasisParts b;
+  size_t lead = 0;
+  while (lead < hostName.size() && (hostName[lead] == '.' || hostName[lead] == ' ')) ++lead;
+  bool changed = lead > 0;
+  size_t dot = hostName.rfind('.');
+  if (dot == std::string_view::npos || dot < lead) dot = hostName.size();
+  ConvertPart(hostName.substr(lead, dot - lead), kBaseMax, b.Base, changed);
+  if (dot < hostName.size()) {
+    if (dot + 1 == hostName.size()) changed = true;
+    ConvertPart(hostName.substr(dot + 1), kExtMax, b.Ext, changed);
+  }
+  if (b.Base.Len == 0) {
+    b.Base.Bytes[b.Base.Len++] = '_';
+    changed = true;
+  }
+  b.NeedsTail = changed || IsDeviceBase(View(b.Base));
+  return b;
+}
+
+ShortBasis BasisOf(const BasisParts& parts) {
+  ShortBasis b;
+  b.Base.assign(View(parts.Base));
+  b.Ext.assign(View(parts.Ext));
+  b.NeedsTail = parts.NeedsTail;
+  return b;
+}
+
+// An 8.3 name, or a key of the same shape, being put together in the form the index holds:
+// its bytes, zero-filled. No name byte is 0, so the fill cannot be mistaken for one.
+constexpr size_t kPackedMax = 12;
+struct PackedName {
+  char Bytes[kPackedMax] = {};
+  uint32_t Len = 0;
+};
+
+// Nothing is put past the twelfth byte; no name or key is longer.
+void Put(PackedName& p, char c) {
+  if (p.Len < kPackedMax) p.Bytes[p.Len++] = c;
+}
+
+void Put(PackedName& p, std::string_view s) {
+  size_t n = std::min(s.size(), kPackedMax - p.Len);
+  std::memcpy(p.Bytes + p.Len, s.data(), n);
+  p.Len += static_cast<uint32_t>(n);
+}
+
+// Packs a whole name; false for one no index holds (over 12 bytes, or with a 0 byte).
+bool Pack(std::string_view s, PackedName& p) {
+  if (s.size() > kPackedMax || s.find('\0') != std::string_view::npos) return false;
+  Put(p, s);
+  return true;
+}
+
+// A packed name as the index compares it: its bytes read as two numbers.
+struct SlotKey {
+  uint64_t Lo;
+  uint32_t Hi;
+};
+
+SlotKey KeyOf(const PackedName& p) {
+  SlotKey k;
+  std::memcpy(&k.Lo, p.Bytes, sizeof k.Lo);
+  std::memcpy(&k.Hi, p.Bytes + 8, sizeof k.Hi);
+  return k;
+}
+
+void PutNumber(PackedName& p, uint64_t n) {
+  char digits[20];
+  int len = 0;
+  do {
+    digits[len++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  while (len > 0) Put(p, digits[--len]);
+}
+
+// ".EXT", nothing for no extension.
+void PutExt(PackedName& p, std::string_view ext) {
+  if (ext.empty()) return;
+  Put(p, '.');
+  Put(p, ext);
+}
+
+// BASE or BASE.EXT.
+PackedName NameOf(std::string_view base, std::string_view ext) {
+  PackedName p;
+  Put(p, base);
+  PutExt(p, ext);
+  return p;
+}
+
+std::string Unpacked(const PackedName& p) {
+  return std::string(p.Bytes, p.Len);
+}
+
+// The top bits of a multiplicative hash, which every byte of the name reaches.
+size_t HomeSlot(const std::vector<NameSlot>& slots, const SlotKey& p) {
+  uint64_t h =
+      (p.Lo ^ (static_cast<uint64_t>(p.Hi) * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(h >> (64 - __builtin_ctzll(slots.size())));
+}
+
+// The slot that holds `p`, or the free slot where it belongs (an index is at most half full,
+// so a free slot always ends the probe).
+size_t Probe(const std::vector<NameSlot>& slots, const SlotKey& p) {
+  size_t mask = slots.size() - 1;
+  for (size_t i = HomeSlot(slots, p);; i = (i + 1) & mask) {
+    const NameSlot& s = slots[i];
+    if (s.Item < 0 || (s.Lo == p.Lo && s.Hi == p.Hi)) return i;
+  }
+}
+
+void Fill(NameSlot& slot, const SlotKey& p, size_t item) {
+  slot.Lo = p.Lo;
+  slot.Hi = p.Hi;
+  slot.Item = static_cast<int32_t>(item);
+}
+
+size_t SlotCountFor(size_t n) {
+  size_t slots = 16;
+  while (slots < 2 * n) slots <<= 1;
+  return slots;
+}
+
+bool TryClaim(DirTable& t, size_t item, const PackedName& name) {
+  SlotKey key = KeyOf(name);
+  size_t slot = Probe(t.Slots, key);
+  if (t.Slots[slot].Item >= 0) return false;
+  t.Items[item].Entry.Name.assign(name.Bytes, name.Len);
+  Fill(t.Slots[slot], key, item);
+  return true;
+}
+
+// Where the search for a free ~N goes on, for every family of tailed names (same cut base,
+// extension and number of digits). Names are only ever claimed, so a number found taken stays
+// taken: each family is scanned once in all, which keeps thousands of clashes linear.
+struct TailHints {
+  std::vector<int64_t> Next;  // by family
+  std::vector<NameSlot> Slots;
+};
+
+void ClearHints(TailHints& h) {
+  h.Next.clear();
+  h.Slots.assign(16, NameSlot{});
+}
+
+void GrowHints(TailHints& h) {
+  std::vector<NameSlot> old = std::move(h.Slots);
+  h.Slots.assign(old.size() * 2, NameSlot{});
+  for (const NameSlot& s : old) {
+    if (s.Item < 0) continue;
+    h.Slots[Probe(h.Slots, SlotKey{s.Lo, s.Hi})] = s;
+  }
+}
+
+// The next number to try of the family `key` (a key no 8.3 name has), `first` for a new one.
+int64_t& NextNumber(TailHints& h, const PackedName& family, int64_t first) {
+  SlotKey key = KeyOf(family);
+  size_t slot = Probe(h.Slots, key);
+  if (h.Slots[slot].Item >= 0) return h.Next[static_cast<size_t>(h.Slots[slot].Item)];
+  h.Next.push_back(first);
+  Fill(h.Slots[slot], key, h.Next.size() - 1);
+  if (2 * h.Next.size() > h.Slots.size()) GrowHints(h);
+  return h.Next.back();
+}
+
+// The family of `digits`-digit tails of a cut base: CUT.EXT and the digit count ("." is in no
+// base, so no two families share a key).
+PackedName FamilyKey(std::string_view cut, std::string_view ext, int digits) {
+  PackedName key;
+  Put(key, cut);
+  Put(key, '.');
+  Put(key, ext);
+  Put(key, static_cast<char>('0' + digits));
+  return key;
+}
+
+PackedName TailedName(std::string_view cut, int64_t n, std::string_view ext) {
+  PackedName p;
+  Put(p, cut);
+  Put(p, '~');
+  PutNumber(p, static_cast<uint64_t>(n));
+  PutExt(p, ext);
+  return p;
+}
+
+bool ClaimTail(DirTable& t, TailHints& hints, size_t item, const BasisParts& b) {
+  std::string_view ext = View(b.Ext);
+  int64_t first = 1;
+  for (int digits = 1; digits <= kTailDigitsMax; ++digits, first *= 10) {
+    std::string_view cut = View(b.Base).substr(0, kBaseMax - 1 - static_cast<size_t>(digits));
+    int64_t& next = NextNumber(hints, FamilyKey(cut, ext, digits), first);
+    for (; next < first * 10; ++next) {
+      if (TryClaim(t, item, TailedName(cut, next, ext))) {
+        ++next;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// A hash of a host name that stays the same from run to run and host to host.
+uint32_t StableHash(std::string_view s) {
+  uint32_t h = 2166136261u;
+  for (char c : s) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+  return h;
+}
+
+void PutHex(PackedName& p, uint32_t value, int digits) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  for (int k = digits - 1; k >= 0; --k) Put(p, kDigits[(value >> (4 * k)) & 15]);
+}
+
+// When every numeric tail of a basis is taken, as VFAT does for heavy clashes: the first two
+// characters of the base, four hex digits of a hash of the host name and ~1..~9, going on to
+// the next hash value while all nine are taken. A prefix found full stays full (marked in the
+// hints under a key no family has: "*" is no name byte).
+bool ClaimHashed(DirTable& t, TailHints& hints, size_t item, const BasisParts& b) {
+  std::string_view prefix = View(b.Base).substr(0, 2);
+  std::string_view ext = View(b.Ext);
+  PackedName fullKey;
+  Put(fullKey, prefix);
+  Put(fullKey, '.');
+  Put(fullKey, ext);
+  Put(fullKey, '*');
+  int64_t& full = NextNumber(hints, fullKey, 0);
+  uint32_t start = StableHash(t.Items[item].HostName);
+  for (uint32_t k = 0; full == 0 && k <= 0xFFFF; ++k) {
+    PackedName base;
+    Put(base, prefix);
+    PutHex(base, start + k, 4);
+    for (char digit = '1'; digit <= '9'; ++digit) {
+      PackedName name = base;
+      Put(name, '~');
+      Put(name, digit);
+      PutExt(name, ext);
+      if (TryClaim(t, item, name)) return true;
+    }
+  }
+  full = 1;
+  return false;
+}
+
+// The last resort once the hashed names of a prefix are all taken: eight hex digits counted up
+// for each extension. There are more of them than a table has items, so one is always free.
+void ClaimCounted(DirTable& t, TailHints& hints, size_t item, const BasisParts& b) {
+  std::string_view ext = View(b.Ext);
+  PackedName key;
+  Put(key, "*.");
+  Put(key, ext);
+  int64_t& next = NextNumber(hints, key, 0);
+  for (;; ++next) {
+    PackedName name;
+    PutHex(name, static_cast<uint32_t>(next), 8);
+    PutExt(name, ext);
+    if (TryClaim(t, item, name)) break;
+  }
+  ++next;
+}
+
+// An entry still to be named with a tail: it needs one, or a host name bytewise before its
+// own holds its basis.
+struct TailedItem {
+  size_t Item;
+  BasisParts Basis;
+};
+
+void SetName(DirItem& item, const SlotKey& key) {
+  char bytes[kPackedMax];
+  std::memcpy(bytes, &key.Lo, sizeof key.Lo);
+  std::memcpy(bytes + 8, &key.Hi, sizeof key.Hi);
+  item.Entry.Name.assign(bytes, strnlen(bytes, kPackedMax));
+}
+
+// The basis name of item `i` as the index holds it, or a key with Lo 0 (no name is empty)
+// when it needs a tail, having gone to `tailed`.
+SlotKey BasisKey(const DirTable& t, size_t i, std::vector<TailedItem>& tailed) {
+  BasisParts b = BasisPartsOf(t.Items[i].HostName);
+  if (!b.NeedsTail) return KeyOf(NameOf(View(b.Base), View(b.Ext)));
+  tailed.push_back(TailedItem{i, b});
+  return SlotKey{0, 0};
+}
+
+// Item `i` claims its basis `key` (Lo 0: it needs a tail and is in `tailed` already), unless a
+// host name bytewise before its own holds it; it takes it from a later one.
+void ClaimBasis(DirTable& t, size_t i, const SlotKey& key, std::vector<TailedItem>& tailed) {
+  if (key.Lo == 0) return;
+  NameSlot& slot = t.Slots[Probe(t.Slots, key)];
+  const std::string& host = t.Items[i].HostName;
+  if (slot.Item >= 0 && host >= t.Items[static_cast<size_t>(slot.Item)].HostName) {
+    tailed.push_back(TailedItem{i, BasisPartsOf(host)});
+    return;
+  }
+  if (slot.Item >= 0) {
+    size_t loser = static_cast<size_t>(slot.Item);
+    t.Items[loser].Entry.Name.clear();
+    tailed.push_back(TailedItem{loser, BasisPartsOf(t.Items[loser].HostName)});
+  }
+  SetName(t.Items[i], key);
+  Fill(slot, key, i);
+}
+
+// How many entries ahead the basis of an entry is made and its home slot fetched: the index of
+// a large directory is far larger than a cache, and each look-up would otherwise wait for
+// memory. The bases are made in the same pass, so the host names are read only once.
+constexpr size_t kFetchAhead = 8;
+
+// Every name that needs no tail claims its basis, the bytewise first host name winning among
+// those of one basis, in one pass in the host's order; the rest go to `tailed`.
+void ClaimBases(DirTable& t, std::vector<TailedItem>& tailed) {
+  size_t n = t.Items.size();
+  SlotKey ahead[kFetchAhead];
+  for (size_t i = 0; i < n + kFetchAhead; ++i) {
+    SlotKey& key = ahead[i % kFetchAhead];
+    if (i >= kFetchAhead) ClaimBasis(t, i - kFetchAhead, key, tailed);
+    if (i >= n) continue;
+    key = BasisKey(t, i, tailed);
+    if (key.Lo != 0) __builtin_prefetch(&t.Slots[HomeSlot(t.Slots, key)]);
+  }
+}
+
+// The first 16 bytes of a host name as two big-endian numbers, zero-filled: they order as the
+// bytes do, and no host name holds a 0 byte.
+struct SortKey {
+  uint64_t First = 0, Second = 0;
+  uint32_t Tailed = 0;
+};
+
+uint64_t BigEndianWord(std::string_view s, size_t at) {
+  uint64_t w = 0;
+  for (size_t k = at; k < at + 8; ++k)
+    w = (w << 8) | (k < s.size() ? static_cast<uint8_t>(s[k]) : 0u);
+  return w;
+}
+
+// The tailed entries in the bytewise order of their host names.
+void HostNameOrder(const DirTable& t, const std::vector<TailedItem>& tailed,
+                   std::vector<SortKey>& keys) {
+  keys.resize(tailed.size());
+  for (uint32_t k = 0; k < keys.size(); ++k) {
+    const std::string& host = t.Items[tailed[k].Item].HostName;
+    keys[k] = SortKey{BigEndianWord(host, 0), BigEndianWord(host, 8), k};
+  }
+  std::sort(keys.begin(), keys.end(), [&t, &tailed](const SortKey& a, const SortKey& b) {
+    if (a.First != b.First) return a.First < b.First;
+    if (a.Second != b.Second) return a.Second < b.Second;
+    return t.Items[tailed[a.Tailed].Item].HostName < t.Items[tailed[b.Tailed].Item].HostName;
+  });
+}
+
+bool IsNameByte(unsigned char c) {
+  return c >= 0x80 || (c != ' ' && !IsForbiddenAscii(c));
+}
+
+// Splits a DOS name at its first "." into a base cut to 8 and an extension cut to 3.
+bool SplitDosName(std::string_view name, std::string_view& base, std::string_view& ext) {
+  size_t dot = name.find('.');
+  base = name.substr(0, dot);
+  ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || ext.find('.') != std::string_view::npos) return false;
+  for (char c : name) {
+    if (c != '.' && !IsNameByte(static_cast<unsigned char>(c))) return false;
+  }
+  base = base.substr(0, kBaseMax);
+  ext = ext.substr(0, kExtMax);
+  return true;
+}
+
+}  // namespace
+
+bool IsDeviceBase(std::string_view upperBase) {
+  static constexpr std::string_view kDevices[] = {"CON", "LPT1", "LPT2", "LPT3", "COM1", "COM2"};
+  if (upperBase.size() < 3 || upperBase.size() > 4) return false;
+  for (std::string_view d : kDevices) {
+    if (upperBase == d) return true;
+  }
+  return false;
+}
+
+ShortBasis MakeBasis(std::string_view hostName) {
+  return BasisOf(BasisPartsOf(hostName));
+}
+
+FileEntry HostEntry(const struct stat& st, std::string_view hostName) {
+  FileEntry e;
+  if (S_ISDIR(st.st_mode)) e.Attr |= kAttrDirectory;
+  if (S_ISREG(st.st_mode)) e.Attr |= kAttrArchive;
+  if ((st.st_mode & S_IWUSR) == 0) e.Attr |= kAttrReadOnly;
+  if (!hostName.empty() && hostName[0] == '.') e.Attr |= kAttrHidden;
+  e.Time = PackHostTime(st.st_mtim.tv_sec);
+  e.Size = S_ISDIR(st.st_mode) ? 0 : static_cast<int64_t>(st.st_size);
+  return e;
+}
+
+namespace {
+
+// The working storage of AssignShortNames, kept by each thread for the next table: a walk
+// names many small directories, and allocating it afresh was much of their naming. What a
+// large directory needed is let go afterwards.
+struct NamingScratch {
+  std::vector<TailedItem> Tailed;
+  std::vector<SortKey> Order;
+  TailHints Hints;
+  std::vector<uint32_t> Left;
+};
+
+constexpr size_t kScratchKeptItems = 1024;
+
+NamingScratch& ThreadScratch() {
+  thread_local NamingScratch scratch;
+  return scratch;
+}
+
+void TrimScratch(NamingScratch& s) {
+  if (s.Tailed.capacity() > kScratchKeptItems || s.Hints.Slots.capacity() > kScratchKeptItems) {
+    s = NamingScratch{};
+  }
+}
+
+void ClaimTails(DirTable& t, NamingScratch& s) {
+  HostNameOrder(t, s.Tailed, s.Order);
+  ClearHints(s.Hints);
+  s.Left.clear();
+  for (const SortKey& key : s.Order) {
+    const TailedItem& item = s.Tailed[key.Tailed];
+    if (!ClaimTail(t, s.Hints, item.Item, item.Basis)) s.Left.push_back(key.Tailed);
+  }
+  // Only after every numeric tail is given, so that no name that had one changes.
+  for (uint32_t k : s.Left) {
+    const TailedItem& item = s.Tailed[k];
+    if (!ClaimHashed(t, s.Hints, item.Item, item.Basis)) {
+      ClaimCounted(t, s.Hints, item.Item, item.Basis);
+    }
+  }
+}
+
+}  // namespace
+
+void AssignShortNames(DirTable& t) {
+  size_t slots = SlotCountFor(t.Items.size());
+  TakeSpareSlots(t.Slots, slots);
+  t.Slots.assign(slots, NameSlot{});
+  NamingScratch& s = ThreadScratch();
+  s.Tailed.clear();
+  ClaimBases(t, s.Tailed);
+  if (!s.Tailed.empty()) ClaimTails(t, s);
+  TrimScratch(s);
+}
+
+void IndexShortNames(DirTable& t) {
+  t.Slots.assign(SlotCountFor(t.Items.size()), NameSlot{});
+  for (size_t i = 0; i < t.Items.size(); ++i) {
+    PackedName name;
+    if (!Pack(t.Items[i].Entry.Name, name)) continue;
+    SlotKey key = KeyOf(name);
+    NameSlot& slot = t.Slots[Probe(t.Slots, key)];
+    if (slot.Item < 0) Fill(slot, key, i);
+  }
+}
+
+const DirItem* FindShortName(const DirTable& table, std::string_view upperName) {
+  PackedName name;
+  if (table.Slots.empty() || !Pack(upperName, name)) return nullptr;
+  int32_t v = table.Slots[Probe(table.Slots, KeyOf(name))].Item;
+  return v < 0 ? nullptr : &table.Items[static_cast<size_t>(v)];
+}
+
+std::string DosLabel(std::string_view hostText) {
+  std::string label;
+  bool lossy = false;
+  for (size_t i = 0; i < hostText.size() && label.size() < kLabelMax;) {
+    char c = DosByte(NextChar(hostText, i), lossy);
+    label += c == '.' ? '_' : c;
+  }
+  while (!label.empty() && label.back() == ' ') label.pop_back();
+  return label;
+}
+
+uint8_t UpperCp437(uint8_t c) {
+  static const std::vector<uint8_t> kUpper = [] {
+    std::vector<uint8_t> up(256);
+    for (int b = 0; b < 256; ++b) {
+      char32_t u = UpperLetter(b < 0x80 ? static_cast<char32_t>(b)
+                                        : Cp437ToUnicode(static_cast<uint8_t>(b)));
+      int mapped = u < 0x80 ? static_cast<int>(u) : UnicodeToCp437(u);
+      bool sameKind = (b < 0x80) == (mapped >= 0 && mapped < 0x80);
+      up[b] = static_cast<uint8_t>(sameKind && mapped >= 0 ? mapped : b);
+    }
+    return up;
+  }();
+  return kUpper[c];
+}
+
+std::string CanonicalDosName(std::string_view name) {
+  std::string_view base, ext;
+  if (!SplitDosName(name, base, ext)) return "";
+  std::string out;
+  for (char c : base) out += static_cast<char>(UpperCp437(static_cast<uint8_t>(c)));
+  if (ext.empty()) return out;
+  out += '.';
+  for (char c : ext) out += static_cast<char>(UpperCp437(static_cast<uint8_t>(c)));
+  return out;
+}
+
+std::string HostNameForNew(std::string_view dosName) {
+  std::string_view base, ext;
+  if (!SplitDosName(dosName, base, ext)) return "";
+  std::string host;
+  for (char c : base) AppendUtf8(host, Cp437ToUnicode(static_cast<uint8_t>(c)));
+  if (!ext.empty()) host += '.';
+  for (char c : ext) AppendUtf8(host, Cp437ToUnicode(static_cast<uint8_t>(c)));
+  ShortBasis b = MakeBasis(host);
+  if (b.NeedsTail || Unpacked(NameOf(b.Base, b.Ext)) != CanonicalDosName(dosName)) return "";
+  return host;
+}
+
+}  // namespace dos

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Files that appear under their name only when whole: written under a name of their own in
+// the same folder, then renamed, so nobody ever meets half a document under the real name.
+#pragma once
+
+#include <string>
+
+namespace dos {
+
+// Creates a new empty file in the folder of `path` under a hidden name made for it alone
+// (".NAME.XXXXXX": it never ends as NAME does and never stands for a finished file), with mode
+// 0666 less the umask as every file the program makes, never through a link. The descriptor
+// (write-only, close-on-exec), or -1 with errno; `temp` is its path.
+int CreateTempFile(const std::string& path, std::string& temp);
+
+// Gives the file `temp` the name `path` only while no entry of any kind has that name, in one
+// step: 0, or -1 with errno (EEXIST when the name is taken). `temp` is gone after a success.
+int TakeFreeName(const std::string& temp, const std::string& path);
+
+}  // namespace dos

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// DOSMAP.INI: drive and port mappings, beside the executable or in the user's configuration.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+struct Dos;
+
+// Applies the lines of a DOSMAP.INI text (read from `fileDir`) to `dos`. On a bad line returns
+// false and sets `error` to a message naming the line number and what is wrong.
+// Lines are "NAME = value"; a ';' or '#' at the start of a line or after a blank starts a
+// comment. "X: = dir [label=NAME]" maps a drive (a relative dir is taken from `fileDir`; one
+// that does not exist yet is a drive without a disk); "LPT1".."LPT3", "COM1", "COM2" = a host
+// path, "|command args" (words split as SplitCommandWords does), or a PDF port "pdf:PATH" or
+// "pdf|command args", each with an optional "paper=letter|a4" (pdf_port.h). A second line for
+// a name already given, a bad command, or a CR without its LF (lines ended by CR alone) is an
+// error.
+bool ApplyDosMap(Dos& dos, const std::string& text, const std::string& fileDir, std::string& error);
+
+// The folder DOSMAP.INI is read from: `programDir` when it holds one (any case) or cannot be
+// listed, else `userDir`.
+std::string DosMapFolder(const std::string& programDir, const std::string& userDir);
+
+// Reads DOSMAP.INI (any case) from `programDir` (any folder), if it is there, and applies it;
+// relative paths in it are taken from that folder.
+// False with `error` naming the file and the line when a line is bad or the file unreadable or
+// no regular file (never opened as a pipe or device), and naming the folder when it cannot be
+// listed. `error` is fit for a terminal: see below.
+bool LoadDosMap(Dos& dos, const std::string& programDir, std::string& error);
+
+// Host text made safe to show on a terminal: every control character (C0, DEL, C1) and every
+// byte that is not part of well-formed UTF-8 becomes '?', so no file name can act on it.
+std::string PrintableText(std::string_view text);
+
+// Host path or "|command" for a device name ("LPT1".."LPT3", "COM1", "COM2"); "" otherwise.
+std::string PortTarget(const Dos& dos, const std::string& device);
+
+}  // namespace dos

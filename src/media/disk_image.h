@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Disk image files as read-only disks: the file system found from the image's content (FAT12,
+// FAT16, FAT32, ISO 9660), its directories by DOS path, its label and its space.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "media/image_dir.h"
+#include "media/image_fat.h"
+#include "media/image_iso.h"
+
+namespace dos {
+
+// An open image and the directories read from it so far. It owns its descriptor.
+struct DiskImage {
+  ImageKind Kind = ImageKind::Fat12;
+  int Fd = -1;
+  FatVolumePtr Fat;                                                    // set for the FAT kinds
+  IsoVolumePtr Iso;                                                    // set for ISO 9660
+  std::unordered_map<uint64_t, std::shared_ptr<const ImageDir>> Dirs;  // by ImageItem::Start
+  size_t CachedEntries = 0;
+
+  DiskImage() = default;
+  DiskImage(const DiskImage&) = delete;
+  DiskImage& operator=(const DiskImage&) = delete;
+  ~DiskImage();
+};
+
+// Takes over `fd`, open for reading on a regular file, and finds the file system in it: FAT at
+// its start, else ISO 9660, else FAT in the first FAT partition of an MBR partition table.
+// Null (with `fd` closed) when the image holds none of them or cannot be read: a drive with no
+// disk in it.
+std::unique_ptr<DiskImage> OpenDiskImage(int fd);
+
+// Opens the image file at `hostPath` read-only; null as OpenDiskImage, or when it is missing
+// or no regular file.
+std::unique_ptr<DiskImage> OpenDiskImageFile(const std::string& hostPath);
+
+// The root directory, as the item a listing starts from.
+ImageItem ImageRoot(const DiskImage& image);
+
+// The listing of directory `dir` (ImageRoot, or an item of a listing with the directory bit),
+// read from the image once and kept.
+std::shared_ptr<const ImageDir> ImageDirOf(DiskImage& image, const ImageItem& dir);
+
+// The directory at `dosPath`: 8.3 names below the root joined by "\" ("" for the root), in
+// any case. Returns 0 with `out` set (Readable false when its records cannot be read), or
+// kPathNotFound when a component is missing, no directory or inside an unreadable directory.
+int ListImageDir(DiskImage& image, const std::string& dosPath,
+                 std::shared_ptr<const ImageDir>& out);
+
+// The volume label, upper case, at most 11 characters; "" when the disk has none. FAT: the
+// root's volume-label entry, else the boot sector's label unless it is "NO NAME". ISO 9660:
+// the volume identifier.
+std::string ImageVolumeLabel(DiskImage& image);
+
+// The date-time a search shows for the label: FAT the volume-label entry's, ISO 9660 the root
+// directory's; 0 when there is nothing to take it from.
+uint32_t ImageLabelTime(DiskImage& image);
+
+// Free and total bytes: FAT free clusters and all clusters times the cluster size; ISO 9660
+// no free bytes and the volume's size.
+void ImageDiskSpace(DiskImage& image, int64_t& freeBytes, int64_t& totalBytes);
+
+}  // namespace dos

@@ -1,0 +1,241 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "media/image_drive.h"
+
+#include <sys/stat.h>
+
+#include <mutex>
+#include <unordered_map>
+
+#include "base/cp437.h"
+#include "base/dos_errors.h"
+#include "base/short_names.h"
+#include "media/disk_image.h"
+
+namespace dos {
+
+namespace {
+
+// What an image file was when it was opened: a file put in its place is another disk.
+struct FileStamp {
+  dev_t Dev = 0;
+  ino_t Ino = 0;
+  off_t Size = -1;
+  struct timespec Modified = {};
+  bool operator==(const FileStamp& o) const {
+    return Dev == o.Dev && Ino == o.Ino && Size == o.Size && Modified.tv_sec == o.Modified.tv_sec &&
+           Modified.tv_nsec == o.Modified.tv_nsec;
+  }
+};
+
+FileStamp StampOf(const struct stat& st) {
+  return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+std::string Utf8FromCp437(const std::string& text) {
+  std::string out;
+  for (char c : text) out += Cp437ToUtf8(static_cast<uint8_t>(c));
+  return out;
+}
+
+const ImageItem* FindStored(const ImageDir& dir, const std::string& name) {
+  for (const ImageItem& item : dir.Items) {
+    if (item.Stored == name) return &item;
+  }
+  return nullptr;
+}
+
+class ImageDrive : public DriveKind {
+ public:
+  ImageDrive(std::string source, std::vector<std::string> images, bool series)
+      : source_(std::move(source)), images_(std::move(images)), series_(series) {}
+
+  const std::string& Source() const override { return source_; }
+  bool Writable() const override { return false; }
+
+  int Check() override {
+    std::lock_guard<std::mutex> hold(lock_);
+    struct stat st;
+    if (position_ >= images_.size() || stat(images_[position_].c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode)) {
+      Eject();
+      return kDriveNotReady;
+    }
+    if (tried_ && StampOf(st) == stamp_) return HasDisk() ? kOk : kDriveNotReady;
+    bool changedInPlace = tried_ && HasDisk() && st.st_dev == stamp_.Dev && st.st_ino == stamp_.Ino;
+    Eject();
+    tried_ = true;
+    stamp_ = StampOf(st);
+    image_ = OpenDiskImageFile(images_[position_]);
+    damaged_ = !image_ && changedInPlace;
+    return HasDisk() ? kOk : kDriveNotReady;
+  }
+
+  int OpenDir(const std::string& relPath, DirHandle& out) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!image_) return kDriveNotReady;
+    ImageItem at = ImageRoot(*image_);
+    size_t start = 0;
+    while (start < relPath.size()) {
+      size_t end = relPath.find('/', start);
+      if (end == std::string::npos) end = relPath.size();
+      const ImageItem* sub = Subdir(at, relPath.substr(start, end - start));
+      if (!sub) return kPathNotFound;
+      at = *sub;
+      start = end + 1;
+    }
+    out = HandleOf(at);
+    return kOk;
+  }
+
+  int OpenSubdir(const DirHandle& dir, const std::string& name, DirHandle& out) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    const ImageItem* at = ItemOf(dir);
+    if (!at) return image_ ? kPathNotFound : kDriveNotReady;
+    const ImageItem* sub = Subdir(*at, name);
+    if (!sub) return kPathNotFound;
+    out = HandleOf(*sub);
+    return kOk;
+  }
+
+  int ListDir(const DirHandle& dir, DirTable& table) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    const ImageItem* at = ItemOf(dir);
+    if (!at) return kDriveNotReady;
+    std::shared_ptr<const ImageDir> listing = ImageDirOf(*image_, *at);
+    table.Items.clear();
+    table.Readable = listing->Readable;
+    for (const ImageItem& item : listing->Items)
+      table.Items.push_back(DirItem{item.Stored, item.Entry});
+    IndexShortNames(table);
+    return kOk;
+  }
+
+  bool DirPlace(const DirHandle& dir, uint64_t& place) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    const ImageItem* at = ItemOf(dir);
+    if (!at) return false;
+    place = at->Place;
+    return true;
+  }
+
+  bool NamesItsEntries() const override { return true; }
+
+  int DirSelf(const DirHandle& dir, FileEntry& self) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    const ImageItem* at = ItemOf(dir);
+    if (!at) return kDriveNotReady;
+    self = at->Entry;
+    return kOk;
+  }
+
+  int StatEntry(const DirHandle& dir, const std::string& name, EntryState& state) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    state = EntryState{};
+    const ImageItem* at = ItemOf(dir);
+    if (!at) return kDriveNotReady;
+    const ImageItem* item = FindStored(*ImageDirOf(*image_, *at), name);
+    if (!item) return kOk;
+    state.Exists = true;
+    state.Regular = !(item->Entry.Attr & kAttrDirectory);
+    state.Entry = item->Entry;
+    state.Entry.Name.clear();
+    return kOk;
+  }
+
+  // The program writes no file to a disk image and reads none from it: its files are only
+  // listed.
+  int OpenFile(const DirHandle&, const std::string&, FileAccess access, bool create, int& fd,
+               bool& createdNew) override {
+    fd = -1;
+    createdNew = false;
+    return access == FileAccess::Read && !create ? kAccessDenied : kWriteProtected;
+  }
+
+  int Rename(const DirHandle&, const std::string&, const DirHandle&, const std::string&) override {
+    return kWriteProtected;
+  }
+
+  int Delete(const DirHandle&, const std::string&) override { return kWriteProtected; }
+
+  int DiskSpace(int64_t& freeBytes, int64_t& totalBytes) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    freeBytes = totalBytes = 0;
+    if (!HasDisk()) return kDriveNotReady;
+    if (image_) ImageDiskSpace(*image_, freeBytes, totalBytes);
+    return kOk;
+  }
+
+  std::string Label() override {
+    std::lock_guard<std::mutex> hold(lock_);
+    return image_ ? Utf8FromCp437(ImageVolumeLabel(*image_)) : "";
+  }
+
+  uint32_t LabelTime() override {
+    std::lock_guard<std::mutex> hold(lock_);
+    return image_ ? ImageLabelTime(*image_) : 0;
+  }
+
+  void ChangeDisk() override {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!series_) return;
+    if (asked_ && position_ < images_.size()) ++position_;
+    asked_ = true;
+    Eject();
+  }
+
+ private:
+  void Eject() {
+    image_.reset();
+    damaged_ = false;
+    dirs_.clear();
+    tried_ = false;
+  }
+
+  bool HasDisk() const { return image_ || damaged_; }
+
+  // A handle names a directory by a number of its own, never 0 (which means "not open").
+  DirHandle HandleOf(const ImageItem& dir) {
+    uint64_t node = dir.Start + 1;
+    dirs_[node] = dir;
+    return DirHandle(-1, node);
+  }
+
+  const ImageItem* ItemOf(const DirHandle& dir) const {
+    if (!image_) return nullptr;
+    auto found = dirs_.find(dir.Node());
+    return found == dirs_.end() ? nullptr : &found->second;
+  }
+
+  const ImageItem* Subdir(const ImageItem& dir, const std::string& name) {
+    listings_ = ImageDirOf(*image_, dir);
+    const ImageItem* sub = FindStored(*listings_, name);
+    return sub && (sub->Entry.Attr & kAttrDirectory) ? sub : nullptr;
+  }
+
+  // One image is read by one thread at a time: its libraries read through one file position
+  // and keep caches of their own.
+  std::mutex lock_;
+  std::string source_;
+  std::vector<std::string> images_;
+  bool series_ = false;
+  size_t position_ = 0;
+  bool asked_ = false;  // the user has been asked for a disk before
+  bool tried_ = false;  // the image at `position_` was opened (or found to hold no disk)
+  FileStamp stamp_;
+  std::unique_ptr<DiskImage> image_;
+  // The image in the drive was changed in place (truncated, say) and holds no file system now:
+  // a damaged disk, still in the drive until the file is replaced, whose directories cannot be
+  // read and whose space is unknown, so that a run under way when it happened can end.
+  bool damaged_ = false;
+  std::unordered_map<uint64_t, ImageItem> dirs_;  // the directories handles name
+  std::shared_ptr<const ImageDir> listings_;      // keeps the item Subdir returns alive
+};
+
+}  // namespace
+
+std::shared_ptr<DriveKind> MakeImageDrive(const std::string& source,
+                                          const std::vector<std::string>& images, bool series) {
+  return std::make_shared<ImageDrive>(source, images, series);
+}
+
+}  // namespace dos

@@ -1,0 +1,431 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "media/image_fat.h"
+
+#include <tsk/libtsk.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "base/short_names.h"
+
+namespace dos {
+
+namespace {
+
+// Every directory entry has an address of its own, as The Sleuth Kit numbers them: 2 is the
+// root directory, and from 3 on the entries of the data area count up sector by sector from
+// its first sector.
+constexpr uint64_t kRootAddress = 2;
+constexpr uint64_t kFirstEntryAddress = 3;
+constexpr uint32_t kEntryBytes = 32;
+constexpr uint8_t kAttrLongName = 0x0F;
+constexpr uint8_t kDeletedEntry = 0xE5;
+constexpr uint8_t kKanjiE5 = 0x05;  // a stored name whose first byte is E5h keeps 05h there
+constexpr uint32_t kBootBytes = 512;
+constexpr uint64_t kFat32BackupBootSector = 6;
+constexpr size_t kFatChunkBytes = 3 * 21845;  // whole FAT12 entry pairs, about 64 KiB
+
+// The image as The Sleuth Kit reads it: its own image record must come first.
+struct FdImage {
+  TSK_IMG_INFO Info;
+  int Fd = -1;
+};
+
+// Reads only inside the image; a read at or past its end fails.
+ssize_t ReadFdImage(TSK_IMG_INFO* img, TSK_OFF_T off, char* buf, size_t len) {
+  auto* image = reinterpret_cast<FdImage*>(img);
+  if (off < 0 || off >= img->size) return -1;
+  len = static_cast<size_t>(std::min<TSK_OFF_T>(static_cast<TSK_OFF_T>(len), img->size - off));
+  size_t done = 0;
+  while (done < len) {
+    ssize_t n = pread(image->Fd, buf + done, len - done, off + static_cast<TSK_OFF_T>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done == 0 && len > 0 ? -1 : static_cast<ssize_t>(done);
+}
+
+void CloseFdImage(TSK_IMG_INFO* img) {
+  delete reinterpret_cast<FdImage*>(img);
+}
+
+void StatFdImage(TSK_IMG_INFO*, FILE*) {}
+
+uint32_t Le16(const uint8_t* p) {
+  return p[0] | static_cast<uint32_t>(p[1]) << 8;
+}
+
+uint32_t Le32(const uint8_t* p) {
+  return Le16(p) | Le16(p + 2) << 16;
+}
+
+bool IsPowerOfTwo(uint32_t v) {
+  return v != 0 && (v & (v - 1)) == 0;
+}
+
+}  // namespace
+
+// Where the parts of the file system lie, from its boot sector, in sectors from its start.
+struct FatLayout {
+  uint32_t SectorBytes = 0;
+  uint32_t ClusterSectors = 0;
+  uint64_t FatStart = 0;
+  uint64_t FatSectors = 0;
+  uint64_t FirstDataSector = 0;     // after the FATs: the FAT12/16 root, or the FAT32 clusters
+  uint64_t RootSectors = 0;         // of the FAT12/16 root; 0 for FAT32
+  uint64_t FirstClusterSector = 0;  // of cluster 2
+  uint64_t Clusters = 0;            // clusters of the data area, numbered from 2
+  uint32_t EntryBits = 12;          // of one FAT entry: 12, 16 or 32
+  uint64_t RootCluster = 0;         // the FAT32 root's first cluster; 0 for FAT12/16
+  std::string Label;                // the boot sector's label, trailing blanks dropped
+};
+
+struct FatVolume {
+  TSK_IMG_INFO* Img = nullptr;
+  TSK_FS_INFO* Fs = nullptr;
+  FatLayout Layout;
+  int64_t FreeClusters = -1;  // counted once: the image never changes under the drive
+  ~FatVolume() {
+    if (Fs) tsk_fs_close(Fs);
+    if (Img) tsk_img_close(Img);
+  }
+};
+
+void FatVolumeCloser::operator()(FatVolume* volume) const {
+  delete volume;
+}
+
+namespace {
+
+// A byte no DOS name may hold, which a damaged entry might carry onto a screen or into a path.
+bool IsForbiddenNameByte(uint8_t c) {
+  return c < 0x20 || c == 0x7F || std::strchr("\"*+,./:;<=>?[\\]|", c) != nullptr;
+}
+
+// One blank-padded part of a stored name: upper case, trailing blanks dropped, an inner blank
+// or a forbidden byte as '_', so that every name can be typed in a DOS path.
+std::string StoredPart(const uint8_t* p, size_t n) {
+  std::string s(reinterpret_cast<const char*>(p), n);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  for (char& c : s) {
+    uint8_t u = static_cast<uint8_t>(c);
+    c = static_cast<char>(u == ' ' || IsForbiddenNameByte(u) ? '_' : UpperCp437(u));
+  }
+  return s;
+}
+
+std::string StoredShortName(const uint8_t* entry) {
+  uint8_t base[8];
+  std::memcpy(base, entry, sizeof base);
+  if (base[0] == kKanjiE5) base[0] = kDeletedEntry;
+  std::string name = StoredPart(base, sizeof base);
+  std::string ext = StoredPart(entry + 8, 3);
+  return ext.empty() ? name : name + "." + ext;
+}
+
+// A label keeps its inner blanks; only bytes no label may hold become '_'.
+std::string StoredLabel(const uint8_t* p) {
+  std::string s(reinterpret_cast<const char*>(p), 11);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  for (char& c : s) {
+    uint8_t u = static_cast<uint8_t>(c);
+    c = static_cast<char>(u != ' ' && IsForbiddenNameByte(u) ? '_' : UpperCp437(u));
+  }
+  return s;
+}
+
+bool ParseBootSector(const uint8_t* b, bool fat32, FatLayout& l) {
+  l.SectorBytes = Le16(b + 11);
+  l.ClusterSectors = b[13];
+  uint32_t reserved = Le16(b + 14);
+  uint32_t fatCount = b[16];
+  uint32_t rootEntries = Le16(b + 17);
+  uint64_t totalSectors = Le16(b + 19) ? Le16(b + 19) : Le32(b + 32);
+  l.FatSectors = Le16(b + 22) ? Le16(b + 22) : Le32(b + 36);
+  if (l.SectorBytes < 512 || l.SectorBytes > 4096 || !IsPowerOfTwo(l.SectorBytes) ||
+      !IsPowerOfTwo(l.ClusterSectors) || fatCount == 0 || l.FatSectors == 0) {
+    return false;
+  }
+  l.FatStart = reserved;
+  l.FirstDataSector = reserved + fatCount * l.FatSectors;
+  l.RootSectors = fat32 ? 0 : (rootEntries * kEntryBytes + l.SectorBytes - 1) / l.SectorBytes;
+  l.FirstClusterSector = l.FirstDataSector + l.RootSectors;
+  l.Clusters = totalSectors > l.FirstClusterSector
+                   ? (totalSectors - l.FirstClusterSector) / l.ClusterSectors
+                   : 0;
+  if (fat32) l.RootCluster = Le32(b + 44) & 0x0FFFFFFF;
+  const uint8_t* ext = b + (fat32 ? 64 : 36);  // the extended boot record
+  if (ext[2] == 0x29) l.Label = StoredLabel(ext + 7);
+  if (l.Label == "NO NAME") l.Label.clear();
+  return true;
+}
+
+// The boot sector The Sleuth Kit accepted: the first, or for FAT32 its backup copy.
+bool ReadLayout(FatVolume& v) {
+  bool fat32 = v.Fs->ftype == TSK_FS_TYPE_FAT32;
+  for (uint64_t sector : {uint64_t{0}, kFat32BackupBootSector}) {
+    uint8_t boot[kBootBytes];
+    TSK_OFF_T at = static_cast<TSK_OFF_T>(sector * v.Fs->block_size);
+    if (tsk_fs_read(v.Fs, at, reinterpret_cast<char*>(boot), sizeof boot) != sizeof boot) break;
+    if (ParseBootSector(boot, fat32, v.Layout) && v.Layout.SectorBytes == v.Fs->block_size) {
+      v.Layout.EntryBits = v.Fs->ftype == TSK_FS_TYPE_FAT12   ? 12
+                           : v.Fs->ftype == TSK_FS_TYPE_FAT16 ? 16
+                                                              : 32;
+      return true;
+    }
+    if (!fat32) break;
+  }
+  return false;
+}
+
+bool IsFat(const TSK_FS_INFO* fs) {
+  return fs->ftype == TSK_FS_TYPE_FAT12 || fs->ftype == TSK_FS_TYPE_FAT16 ||
+         fs->ftype == TSK_FS_TYPE_FAT32;
+}
+
+TSK_FS_INFO* OpenFatAt(TSK_IMG_INFO* img, TSK_OFF_T offset) {
+  TSK_FS_INFO* fs = tsk_fs_open_img(img, offset, TSK_FS_TYPE_FAT_DETECT);
+  if (fs && !IsFat(fs)) {  // exFAT is not a DOS file system
+    tsk_fs_close(fs);
+    fs = nullptr;
+  }
+  tsk_error_reset();
+  return fs;
+}
+
+TSK_FS_INFO* OpenFirstFatPartition(TSK_IMG_INFO* img) {
+  TSK_VS_INFO* vs = tsk_vs_open(img, 0, TSK_VS_TYPE_DOS);
+  tsk_error_reset();
+  if (!vs) return nullptr;
+  TSK_FS_INFO* fs = nullptr;
+  for (TSK_PNUM_T i = 0; i < vs->part_count && !fs; ++i) {
+    const TSK_VS_PART_INFO* part = tsk_vs_part_get(vs, i);
+    if (!part || !(part->flags & TSK_VS_PART_FLAG_ALLOC)) continue;
+    fs = OpenFatAt(img, static_cast<TSK_OFF_T>(part->start * vs->block_size));
+  }
+  tsk_vs_close(vs);
+  return fs;
+}
+
+FileEntry EntryOf(const uint8_t* e) {
+  FileEntry f;
+  f.Attr = e[11] & 0x3F;
+  f.Time = Le16(e + 24) << 16 | Le16(e + 22);
+  f.Size = (f.Attr & kAttrDirectory) ? 0 : Le32(e + 28);
+  f.Name = StoredShortName(e);
+  return f;
+}
+
+uint64_t StoredCluster(const FatLayout& l, const uint8_t* e) {
+  uint64_t low = Le16(e + 26);
+  return l.EntryBits == 32 ? (low | static_cast<uint64_t>(Le16(e + 20)) << 16) & 0x0FFFFFFF : low;
+}
+
+// The place of the directory whose entry stores `cluster`: 0, as ".." stores it, is the root.
+uint64_t PlaceOf(const FatLayout& l, uint64_t cluster) {
+  return cluster == 0 ? l.RootCluster : cluster;
+}
+
+bool IsCluster(const FatLayout& l, uint64_t cluster) {
+  return cluster >= 2 && cluster < l.Clusters + 2;
+}
+
+// The FAT's entry for `cluster`, read from its first copy; false when it cannot be read.
+bool NextCluster(FatVolume& v, uint64_t cluster, uint64_t& next) {
+  const FatLayout& l = v.Layout;
+  uint64_t at = l.FatStart * l.SectorBytes + cluster * l.EntryBits / 8;
+  uint8_t b[4] = {};
+  size_t bytes = l.EntryBits == 32 ? 4 : 2;
+  if (tsk_fs_read(v.Fs, static_cast<TSK_OFF_T>(at), reinterpret_cast<char*>(b), bytes) !=
+      static_cast<ssize_t>(bytes)) {
+    return false;
+  }
+  next = l.EntryBits == 12   ? (Le16(b) >> (cluster % 2 ? 4 : 0)) & 0xFFF
+         : l.EntryBits == 16 ? Le16(b)
+                             : Le32(b) & 0x0FFFFFFF;
+  return true;
+}
+
+// The sectors that hold the records of the directory at `place`, in order: the FAT12/16
+// root's region, else the sectors of its cluster chain. The chain ends at its end mark, at a
+// value that names no cluster, or where it would run into itself again.
+bool DirSectors(FatVolume& v, uint64_t place, std::vector<uint64_t>& sectors) {
+  const FatLayout& l = v.Layout;
+  if (place == 0) {
+    for (uint64_t s = 0; s < l.RootSectors; ++s) sectors.push_back(l.FirstDataSector + s);
+    return true;
+  }
+  if (!IsCluster(l, place)) return false;
+  std::set<uint64_t> met;
+  for (uint64_t c = place; IsCluster(l, c) && met.insert(c).second;) {
+    uint64_t first = l.FirstClusterSector + (c - 2) * l.ClusterSectors;
+    for (uint64_t s = 0; s < l.ClusterSectors; ++s) sectors.push_back(first + s);
+    if (!NextCluster(v, c, c)) break;
+  }
+  return true;
+}
+
+bool IsDotEntry(const uint8_t* e) {
+  return e[0] == '.' && e[1] == ' ' && (e[11] & kAttrDirectory);
+}
+
+// Where one listing stands: the entries of a directory are read sector by sector.
+struct DirReading {
+  FatVolume& Volume;
+  bool AtRoot;
+  ImageDir& Out;
+  bool Ended = false;  // a free entry (first byte 00h) ends the directory
+  bool First = true;   // the directory's first entry is next
+  std::vector<uint8_t> Sector = std::vector<uint8_t>(Volume.Layout.SectorBytes);
+};
+
+// Takes one stored entry into the listing: a file or directory, or the root's label.
+void TakeEntry(DirReading& r, const uint8_t* e, uint64_t address) {
+  if (e[0] == 0) {
+    r.Ended = true;
+    return;
+  }
+  // "." and "..", the only names that begin with a dot, stand for directories listed elsewhere.
+  if (e[0] == kDeletedEntry || e[0] == '.' || (e[11] & 0x3F) == kAttrLongName) return;
+  if (e[11] & kAttrVolume) {
+    if (r.AtRoot && r.Out.Label.empty()) {
+      r.Out.Label = StoredLabel(e);
+      r.Out.LabelTime = EntryOf(e).Time;
+    }
+    return;
+  }
+  ImageItem item;
+  item.Entry = EntryOf(e);
+  if (item.Entry.Name.empty() || item.Entry.Name[0] == '.') return;  // a name of blanks
+  item.Stored = item.Entry.Name;
+  item.Start = address;
+  item.Place = PlaceOf(r.Volume.Layout, StoredCluster(r.Volume.Layout, e));
+  r.Out.Items.push_back(std::move(item));
+}
+
+// A sub-directory's records begin with its "." entry: a file flagged as a directory has none,
+// and its bytes are no entries to list. False when the sector cannot be read.
+bool TakeSector(DirReading& r, uint64_t sector) {
+  const FatLayout& l = r.Volume.Layout;
+  std::vector<uint8_t>& bytes = r.Sector;
+  if (tsk_fs_read(r.Volume.Fs, static_cast<TSK_OFF_T>(sector * l.SectorBytes),
+                  reinterpret_cast<char*>(bytes.data()),
+                  bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    return false;
+  }
+  uint64_t perSector = l.SectorBytes / kEntryBytes;
+  uint64_t base = kFirstEntryAddress + (sector - l.FirstDataSector) * perSector;
+  for (uint64_t i = 0; i < perSector && !r.Ended; ++i) {
+    const uint8_t* e = &bytes[i * kEntryBytes];
+    if (r.First && !r.AtRoot && !IsDotEntry(e)) return false;
+    r.First = false;
+    TakeEntry(r, e, base + i);
+  }
+  return true;
+}
+
+// A name met again in a damaged directory is left out, so each entry keeps its own.
+void DropRepeatedNames(std::vector<ImageItem>& items) {
+  std::set<std::string> seen;
+  items.erase(std::remove_if(items.begin(), items.end(),
+                             [&](const ImageItem& i) { return !seen.insert(i.Stored).second; }),
+              items.end());
+}
+
+// Free entries among clusters 2 .. Clusters + 1; 0 when the FAT cannot be read to their end.
+int64_t CountFreeClusters(FatVolume& v) {
+  const FatLayout& l = v.Layout;
+  uint32_t bits = v.Fs->ftype == TSK_FS_TYPE_FAT12   ? 12
+                  : v.Fs->ftype == TSK_FS_TYPE_FAT16 ? 16
+                                                     : 32;
+  uint64_t fatBytes = l.FatSectors * l.SectorBytes;
+  uint64_t entries = std::min<uint64_t>(l.Clusters + 2, fatBytes * 8 / bits);
+  uint64_t chunkEntries = kFatChunkBytes * 8 / bits;
+  std::vector<uint8_t> buf(kFatChunkBytes + 1);
+  int64_t free = 0;
+  for (uint64_t first = 0; first < entries; first += chunkEntries) {
+    uint64_t count = std::min(chunkEntries, entries - first);
+    size_t bytes = static_cast<size_t>((count * bits + 7) / 8);
+    TSK_OFF_T at = static_cast<TSK_OFF_T>(l.FatStart * l.SectorBytes + first * bits / 8);
+    if (tsk_fs_read(v.Fs, at, reinterpret_cast<char*>(buf.data()), bytes) !=
+        static_cast<ssize_t>(bytes)) {
+      free = 0;  // not known
+      break;
+    }
+    buf[bytes] = 0;
+    for (uint64_t k = first < 2 ? 2 - first : 0; k < count; ++k) {
+      uint32_t value = bits == 12   ? (Le16(&buf[k * 3 / 2]) >> (k % 2 ? 4 : 0)) & 0xFFF
+                       : bits == 16 ? Le16(&buf[k * 2])
+                                    : Le32(&buf[k * 4]) & 0x0FFFFFFF;
+      if (value == 0) ++free;
+    }
+  }
+  tsk_error_reset();
+  return free;
+}
+
+}  // namespace
+
+FatVolumePtr OpenFatVolume(int fd, int64_t size, bool searchPartitions) {
+  if (size < static_cast<int64_t>(kBootBytes)) return nullptr;
+  auto* image = new FdImage();
+  image->Fd = fd;
+  TSK_IMG_INFO* img =
+      tsk_img_open_external(image, size, kBootBytes, ReadFdImage, CloseFdImage, StatFdImage);
+  if (!img) {
+    delete image;
+    tsk_error_reset();
+    return nullptr;
+  }
+  FatVolumePtr v(new FatVolume);
+  v->Img = img;
+  v->Fs = searchPartitions ? OpenFirstFatPartition(img) : OpenFatAt(img, 0);
+  if (!v->Fs || !ReadLayout(*v)) return nullptr;
+  return v;
+}
+
+ImageKind FatKind(const FatVolume& volume) {
+  if (volume.Fs->ftype == TSK_FS_TYPE_FAT12) return ImageKind::Fat12;
+  return volume.Fs->ftype == TSK_FS_TYPE_FAT16 ? ImageKind::Fat16 : ImageKind::Fat32;
+}
+
+ImageItem FatRoot(const FatVolume& volume) {
+  ImageItem root;
+  root.Entry.Attr = kAttrDirectory;
+  root.Start = kRootAddress;
+  root.Place = volume.Layout.RootCluster;
+  return root;
+}
+
+void ListFatDir(FatVolume& volume, const ImageItem& dir, ImageDir& out) {
+  out = ImageDir();
+  out.Self = dir.Entry;
+  DirReading reading{volume, dir.Place == volume.Layout.RootCluster, out};
+  std::vector<uint64_t> sectors;
+  bool read = DirSectors(volume, dir.Place, sectors);
+  for (size_t i = 0; read && i < sectors.size() && !reading.Ended; ++i) {
+    read = TakeSector(reading, sectors[i]);
+  }
+  if (!read) out = ImageDir{false, dir.Entry, {}, "", 0};
+  DropRepeatedNames(out.Items);
+  tsk_error_reset();
+}
+
+std::string FatBootLabel(const FatVolume& volume) {
+  return volume.Layout.Label;
+}
+
+void FatDiskSpace(FatVolume& volume, int64_t& freeBytes, int64_t& totalBytes) {
+  const FatLayout& l = volume.Layout;
+  int64_t clusterBytes = static_cast<int64_t>(l.ClusterSectors) * l.SectorBytes;
+  if (volume.FreeClusters < 0) volume.FreeClusters = CountFreeClusters(volume);
+  totalBytes = static_cast<int64_t>(l.Clusters) * clusterBytes;
+  freeBytes = volume.FreeClusters * clusterBytes;
+}
+
+}  // namespace dos

@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "printer/pdf/pdf_convert.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "base/temp_files.h"
+#include "printer/pdf/pdf_pages.h"
+#include "printer/printer_interpreter.h"
+
+namespace dos {
+
+namespace {
+
+constexpr size_t kReadChunk = size_t{64} * 1024;
+// cairo hands on a document in pieces of a few bytes; they are written in blocks of this size.
+constexpr size_t kWriteChunk = size_t{64} * 1024;
+const char kStandardOutput[] = "-";
+
+// Where the document goes: standard output, or a file made beside OUT that takes its name.
+struct OutputFile {
+  std::string Path;  // OUT as given
+  std::string Temp;  // the file being written, when OUT is no "-"
+  int Fd = -1;
+  std::string Held;  // bytes not written yet
+  int Error = 0;     // errno of the write that failed
+};
+
+bool Fail(std::string& error, const std::string& text) {
+  error = text;
+  return false;
+}
+
+bool FailErrno(std::string& error, const std::string& path, int err) {
+  return Fail(error,
+              (path == kStandardOutput ? "standard output" : path) + ": " + std::strerror(err));
+}
+
+bool WriteHeld(OutputFile& out) {
+  size_t done = 0;
+  while (done < out.Held.size()) {
+    ssize_t n = write(out.Fd, out.Held.data() + done, out.Held.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      out.Error = n < 0 ? errno : EIO;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  out.Held.clear();
+  return true;
+}
+
+bool Write(OutputFile& out, const unsigned char* data, size_t length) {
+  out.Held.append(reinterpret_cast<const char*>(data), length);
+  return out.Held.size() < kWriteChunk || WriteHeld(out);
+}
+
+// OUT must be absent or a regular file; anything else there is left exactly as it is.
+bool CheckReplaceable(const std::string& path, std::string& error) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    return Fail(error, path + ": not a regular file, left as it is");
+  }
+  return true;
+}
+
+bool OpenOutput(OutputFile& out, std::string& error) {
+  if (out.Path == kStandardOutput) {
+    out.Fd = STDOUT_FILENO;
+    return true;
+  }
+  if (!CheckReplaceable(out.Path, error)) return false;
+  out.Fd = CreateTempFile(out.Path, out.Temp);
+  return out.Fd >= 0 || FailErrno(error, out.Path, errno);
+}
+
+// The complete document takes OUT's name; after any failure the new file is removed.
+bool CloseOutput(OutputFile& out, bool ok, std::string& error) {
+  ok = ok && WriteHeld(out);
+  if (out.Path == kStandardOutput) {
+    return out.Error == 0 ? ok : FailErrno(error, out.Path, out.Error);
+  }
+  if (ok && fsync(out.Fd) != 0) out.Error = errno;
+  if (close(out.Fd) != 0 && out.Error == 0 && errno != EINTR) out.Error = errno;
+  ok = ok && out.Error == 0 && CheckReplaceable(out.Path, error);
+  if (ok && rename(out.Temp.c_str(), out.Path.c_str()) != 0) out.Error = errno;
+  if (ok && out.Error == 0) return true;
+  unlink(out.Temp.c_str());
+  return out.Error == 0 ? ok : FailErrno(error, out.Path, out.Error);
+}
+
+// Feeds the input to the printer a chunk at a time, drawing every page that has ended.
+bool DrawInput(int fd, const std::string& path, PrinterState& printer, PdfPageWriter& writer,
+               std::string& error) {
+  std::string chunk(kReadChunk, '\0');
+  while (!writer.Failed()) {
+    ssize_t n = read(fd, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FailErrno(error, path, errno);
+    if (n == 0) break;
+    FeedPrinter(printer, std::string_view(chunk.data(), static_cast<size_t>(n)));
+    writer.DrawPages(TakeEndedPages(printer));
+  }
+  writer.DrawPages(FinishPrinter(printer));
+  return true;
+}
+
+bool Convert(int in, const std::string& inPath, PrinterState& printer, OutputFile& out,
+             std::string& error) {
+  PdfPageWriter writer;
+  auto sink = [&out](const unsigned char* data, size_t length) { return Write(out, data, length); };
+  const PrintedPages& paper = printer.Page.Out;
+  return writer.Start(paper.Width, paper.Height, printer.Language, sink, error) &&
+         DrawInput(in, inPath, printer, writer, error) && writer.Finish(error);
+}
+
+}  // namespace
+
+bool ConvertPrinterFile(PrinterLanguage printer, PaperSize paper, const std::string& in,
+                        const std::string& out, std::string& error) {
+  int fd = in == "-" ? STDIN_FILENO : open(in.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FailErrno(error, in, errno);
+  OutputFile output;
+  output.Path = out;
+  bool ok = OpenOutput(output, error);
+  if (ok) {
+    PrinterState state;
+    StartPrinter(state, printer, paper);
+    ok = Convert(fd, in, state, output, error);
+    ok = CloseOutput(output, ok, error) && ok;
+  }
+  if (fd != STDIN_FILENO) close(fd);
+  return ok;
+}
+
+}  // namespace dos

@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "printer/pdf/pdf_pages.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "base/cp437.h"
+#include "printer/pdf/pdf_fonts.h"
+
+namespace dos {
+
+namespace {
+
+constexpr double kPointsPerInch = 72;
+// A dot-matrix head prints every pitch at one height; a laser printer scales its font with
+// the pitch (12 points at 10 characters an inch), up to that size.
+constexpr double kDotMatrixHeight = 10.5;
+constexpr double kLaserLargest = 12;
+// From the top of a line to the baseline of its characters.
+constexpr double kBaseline = 8.5;
+
+// Glyphs of one face, with the text they stand for, drawn in one call.
+struct GlyphGroup {
+  cairo_font_face_t* Face = nullptr;
+  double Advance = 0.6;  // em
+  std::vector<cairo_glyph_t> Glyphs;
+  std::vector<cairo_text_cluster_t> Clusters;
+  std::string Text;
+};
+
+double GlyphHeight(PrinterLanguage language, double cellPoints) {
+  if (language != PrinterLanguage::Hp) return kDotMatrixHeight;
+  return std::min(kLaserLargest, cellPoints / 0.6);
+}
+
+void DrawGroup(cairo_t* cr, GlyphGroup& group, double cellPoints, double height) {
+  if (group.Glyphs.empty()) return;
+  cairo_set_font_face(cr, group.Face);
+  cairo_matrix_t matrix;
+  cairo_matrix_init_scale(&matrix, cellPoints / group.Advance, height);
+  cairo_set_font_matrix(cr, &matrix);
+  cairo_show_text_glyphs(cr, group.Text.data(), static_cast<int>(group.Text.size()),
+                         group.Glyphs.data(), static_cast<int>(group.Glyphs.size()),
+                         group.Clusters.data(), static_cast<int>(group.Clusters.size()),
+                         static_cast<cairo_text_cluster_flags_t>(0));
+  group.Glyphs.clear();
+  group.Clusters.clear();
+  group.Text.clear();
+}
+
+// The face and glyph for a character: the text font's, else the PC font's for the box and
+// symbol characters the text font lacks.
+void ChooseGlyph(const PdfFonts& fonts, bool bold, uint8_t c, cairo_font_face_t*& face,
+                 double& advance, unsigned& glyph) {
+  face = bold ? fonts.Bold : fonts.Regular;
+  advance = bold ? fonts.BoldAdvance : fonts.RegularAdvance;
+  glyph = bold ? fonts.BoldGlyph[c] : fonts.RegularGlyph[c];
+  if (glyph == 0 && fonts.Fallback && fonts.FallbackGlyph[c] != 0) {
+    face = fonts.Fallback;
+    advance = fonts.FallbackAdvance;
+    glyph = fonts.FallbackGlyph[c];
+  }
+}
+
+void DrawRun(cairo_t* cr, const PdfFonts& fonts, PrinterLanguage language, const TextRun& run) {
+  double cell = kPointsPerInch / run.Pitch;
+  double height = GlyphHeight(language, cell);
+  double baseline = run.Y * kPointsPerInch + kBaseline;
+  GlyphGroup group;
+  for (size_t i = 0; i < run.Text.size(); ++i) {
+    uint8_t c = static_cast<uint8_t>(run.Text[i]);
+    if (c == ' ') continue;
+    cairo_font_face_t* face;
+    double advance;
+    unsigned glyph;
+    ChooseGlyph(fonts, run.Bold, c, face, advance, glyph);
+    if (face != group.Face) DrawGroup(cr, group, cell, height);
+    group.Face = face;
+    group.Advance = advance;
+    double x = run.X * kPointsPerInch + static_cast<double>(i) * cell;
+    group.Glyphs.push_back(cairo_glyph_t{glyph, x, baseline});
+    std::string utf8 = Cp437ToUtf8(c);
+    group.Clusters.push_back(cairo_text_cluster_t{static_cast<int>(utf8.size()), 1});
+    group.Text += utf8;
+  }
+  DrawGroup(cr, group, cell, height);
+}
+
+cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned int length) {
+  auto* sink = static_cast<PdfPageWriter::Sink*>(closure);
+  return (*sink)(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+}  // namespace
+
+struct PdfPageWriter::State {
+  PdfFonts Fonts;
+  PrinterLanguage Language = PrinterLanguage::PlainText;
+  Sink Write;
+  cairo_surface_t* Surface = nullptr;
+  cairo_t* Cr = nullptr;
+
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() {
+    if (Cr) cairo_destroy(Cr);
+    if (Surface) cairo_surface_destroy(Surface);
+    FreePdfFonts(Fonts);
+  }
+};
+
+PdfPageWriter::PdfPageWriter() = default;
+PdfPageWriter::~PdfPageWriter() = default;
+
+bool PdfPageWriter::Start(double width, double height, PrinterLanguage language, Sink sink,
+                          std::string& error) {
+  state_ = std::make_unique<State>();
+  if (!LoadPdfFonts(state_->Fonts, error)) return false;
+  state_->Language = language;
+  state_->Write = std::move(sink);
+  state_->Surface = cairo_pdf_surface_create_for_stream(
+      WriteToSink, &state_->Write, width * kPointsPerInch, height * kPointsPerInch);
+  cairo_pdf_surface_set_metadata(state_->Surface, CAIRO_PDF_METADATA_CREATOR, "TORVIKS");
+  state_->Cr = cairo_create(state_->Surface);
+  cairo_set_source_rgb(state_->Cr, 0, 0, 0);
+  return true;
+}
+
+void PdfPageWriter::DrawPages(const PrintedPages& pages) {
+  if (Failed()) return;
+  size_t r = 0;
+  for (int page = pages.FirstPage; page < pages.PageCount; ++page) {
+    for (; r < pages.Runs.size() && pages.Runs[r].Page <= page; ++r) {
+      DrawRun(state_->Cr, state_->Fonts, state_->Language, pages.Runs[r]);
+    }
+    cairo_show_page(state_->Cr);
+  }
+}
+
+bool PdfPageWriter::Failed() const {
+  return !state_ || !state_->Cr || cairo_status(state_->Cr) != CAIRO_STATUS_SUCCESS;
+}
+
+bool PdfPageWriter::Finish(std::string& error) {
+  if (!state_ || !state_->Cr) return false;
+  cairo_status_t status = cairo_status(state_->Cr);
+  cairo_surface_finish(state_->Surface);
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(state_->Surface);
+  if (status == CAIRO_STATUS_SUCCESS) return true;
+  error = std::string("the PDF could not be drawn: ") + cairo_status_to_string(status);
+  return false;
+}
+
+bool RenderPdf(const PrintedPages& pages, PrinterLanguage language, std::string& pdf,
+               std::string& error) {
+  PdfPageWriter writer;
+  auto append = [&pdf](const unsigned char* data, size_t length) {
+    pdf.append(reinterpret_cast<const char*>(data), length);
+    return true;
+  };
+  if (!writer.Start(pages.Width, pages.Height, language, append, error)) return false;
+  writer.DrawPages(pages);
+  return writer.Finish(error);
+}
+
+}  // namespace dos

@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "printer/pdf_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+#include "base/dos_errors.h"
+#include "base/program_stop.h"
+#include "base/temp_files.h"
+
+namespace dos {
+
+namespace {
+
+constexpr size_t kPrefixLength = 4;  // "pdf:" or "pdf|"
+constexpr int kMaxNumber = 9999;
+// On the way out a print command still gets the document, but never holds the program long:
+// after a run-time error a few seconds, after a break or termination so little that, with the
+// command's own end (SIGKILL two seconds after SIGTERM), the program is gone within three.
+constexpr int kLastWriteMilliseconds = 5000;
+constexpr int kSignalledLastWriteMilliseconds = 500;
+// A command that holds the document up is never waited for longer than this before a pending
+// stop is looked at again (a signal between the look and the wait cannot go unseen).
+constexpr int kStopCheckMilliseconds = 100;
+
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (Lower(s[i]) != prefix[i]) return false;
+  }
+  return true;
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// Takes a last word "paper=NAME" off `rest`. False with `why` for a paper it does not know.
+bool TakePaper(std::string_view& rest, PaperSize& paper, std::string& why) {
+  size_t blank = rest.find_last_of(" \t");
+  std::string_view last = blank == std::string_view::npos ? rest : rest.substr(blank + 1);
+  if (!StartsWithNoCase(last, "paper=")) return true;
+  std::string_view name = last.substr(6);
+  if (StartsWithNoCase(name, "a4") && name.size() == 2) {
+    paper = PaperSize::A4;
+  } else if (StartsWithNoCase(name, "letter") && name.size() == 6) {
+    paper = PaperSize::Letter;
+  } else {
+    why = "paper= must be letter or a4";
+    return false;
+  }
+  rest = blank == std::string_view::npos ? std::string_view() : TrimBlanks(rest.substr(0, blank));
+  return true;
+}
+
+// The document goes to a command whole. A pending break or termination ends the write at
+// once, however much of it has gone, so a command that stops reading can never hold the
+// program; the descriptor is non-blocking, so that no wait outlasts a short poll. A command
+// that has gone away makes the write fail with EPIPE, never stops the program by SIGPIPE.
+int WriteToCommand(int fd, std::string_view pdf, bool mayWait) {
+  PortWriteScope scope;
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds(StoppingOnSignal() ? kSignalledLastWriteMilliseconds
+                                                               : kLastWriteMilliseconds);
+  size_t done = 0;
+  while (done < pdf.size()) {
+    if (BreakRequested()) return kDeviceWriteFault;
+    ssize_t n = write(fd, pdf.data() + done, pdf.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || errno != EAGAIN) return kDeviceWriteFault;
+    long wait = kStopCheckMilliseconds;
+    if (!mayWait) {
+      long left = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        deadline - std::chrono::steady_clock::now())
+                                        .count());
+      if (left <= 0) return kDeviceWriteFault;
+      wait = std::min(wait, left);
+    }
+    pollfd p = {fd, POLLOUT, 0};
+    poll(&p, 1, static_cast<int>(wait));
+  }
+  return kOk;
+}
+
+// The whole document, on the disk: a full disk is this file's write error.
+int WriteToFile(int fd, std::string_view pdf) {
+  size_t done = 0;
+  while (done < pdf.size()) {
+    ssize_t n = write(fd, pdf.data() + done, pdf.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return ErrorFromErrno(n < 0 ? errno : EIO, true);
+  }
+  return fsync(fd) == 0 ? kOk : ErrorFromErrno(errno, true);
+}
+
+// PATH for `number` 1, else PATH-number (before a final ".pdf").
+std::string NumberedName(const std::string& path, int number) {
+  if (number == 1) return path;
+  bool hasExtension = path.size() > 4 && StartsWithNoCase(path.substr(path.size() - 4), ".pdf");
+  std::string stem = hasExtension ? path.substr(0, path.size() - 4) : path;
+  std::string extension = hasExtension ? path.substr(path.size() - 4) : "";
+  return stem + "-" + std::to_string(number) + extension;
+}
+
+// Where the document for `name` is written until it is whole: a hidden file beside it that
+// holds the name for the run. It never ends as a finished document does, so no later run
+// takes it for one, and its name is fixed, so two runs never hold one name.
+std::string PartName(const std::string& name) {
+  size_t slash = name.rfind('/');
+  size_t base = slash == std::string::npos ? 0 : slash + 1;
+  return name.substr(0, base) + "." + name.substr(base) + ".part";
+}
+
+// The whole document takes its name, or the next free one should another program have made a
+// file of that name meanwhile; nothing is ever replaced.
+int TakePdfName(PdfJob& job) {
+  for (int n = job.Number; n <= kMaxNumber; ++n) {
+    if (TakeFreeName(job.PartPath, NumberedName(job.Path, n)) == 0) return kOk;
+    if (errno != EEXIST) return ErrorFromErrno(errno, true);
+  }
+  return kDeviceWriteFault;
+}
+
+int CloseDescriptor(int& fd, int err) {
+  if (close(fd) != 0 && err == kOk && errno != EINTR) err = ErrorFromErrno(errno, true);
+  fd = -1;
+  return err;
+}
+
+// A file keeps its name only with the whole document in it; anything less is removed.
+int FinishPdfFile(PdfJob& job, int& fd, int err) {
+  err = CloseDescriptor(fd, err);
+  if (err == kOk) err = TakePdfName(job);
+  if (err != kOk) unlink(job.PartPath.c_str());
+  return err;
+}
+
+}  // namespace
+
+bool IsPdfTarget(std::string_view value) {
+  return StartsWithNoCase(value, "pdf:") || StartsWithNoCase(value, "pdf|");
+}
+
+bool ParsePdfTarget(std::string_view value, const std::string& baseDir, PdfTarget& target,
+                    std::string& why) {
+  target = PdfTarget();
+  target.ToCommand = value.size() >= kPrefixLength && value[3] == '|';
+  std::string_view rest = TrimBlanks(value.substr(kPrefixLength));
+  if (!TakePaper(rest, target.Paper, why)) return false;
+  if (rest.empty()) {
+    why = target.ToCommand ? "pdf| needs a command" : "pdf: needs a file name";
+    return false;
+  }
+  if (target.ToCommand) {
+    target.Command = std::string(rest);
+  } else {
+    target.Path = rest[0] == '/' ? std::string(rest) : baseDir + "/" + std::string(rest);
+  }
+  return true;
+}
+
+std::string PdfTargetText(const PdfTarget& target) {
+  std::string text = target.ToCommand ? "pdf|" + target.Command : "pdf:" + target.Path;
+  if (target.Paper == PaperSize::A4) text += " paper=a4";
+  return text;
+}
+
+int CreatePdfFile(PdfJob& job, const std::string& path) {
+  // Devices are ports of their own; a PDF is never made among them.
+  if (path.compare(0, 5, "/dev/") == 0) {
+    errno = EACCES;
+    return -1;
+  }
+  job.Path = path;
+  for (job.Number = 1; job.Number <= kMaxNumber; ++job.Number) {
+    std::string name = NumberedName(path, job.Number);
+    struct stat st;
+    if (lstat(name.c_str(), &st) == 0) continue;
+    if (errno != ENOENT) return -1;
+    // A run holding the name already (or a part file of any kind there) leaves it to that run.
+    job.PartPath = PartName(name);
+    int fd = open(job.PartPath.c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+int FinishPdfJob(PdfJob& job, int& fd, bool mayWait) {
+  const PrintedPages& pages = FinishPrinter(job.Printer);
+  // A command that was sent nothing has all its input; one that is being stopped gets none.
+  job.Delivered = job.ToCommand && pages.Runs.empty();
+  if (job.ToCommand && (job.Delivered || BreakRequested())) {
+    return CloseDescriptor(fd, job.Delivered ? kOk : kDeviceWriteFault);
+  }
+  std::string pdf, error;
+  int err =
+      job.Render && job.Render(pages, job.Printer.Language, pdf, error) ? kOk : kDeviceWriteFault;
+  if (!job.ToCommand) return FinishPdfFile(job, fd, err == kOk ? WriteToFile(fd, pdf) : err);
+  if (err == kOk) err = WriteToCommand(fd, pdf, mayWait);
+  job.Delivered = err == kOk;
+  return CloseDescriptor(fd, err);
+}
+
+}  // namespace dos

@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "printer/printer_page.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dos {
+
+namespace {
+
+// Positions come from sums of cell widths; this absorbs their rounding.
+constexpr double kSlack = 1e-6;
+
+double CellWidth(const PageState& page) {
+  return 1.0 / page.Pitch;
+}
+
+// The run a character at the current position joins: the last one, when it is on this line
+// in this style and the character falls a whole number of cells after its end.
+TextRun* RunToExtend(PageState& page, size_t& blanks) {
+  if (page.Out.Runs.size() <= page.LineStartRun) return nullptr;
+  TextRun& last = page.Out.Runs.back();
+  if (last.Page != page.Page || last.Line != page.Line || last.Pitch != page.Pitch ||
+      last.Bold != page.Bold) {
+    return nullptr;
+  }
+  double cells = (page.X - last.X) * page.Pitch - static_cast<double>(last.Text.size());
+  double whole = std::round(cells);
+  if (whole < 0 || std::fabs(cells - whole) > 1e-3) return nullptr;
+  blanks = static_cast<size_t>(whole);
+  return &last;
+}
+
+void StoreCharacter(PageState& page, uint8_t c) {
+  size_t blanks = 0;
+  TextRun* run = RunToExtend(page, blanks);
+  if (run == nullptr) {
+    page.Out.Runs.push_back(
+        TextRun{page.Page, page.Line, page.X, page.Y, page.Pitch, page.Bold, ""});
+    run = &page.Out.Runs.back();
+  }
+  run->Text.append(blanks, ' ');
+  run->Text += static_cast<char>(c);
+  page.PageHasText = true;
+}
+
+void NextPage(PageState& page) {
+  page.Out.PageCount = page.Page + 1;
+  ++page.Page;
+  page.Line = 1;
+  page.Y = page.TopY;
+  page.PageHasText = false;
+  page.LineStartRun = page.Out.Runs.size();
+}
+
+}  // namespace
+
+void PaperInches(PaperSize paper, double& width, double& height) {
+  if (paper == PaperSize::A4) {
+    width = 210 / 25.4;
+    height = 297 / 25.4;
+  } else {
+    width = 8.5;
+    height = 11;
+  }
+}
+
+void StartPages(PageState& page, PaperSize paper) {
+  page = PageState();
+  PaperInches(paper, page.Out.Width, page.Out.Height);
+  page.RightMargin = page.Out.Width;
+  page.BottomY = page.Out.Height;
+}
+
+void PutCharacter(PageState& page, uint8_t c) {
+  double width = CellWidth(page);
+  if (page.X + width > page.RightMargin + kSlack) {
+    if (!page.WrapLines) return;
+    CarriageReturn(page);
+    AdvanceLines(page, page.LineSpacing);
+    // Margins that leave no room for the character: it is not printed at all.
+    if (page.X + width > page.RightMargin + kSlack) return;
+  }
+  if (c != ' ') StoreCharacter(page, c);
+  page.X += width;
+}
+
+void CarriageReturn(PageState& page) {
+  page.X = page.LeftMargin;
+  page.LineStartRun = page.Out.Runs.size();
+}
+
+void AdvanceLines(PageState& page, double inches) {
+  page.LineStartRun = page.Out.Runs.size();
+  if (inches <= 0) {
+    page.Y = std::max(page.TopY, page.Y + inches);
+    return;
+  }
+  page.Y += inches;
+  ++page.Line;
+  if (page.Y + page.LineSpacing > page.BottomY + kSlack) NextPage(page);
+}
+
+void FormFeed(PageState& page) {
+  NextPage(page);
+}
+
+void EjectIfPrinted(PageState& page) {
+  if (page.PageHasText) NextPage(page);
+}
+
+void SetMargins(PageState& page, double left, double right) {
+  page.LeftMargin = std::clamp(left, page.ReachLeft, page.ReachRight);
+  page.RightMargin = std::clamp(right, page.LeftMargin, page.ReachRight);
+  MoveToColumn(page, page.X);
+}
+
+void MoveToColumn(PageState& page, double x) {
+  page.X = std::clamp(x, page.LeftMargin, std::max(page.LeftMargin, page.RightMargin));
+}
+
+void CancelLine(PageState& page) {
+  page.Out.Runs.resize(page.LineStartRun);
+  page.X = page.LeftMargin;
+}
+
+void FinishPages(PageState& page) {
+  if (page.PageHasText) page.Out.PageCount = page.Page + 1;
+  page.Out.PageCount = std::max(page.Out.PageCount, 1);
+}
+
+PrintedPages TakeEndedPages(PageState& page) {
+  PrintedPages ended;
+  ended.Width = page.Out.Width;
+  ended.Height = page.Out.Height;
+  ended.FirstPage = page.Out.FirstPage;
+  ended.PageCount = page.Page;
+  std::vector<TextRun>& runs = page.Out.Runs;
+  // Runs are held in the order printed, and no page is ever printed on again once it ends.
+  auto kept = std::find_if(runs.begin(), runs.end(),
+                           [&](const TextRun& run) { return run.Page >= page.Page; });
+  ended.Runs.assign(std::make_move_iterator(runs.begin()), std::make_move_iterator(kept));
+  size_t taken = ended.Runs.size();
+  runs.erase(runs.begin(), kept);
+  page.LineStartRun -= std::min(page.LineStartRun, taken);
+  page.Out.FirstPage = page.Page;
+  return ended;
+}
+
+}  // namespace dos

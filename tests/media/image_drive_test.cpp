@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Drives mapped to disk images in DOSMAP.INI, reached through the DOS services exactly as a
+// host drive is: search, change directory, attributes, space and label; never written.
+#include "media/image_drive.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/dos_errors.h"
+#include "dos/dos_config.h"
+#include "dos/dos_drives.h"
+#include "dos/dos_files.h"
+#include "dos/dos_find.h"
+#include "support/image_tools.h"
+#include "support/test_platform.h"
+
+namespace {
+
+using testing_support::RunTool;
+using testing_support::TempDir;
+using testing_support::TestPlatform;
+
+constexpr int kDriveA = 0;
+constexpr uint8_t kEveryEntry = 63;
+
+// What a search returns, as "NAME attr" in order; the first result code in `first`.
+std::vector<std::string> Search(dos::Dos& d, const std::string& pattern, uint8_t mask,
+                                int* first = nullptr) {
+  std::vector<std::string> found;
+  dos::DirSearch s;
+  dos::FileEntry e;
+  int rc = dos::FindFirst(d, pattern, mask, s, e);
+  if (first) *first = rc;
+  for (; rc == dos::kOk; rc = dos::FindNext(d, s, e)) {
+    char attr[8];
+    std::snprintf(attr, sizeof attr, " %02X", e.Attr);
+    found.push_back(e.Name + attr);
+  }
+  return found;
+}
+
+void Map(TestPlatform& t, const std::string& lines) {
+  std::string error;
+  ASSERT_TRUE(dos::ApplyDosMap(t.Plat.dos, lines, t.Root.Path(), error)) << error;
+}
+
+class FloppyDrive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing_support::MakeSampleFloppy(work_, t_.Root / "floppy.img");
+    Map(t_, "A: = floppy.img\n");
+  }
+  dos::Dos& dos() { return t_.Plat.dos; }
+  TempDir work_;
+  TestPlatform t_;
+};
+
+TEST_F(FloppyDrive, SearchesListTheStoredEntries) {
+  EXPECT_EQ(Search(dos(), "A:\\*.*", kEveryEntry),
+            (std::vector<std::string>{"MY FLOPP.Y 08", "A.TXT 27", "LONGNA~1.TXT 20",
+                                      "LONGNA~2.TXT 20", "NOEXT 20", "SUB 12"}));
+  EXPECT_EQ(Search(dos(), "A:\\*.*", 0),
+            (std::vector<std::string>{"LONGNA~1.TXT 20", "LONGNA~2.TXT 20", "NOEXT 20"}));
+  EXPECT_EQ(Search(dos(), "a:\\longna~2.*", 0), (std::vector<std::string>{"LONGNA~2.TXT 20"}));
+  EXPECT_EQ(Search(dos(), "A:\\*.*", dos::kAttrVolume),
+            (std::vector<std::string>{"MY FLOPP.Y 08"}));
+  EXPECT_EQ(Search(dos(), "A:\\SUB\\DEEP\\*.*", kEveryEntry),
+            (std::vector<std::string>{". 10", ".. 10", "BIG.DAT 20"}));
+}
+
+TEST_F(FloppyDrive, DirectoriesAttributesSpaceAndLabelAsOnAHostDrive) {
+  ASSERT_EQ(dos::ChangeDir(dos(), "A:\\sub\\deep"), dos::kOk);
+  EXPECT_EQ(dos::GetCurrentDir(dos()), "A:\\SUB\\DEEP");
+  ASSERT_EQ(dos::ChangeDir(dos(), ".."), dos::kOk);
+  EXPECT_EQ(dos::GetCurrentDir(dos()), "A:\\SUB");
+  EXPECT_EQ(dos::ChangeDir(dos(), "A:\\A.TXT"), dos::kPathNotFound);
+  EXPECT_EQ(dos::ChangeDir(dos(), "A:\\NONE"), dos::kPathNotFound);
+  uint8_t attr = 0;
+  ASSERT_EQ(dos::GetFileAttr(dos(), "A:\\A.TXT", attr), dos::kOk);
+  EXPECT_EQ(attr, 0x27);
+  EXPECT_EQ(dos::GetFileAttr(dos(), "A:\\NONE.TXT", attr), dos::kFileNotFound);
+  int64_t freeBytes = 0, totalBytes = 0;
+  ASSERT_EQ(dos::DiskFree(dos(), kDriveA + 1, freeBytes, totalBytes), dos::kOk);
+  EXPECT_EQ(totalBytes, 2847 * 512);
+  EXPECT_EQ(freeBytes, (2847 - 15) * 512);
+  EXPECT_EQ(dos::VolumeLabelOf(dos(), kDriveA), "MY FLOPPY");
+}
+
+TEST_F(FloppyDrive, NothingIsWrittenToAnImage) {
+  dos::TextChannel ch;
+  for (const char* name : {"A:\\NEW.TXT", "A:\\NOEXT", "A:\\SUB\\NEW.TXT"}) {
+    for (dos::OpenMode mode : {dos::OpenMode::Create, dos::OpenMode::Append}) {
+      int rc = dos::OpenText(dos(), t_.Plat.con, ch, name, mode);
+      if (mode == dos::OpenMode::Append && std::string(name).find("NEW") != std::string::npos) {
+        EXPECT_EQ(rc, dos::kFileNotFound) << name;
+      } else {
+        EXPECT_EQ(rc, dos::kWriteProtected) << name;
+      }
+    }
+  }
+  EXPECT_EQ(dos::RenameFile(dos(), "A:\\NOEXT", "A:\\OTHER"), dos::kWriteProtected);
+  EXPECT_EQ(dos::DeleteFile(dos(), "A:\\NOEXT"), dos::kWriteProtected);
+  EXPECT_EQ(Search(dos(), "A:\\*.*", 0).size(), 3u);
+}
+
+TEST(ImageDrive, ImageHoldingNoFileSystemIsNoDisk) {
+  TestPlatform t;
+  t.Root.WriteFile("junk.img", std::string(4096, 'x'));
+  t.Root.WriteFile("empty.iso", "");
+  Map(t, "A: = junk.img\nD: = empty.iso\n");
+  for (const char* drive : {"A:", "D:", "A:\\", "D:\\SUB"}) {
+    EXPECT_EQ(dos::ChangeDir(t.Plat.dos, drive), dos::kDriveNotReady) << drive;
+  }
+  int64_t freeBytes = 0, totalBytes = 0;
+  EXPECT_EQ(dos::DiskFree(t.Plat.dos, 1, freeBytes, totalBytes), dos::kDriveNotReady);
+  EXPECT_EQ(dos::VolumeLabelOf(t.Plat.dos, kDriveA), "");
+}
+
+TEST(ImageDrive, CdImageIsADrive) {
+  TestPlatform t;
+  TempDir work;
+  std::string iso = testing_support::MakeSampleCd(work, {"-iso-level", "2"});
+  Map(t, "D: = " + iso + "\n");
+  EXPECT_EQ(Search(t.Plat.dos, "D:\\*.*", kEveryEntry),
+            (std::vector<std::string>{"PHOTOS 1.999 08", "AVERYL~1.TEX 01", "AVERYL~2.TEX 01",
+                                      "NOEXT 01", "README.TXT 01", "SUBDIR 10"}));
+  ASSERT_EQ(dos::ChangeDir(t.Plat.dos, "D:\\SUBDIR"), dos::kOk);
+  EXPECT_EQ(Search(t.Plat.dos, "*.*", 0), (std::vector<std::string>{"A.B 01"}));
+  int64_t freeBytes = -1, totalBytes = 0;
+  ASSERT_EQ(dos::DiskFree(t.Plat.dos, 4, freeBytes, totalBytes), dos::kOk);
+  EXPECT_EQ(freeBytes, 0);
+  EXPECT_GT(totalBytes, 0);
+}
+
+// A box of floppies: each acknowledged request for a disk puts the next image in the drive.
+TEST(ImageDrive, SeriesGoesThroughItsImagesInNameOrder) {
+  TestPlatform t;
+  for (const char* name : {"DISK2", "DISK3", "DISK1"}) {
+    std::string img = t.Root / ("box/" + std::string(name) + ".img");
+    t.Root.MakeDir("box");
+    ASSERT_TRUE(RunTool({"mkfs.fat", "-C", "-n", name, img, "720"}));
+    t.Root.WriteFile(std::string("box/") + name + ".txt", name);
+    ASSERT_TRUE(
+        RunTool({"mcopy", "-i", img, t.Root / ("box/" + std::string(name) + ".txt"), "::/"}));
+  }
+  t.Root.WriteFile("box/notes.txt", "not an image");
+  Map(t, "A: = box/DISK*.img\n");
+  EXPECT_EQ(dos::VolumeLabelOf(t.Plat.dos, kDriveA), "DISK1");
+  for (const char* label : {"DISK1", "DISK2", "DISK3"}) {
+    dos::DiskInserted(t.Plat.dos, kDriveA);
+    EXPECT_EQ(dos::VolumeLabelOf(t.Plat.dos, kDriveA), label);
+    EXPECT_EQ(Search(t.Plat.dos, "A:\\*.*", 0),
+              (std::vector<std::string>{label + std::string(".TXT 20")}));
+    ASSERT_EQ(dos::ChangeDir(t.Plat.dos, "A:\\"), dos::kOk);
+  }
+  dos::DiskInserted(t.Plat.dos, kDriveA);
+  EXPECT_EQ(dos::ChangeDir(t.Plat.dos, "A:\\"), dos::kDriveNotReady);
+  dos::DiskInserted(t.Plat.dos, kDriveA);
+  EXPECT_EQ(dos::ChangeDir(t.Plat.dos, "A:\\"), dos::kDriveNotReady);
+}
+
+// The folder of a series is taken as written, wildcard characters and all; a wildcard in a
+// folder of the path makes no series, so a pattern never walks the host's tree.
+TEST(ImageDrive, SeriesComesFromOneFolder) {
+  TestPlatform t;
+  t.Root.MakeDir("b[1]*");
+  ASSERT_TRUE(RunTool({"mkfs.fat", "-C", "-n", "FOLDER", t.Root / "b[1]*/d.img", "360"}));
+  Map(t, "A: = b[1]*/?.img\nB: = b*/d.img\n");
+  dos::DiskInserted(t.Plat.dos, kDriveA);
+  EXPECT_EQ(dos::VolumeLabelOf(t.Plat.dos, kDriveA), "FOLDER");
+  EXPECT_EQ(dos::ChangeDir(t.Plat.dos, "B:"), dos::kDriveNotReady);
+}
+
+TEST(ImageDrive, OneImageStaysInTheDrive) {
+  TestPlatform t;
+  ASSERT_TRUE(RunTool({"mkfs.fat", "-C", "-n", "ONLY", t.Root / "one.img", "360"}));
+  Map(t, "B: = one.img\n");
+  for (int i = 0; i < 3; ++i) {
+    dos::DiskInserted(t.Plat.dos, 1);
+    EXPECT_EQ(dos::VolumeLabelOf(t.Plat.dos, 1), "ONLY");
+  }
+}
+
+}  // namespace
