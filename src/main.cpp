@@ -12,10 +12,13 @@
 #include "platform/dos_config.h"
 #include "platform/dos_drives.h"
 #include "platform/host_folders.h"
+#include "platform/host_threads.h"
 #include "platform/pdf/pdf_pages.h"
 #include "platform/platform.h"
 #include "platform/program_stop.h"
 #include "platform/terminal_backend.h"
+#include "scan/read_ahead.h"
+#include "scan/read_ahead_walk.h"
 #include "shell/command_line.h"
 #include "shell/lifecycle.h"
 
@@ -84,7 +87,10 @@ int EndAfterStop(dos::ConsoleBackend& backend, const dos::ProgramStop& stop) {
 
 int RunOnTerminal(dos::Platform& plat, dos::ConsoleBackend& backend) {
   try {
-    int code = RunProgram(plat);
+    // The allocator is set up once, here, for the walks' workers; each walk with workers then
+    // hands back the free memory their arenas keep as it ends.
+    bool returnMemory = TuneAllocatorForWalks(ReadAheadWorkers(dos::UsableCpuCount()));
+    int code = RunProgram(plat, returnMemory);
     backend.Shutdown();
     // The terminal's alternate screen is gone now; the farewell must stand on the normal one.
     std::printf("%s\n", kFarewell);

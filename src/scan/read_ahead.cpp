@@ -89,8 +89,8 @@ struct ReadAheadState {
   ReadAheadStats Stats;
   std::vector<std::thread> Workers;  // the consumer's own to change and look at
   size_t WorkerShares = 1;           // workers to leave work for, fixed before the first starts
-  // Worker threads were asked for (listings then offer their names, releases are batched and
-  // the allocator is tuned for them), fixed before the first starts.
+  // Worker threads were asked for (listings then offer their names and releases are
+  // batched), fixed before the first starts.
   bool Threaded = false;
 };
 
@@ -459,7 +459,6 @@ void WorkerLoop(ReadAheadState& s) {
 
 void StartWorkers(ReadAheadState& s, int workers) {
   if (workers == 0) return;
-  dos::TuneAllocatorForThreads(workers + 1);
   s.WorkerShares = static_cast<size_t>(workers);
   s.Threaded = true;
   dos::SignalsBlocked blocked;
@@ -619,7 +618,6 @@ ReadAhead::ReadAhead(DirReader& reader, std::unique_ptr<DirRead> start, int work
 ReadAhead::~ReadAhead() {
   StopReadAhead(*this);
   State->Tree.Clear();
-  if (State->Threaded) dos::ReturnFreeMemory();
 }
 
 TakeResult TakeNextDir(ReadAhead& ahead, DirRead*& dir, bool (*interrupted)()) {

@@ -11,6 +11,7 @@
 #include "platform/dos_drives.h"
 #include "platform/dos_errors.h"
 #include "platform/drive_kind.h"
+#include "platform/host_threads.h"
 #include "platform/program_stop.h"
 #include "platform/short_names.h"
 #include "platform/table_spares.h"
@@ -381,16 +382,9 @@ class AheadReader : public DirReader {
   DirPool pool_;
 };
 
-}  // namespace
-
-void TraverseTreeAhead(dos::Dos& dos, const Settings& set, ScanState& scan,
-                       const std::string& startPath, dos::ListingSink& sink,
-                       const AheadWalkOptions& options) {
-  if (options.Workers <= 0) {
-    TraverseTree(dos, set, scan, startPath, sink);
-    return;
-  }
-  WalkStart start = ResolveWalkStart(dos, startPath);
+// Hands the sink every directory in walk order; returns the last one entered.
+std::string WriteInOrder(const Settings& set, const WalkStart& start, dos::ListingSink& sink,
+                         const AheadWalkOptions& options) {
   AheadReader reader(set, start, sink, options);
   ReadAhead ahead(reader, reader.StartDir(), options.Workers, options.Limits);
   std::string lastEntered;
@@ -411,5 +405,26 @@ void TraverseTreeAhead(dos::Dos& dos, const Settings& set, ScanState& scan,
     ReleaseDir(ahead);
   }
   if (options.Stats) *options.Stats = StatsOf(ahead);
+  return lastEntered;
+}
+
+}  // namespace
+
+bool TuneAllocatorForWalks(int workers) {
+  if (workers <= 0) return false;
+  dos::TuneAllocatorForThreads(workers + 1);
+  return true;
+}
+
+void TraverseTreeAhead(dos::Dos& dos, const Settings& set, ScanState& scan,
+                       const std::string& startPath, dos::ListingSink& sink,
+                       const AheadWalkOptions& options) {
+  if (options.Workers <= 0) {
+    TraverseTree(dos, set, scan, startPath, sink);
+    return;
+  }
+  WalkStart start = ResolveWalkStart(dos, startPath);
+  std::string lastEntered = WriteInOrder(set, start, sink, options);
+  if (options.ReturnMemoryAfter) dos::ReturnFreeMemory();
   LeaveCurrentDir(dos, start, lastEntered);
 }

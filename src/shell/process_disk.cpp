@@ -41,6 +41,7 @@ void RunReport(Program& prog, const std::string& startPath) {
     CatalogueSink sink(prog.Rep);
     AheadWalkOptions ahead;
     ahead.Workers = prog.WalkWorkers;
+    ahead.ReturnMemoryAfter = prog.ReturnMemoryAfterWalk;
     TraverseTreeAhead(prog.Plat.dos, prog.Set, prog.Scan, startPath, sink, ahead);
   }
   FinishReport(prog.Rep);

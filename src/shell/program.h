@@ -28,4 +28,7 @@ struct Program {
   ScanState Scan;        // the directory walk's table, queue and start depth
   // Threads reading ahead of the walk's writer: one a usable CPU, none with a single CPU.
   int WalkWorkers = ReadAheadWorkers(dos::UsableCpuCount());
+  // After a walk with workers, the allocator's free memory goes back to the system (main.cpp
+  // decides it, with the allocator's set-up for the workers).
+  bool ReturnMemoryAfterWalk = false;
 };
