@@ -18,6 +18,7 @@
 #include "platform/host_threads.h"
 #include "scan/dir_parts.h"
 #include "scan/read_window.h"
+#include "scan/walk_spares.h"
 #include "scan/walk_tree.h"
 
 namespace {
@@ -56,11 +57,16 @@ struct ReadControl {
 };
 
 struct ReadAheadState {
-  ReadAheadState(DirReader& reader, std::unique_ptr<DirRead> start, const ReadAheadLimits& limits)
-      : Reader(&reader), Limits(limits), Tree(std::move(start)), Window(limits) {}
+  ReadAheadState(DirReader& reader, std::unique_ptr<DirRead> start, const ReadAheadLimits& limits,
+                 WalkSpares* spares)
+      : Reader(&reader),
+        Limits(limits),
+        Tree(std::move(start), spares ? *spares : OwnSpares),
+        Window(limits) {}
 
   DirReader* Reader;
   ReadAheadLimits Limits;
+  WalkSpares OwnSpares;  // when the walk is handed none
   std::mutex Mutex;
   std::condition_variable WorkChanged;  // workers wait on it
   std::condition_variable HeadChanged;  // the consumer waits on it
@@ -607,8 +613,8 @@ ReadAheadLimits Sane(ReadAheadLimits limits) {
 }  // namespace
 
 ReadAhead::ReadAhead(DirReader& reader, std::unique_ptr<DirRead> start, int workers,
-                     const ReadAheadLimits& limits)
-    : State(std::make_unique<ReadAheadState>(reader, std::move(start), Sane(limits))) {
+                     const ReadAheadLimits& limits, WalkSpares* spares)
+    : State(std::make_unique<ReadAheadState>(reader, std::move(start), Sane(limits), spares)) {
   ReadAheadState& s = *State;
   s.Head = s.Cursor = s.Tree.Root();
   StartWorkers(s, std::clamp(workers, 0, kMaxWorkers));

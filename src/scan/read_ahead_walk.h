@@ -14,6 +14,7 @@
 #include "platform/dos_drives.h"
 #include "platform/settings.h"
 #include "scan/read_ahead.h"
+#include "scan/walk_spares.h"
 
 struct ScanState;
 
@@ -28,6 +29,9 @@ struct AheadWalkOptions {
   // Hands the allocator's free memory back to the system once the workers are done: their
   // arenas otherwise keep what they once held (host_threads.h). The program decides it.
   bool ReturnMemoryAfter = false;
+  // What the walk keeps to make again (walk_spares.h), the program's to hand from one walk to
+  // the next; null: the walk keeps spares of its own.
+  WalkSpares* Spares = nullptr;
   // For tests and benchmarks: the read-ahead's figures at the end of the walk.
   ReadAheadStats* Stats = nullptr;
 };

@@ -3,12 +3,6 @@
 
 #include <utility>
 
-namespace {
-
-constexpr size_t kSpareJobsMax = 1024;
-
-}  // namespace
-
 bool Before(const ReadJob* a, const ReadJob* b) {
   if (a == b) return false;
   const ReadJob* x = a;
@@ -36,7 +30,8 @@ ReadJob* NextInWalk(ReadJob* job) {
   return nullptr;
 }
 
-WalkTree::WalkTree(std::unique_ptr<DirRead> start) : root_(std::make_unique<ReadJob>()) {
+WalkTree::WalkTree(std::unique_ptr<DirRead> start, WalkSpares& spares)
+    : root_(std::make_unique<ReadJob>()), spares_(spares) {
   root_->Read = std::move(start);
   unstarted_.insert(root_.get());
 }
@@ -92,7 +87,7 @@ std::unique_ptr<DirRead> WalkTree::Consume(ReadJob* job,
     ReadJob* parent = job->Parent;
     std::unique_ptr<ReadJob> retired =
         parent ? std::move(parent->Subdirs[job->Index]) : std::move(root_);
-    KeepSpare(retired);
+    spares_.KeepJob(retired);
     if (retired) freed.push_back(std::move(retired));
     if (!parent) break;
     --parent->SubdirsLeft;
@@ -114,24 +109,6 @@ void WalkTree::Clear() {
 }
 
 std::unique_ptr<ReadJob> WalkTree::NewJob() {
-  if (spareJobs_.empty()) return std::make_unique<ReadJob>();
-  std::unique_ptr<ReadJob> job = std::move(spareJobs_.back());
-  spareJobs_.pop_back();
-  return job;
-}
-
-// Leaves a retired job as a new one (its list of sub-directories keeps its room), or leaves
-// it alone when there are spares enough.
-void WalkTree::KeepSpare(std::unique_ptr<ReadJob>& job) {
-  if (spareJobs_.size() >= kSpareJobsMax) return;
-  ReadJob& j = *job;
-  j.Read.reset();
-  j.Parent = nullptr;
-  j.Index = j.Depth = 0;
-  j.Subdirs.clear();
-  j.SubdirsLeft = 0;
-  j.State = JobState::kUnstarted;
-  j.Charged = 0;
-  j.Parts = DirParts{};
-  spareJobs_.push_back(std::move(job));
+  std::unique_ptr<ReadJob> job = spares_.TakeJob();
+  return job ? std::move(job) : std::make_unique<ReadJob>();
 }

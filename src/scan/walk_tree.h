@@ -21,6 +21,7 @@
 
 #include "scan/dir_parts.h"
 #include "scan/read_ahead.h"
+#include "scan/walk_spares.h"
 
 // kGivenUp: its read was refused room and waits to be read again from the start; kConsumed:
 // the consumer is done with it.
@@ -58,8 +59,9 @@ using JobSet = std::pmr::set<ReadJob*, WalkOrder>;
 
 class WalkTree {
  public:
-  // The tree of one job, the start directory's, unstarted.
-  explicit WalkTree(std::unique_ptr<DirRead> start);
+  // The tree of one job, the start directory's, unstarted; its jobs are made from `spares`
+  // and retired into them, which must outlive it.
+  WalkTree(std::unique_ptr<DirRead> start, WalkSpares& spares);
   ~WalkTree();
   WalkTree(const WalkTree&) = delete;
   WalkTree& operator=(const WalkTree&) = delete;
@@ -74,21 +76,18 @@ class WalkTree {
   // A running job's read was given up: it waits, outside the unstarted set, to start again.
   void GiveUp(ReadJob* job) { job->State = JobState::kGivenUp; }
   // The consumer is done with `job`: hands back its read, and retires it and every ancestor
-  // thereby done with. Retired jobs are kept to be made again, up to a bound; those beyond it
-  // are appended to `freed`, for the caller to free once its lock is let go.
+  // thereby done with. Retired jobs go to the spares; those they have no room for are appended
+  // to `freed`, for the caller to free once its lock is let go.
   std::unique_ptr<DirRead> Consume(ReadJob* job, std::vector<std::unique_ptr<ReadJob>>& freed);
-  // Frees the whole tree without recursion; the kept jobs stay.
+  // Frees the whole tree without recursion.
   void Clear();
 
  private:
   std::unique_ptr<ReadJob> NewJob();
-  void KeepSpare(std::unique_ptr<ReadJob>& job);
 
   std::unique_ptr<ReadJob> root_;
   // The set's nodes, used again as jobs come and go.
   std::pmr::unsynchronized_pool_resource nodes_;
   JobSet unstarted_{&nodes_};
-  // Retired jobs to make new ones from: a walk makes one for every directory and releases it
-  // later, on another thread, which costs the allocator more than reusing it.
-  std::vector<std::unique_ptr<ReadJob>> spareJobs_;
+  WalkSpares& spares_;
 };

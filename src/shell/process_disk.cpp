@@ -42,6 +42,7 @@ void RunReport(Program& prog, const std::string& startPath) {
     AheadWalkOptions ahead;
     ahead.Workers = prog.WalkWorkers;
     ahead.ReturnMemoryAfter = prog.ReturnMemoryAfterWalk;
+    ahead.Spares = &prog.Spares;
     TraverseTreeAhead(prog.Plat.dos, prog.Set, prog.Scan, startPath, sink, ahead);
   }
   FinishReport(prog.Rep);

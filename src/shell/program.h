@@ -10,6 +10,7 @@
 #include "report/report.h"
 #include "scan/read_ahead.h"
 #include "scan/scan_state.h"
+#include "scan/walk_spares.h"
 
 struct Program {
   // Binds the report to this record's platform and settings; the record is never copied, so
@@ -31,4 +32,6 @@ struct Program {
   // After a walk with workers, the allocator's free memory goes back to the system (main.cpp
   // decides it, with the allocator's set-up for the workers).
   bool ReturnMemoryAfterWalk = false;
+  // What the walks keep to make again, handed from one to the next.
+  WalkSpares Spares;
 };

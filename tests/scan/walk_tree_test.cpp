@@ -24,7 +24,7 @@ std::string NameOf(const ReadJob* job) {
 // below the root; the jobs are found again by name.
 class Grown {
  public:
-  Grown() : tree(std::make_unique<NamedRead>("R")) { jobs["R"] = tree.Root(); }
+  Grown() : tree(std::make_unique<NamedRead>("R"), spares) { jobs["R"] = tree.Root(); }
 
   void Attach(const std::string& parent, const std::vector<std::string>& names) {
     std::vector<std::unique_ptr<DirRead>> reads;
@@ -75,6 +75,7 @@ class Grown {
     return "?";
   }
 
+  WalkSpares spares;
   WalkTree tree;
   std::map<std::string, ReadJob*> jobs;
 };
@@ -178,7 +179,8 @@ TEST(WalkTree, RetiredJobsAreMadeAgainFresh) {
 }
 
 TEST(WalkTree, ADeepChainIsFreedWithoutRecursion) {
-  WalkTree tree(std::make_unique<NamedRead>("R"));
+  WalkSpares spares;
+  WalkTree tree(std::make_unique<NamedRead>("R"), spares);
   ReadJob* job = tree.Root();
   for (int i = 0; i < 200000; ++i) {
     tree.Start(job);  // so that the set of unstarted jobs stays short
@@ -189,6 +191,42 @@ TEST(WalkTree, ADeepChainIsFreedWithoutRecursion) {
   }
   tree.Clear();
   EXPECT_EQ(tree.Root(), nullptr);
+}
+
+TEST(WalkTree, JobsRetiredBeyondTheSparesAreHandedBackToFree) {
+  WalkSpares spares;
+  WalkTree tree(std::make_unique<NamedRead>("R"), spares);
+  std::vector<std::unique_ptr<DirRead>> reads;
+  for (size_t i = 0; i < kSpareJobsMax + 10; ++i) reads.push_back(std::make_unique<NamedRead>("D"));
+  ReadJob* root = tree.Root();
+  tree.Attach(root, reads);
+  std::vector<ReadJob*> subs;
+  for (auto& sub : root->Subdirs) subs.push_back(sub.get());
+  std::vector<std::unique_ptr<ReadJob>> freed;
+  tree.Consume(root, freed);
+  for (ReadJob* sub : subs) tree.Consume(sub, freed);
+  // The spares take the first kSpareJobsMax; the root and the rest are handed back.
+  EXPECT_EQ(freed.size(), 11u);
+  EXPECT_EQ(tree.Root(), nullptr);
+}
+
+TEST(WalkSpares, KeepsRecordsUpToItsBoundAndHandsThemOutAgain) {
+  WalkSpares spares;
+  EXPECT_EQ(spares.TakeDir(), nullptr);
+  std::vector<DirRead*> kept;
+  for (size_t i = 0; i < kSpareDirsMax + 1; ++i) {
+    std::unique_ptr<DirRead> dir = std::make_unique<NamedRead>("D");
+    DirRead* at = dir.get();
+    spares.KeepDir(dir);
+    EXPECT_EQ(dir == nullptr, i < kSpareDirsMax) << i;  // the last is left to its owner
+    if (!dir) kept.push_back(at);
+  }
+  for (size_t i = 0; i < kSpareDirsMax; ++i) {
+    std::unique_ptr<DirRead> dir = spares.TakeDir();
+    ASSERT_TRUE(dir);
+    EXPECT_EQ(dir.get(), kept[kSpareDirsMax - 1 - i]);
+  }
+  EXPECT_EQ(spares.TakeDir(), nullptr);
 }
 
 }  // namespace
