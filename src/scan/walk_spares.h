@@ -3,7 +3,8 @@
 // jobs of directories the walk tree retired (walk_tree.h) and the reader's records of
 // directories the writer is done with. A walk makes one of each for every directory and frees
 // it later, mostly on another thread than the one that made it, which costs the allocator far
-// more than using one again. The program owns one and hands it to each walk in turn.
+// more than using one again. The program owns one and hands it to each walk in turn; the
+// records are of the one kind of reader those walks use, which alone keeps and takes them.
 //
 // Invariant: it holds at most kSpareJobsMax jobs, each as a new one but for the room of its
 // list of sub-directories, and at most kSpareDirsMax records, which their taker makes fresh
