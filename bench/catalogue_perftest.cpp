@@ -56,6 +56,7 @@ void RunCatalogue(dos::Platform& plat, const std::string& outHost) {
   prog.Set.PortName = std::string("Z:\\") + kOutputName;
   prog.Set.StartPath = "C:";
   if (const char* workers = getenv("TORVIKS_BENCH_WORKERS")) prog.WalkWorkers = atoi(workers);
+  prog.ReturnMemoryAfterWalk = TuneAllocatorForWalks(prog.WalkWorkers);
   ProcessDisk(prog);
 }
 
@@ -138,6 +139,7 @@ void AheadWalk(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
   AheadWalkOptions options;
   options.Workers = ReadAheadWorkers(dos::UsableCpuCount());
   options.Stats = &stats;
+  options.ReturnMemoryAfter = TuneAllocatorForWalks(options.Workers);
   for (auto _ : state) {
     dos::ChangeDir(b.Plat.dos, "C:\\");
     ScanState scan;

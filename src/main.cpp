@@ -9,11 +9,14 @@
 #include <string>
 
 #include "base/host_folders.h"
+#include "base/host_threads.h"
 #include "base/program_stop.h"
 #include "dos/dos_config.h"
 #include "dos/dos_drives.h"
 #include "dos/platform.h"
 #include "printer/pdf/pdf_pages.h"
+#include "scan/read_ahead.h"
+#include "scan/read_ahead_walk.h"
 #include "screen/console_backend.h"
 #include "screen/terminal/terminal_backend.h"
 #include "shell/command_line.h"
@@ -84,7 +87,10 @@ int EndAfterStop(dos::ConsoleBackend& backend, const dos::ProgramStop& stop) {
 
 int RunOnTerminal(dos::Platform& plat, dos::ConsoleBackend& backend) {
   try {
-    int code = RunProgram(plat);
+    // The allocator is set up once, here, for the walks' workers; each walk with workers then
+    // hands back the free memory their arenas keep as it ends.
+    bool returnMemory = TuneAllocatorForWalks(ReadAheadWorkers(dos::UsableCpuCount()));
+    int code = RunProgram(plat, returnMemory);
     backend.Shutdown();
     // The terminal's alternate screen is gone now; the farewell must stand on the normal one.
     std::printf("%s\n", kFarewell);

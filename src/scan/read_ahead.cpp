@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The scheduler: one lock over the walk tree (walk_tree.h), the window (read_window.h) and the
+// parts of large directories (dir_parts.h); the claim rules that say which work a thread takes
+// next; and the loops of the worker threads and of the consumer.
 #include "scan/read_ahead.h"
 
 #include <algorithm>
@@ -13,6 +16,10 @@
 #include <thread>
 
 #include "base/host_threads.h"
+#include "scan/dir_parts.h"
+#include "scan/read_window.h"
+#include "scan/walk_spares.h"
+#include "scan/walk_tree.h"
 
 namespace {
 
@@ -25,68 +32,16 @@ constexpr size_t kReleaseBatch = 32;
 constexpr std::chrono::milliseconds kPollInterval(10);
 // Directories a worker takes at once at most.
 constexpr size_t kClaimBatch = 8;
-// Jobs released kept to be made again.
-constexpr size_t kSpareJobsMax = 1024;
-
-enum class JobState { kUnstarted, kGivenUp, kRunning, kReady, kConsumed };
-enum class Step { kStat, kFormat };
-
-// One directory of the walk. A job owns its sub-directories' jobs; it is freed once the
-// consumer has taken it and every job below it has been freed.
-struct ReadJob {
-  std::unique_ptr<DirRead> Read;
-  ReadJob* Parent = nullptr;
-  size_t Index = 0;  // among the parent's sub-directories
-  size_t Depth = 0;
-  std::vector<std::unique_ptr<ReadJob>> Subdirs;
-  size_t SubdirsLeft = 0;  // sub-directories not yet freed
-  // Changed under the lock; the consumer also reads it without, to find its next directory
-  // ready, so everything the job held by then is published with it.
-  std::atomic<JobState> State{JobState::kUnstarted};
-  size_t Charged = 0;  // entries reserved
-  // The ranged step under way when it is cut into parts.
-  Step RangedStep = Step::kStat;
-  size_t Units = 0;
-  size_t NextUnit = 0;  // first unit not yet handed out
-  size_t PartsLeft = 0;
-  bool NamingLeft = false;  // the stat step's naming part is not yet handed out
-  // Its listing goes on and has offered the first parts of its stat step (OfferNames): they
-  // end without ending the step.
-  bool Offering = false;
-};
-
-// Walk (pre-)order of two jobs of one tree: the first differing ancestors decide, and an
-// ancestor comes before everything below it.
-bool Before(const ReadJob* a, const ReadJob* b) {
-  if (a == b) return false;
-  const ReadJob* x = a;
-  const ReadJob* y = b;
-  while (x->Depth > y->Depth) x = x->Parent;
-  if (x == y) return false;  // b is above a
-  while (y->Depth > x->Depth) y = y->Parent;
-  if (x == y) return true;  // a is above b
-  while (x->Parent != y->Parent) {
-    x = x->Parent;
-    y = y->Parent;
-  }
-  return x->Index < y->Index;
-}
-
-struct WalkOrder {
-  bool operator()(const ReadJob* a, const ReadJob* b) const { return Before(a, b); }
-};
-
-using JobSet = std::pmr::set<ReadJob*, WalkOrder>;
 
 // One piece of work: a job's listing, or one range of a ranged step.
 struct Work {
   ReadJob* Job = nullptr;
   bool Part = false;
-  size_t First = 0, Last = 0;
-  bool Naming = false;  // the part that names the directory's entries
+  PartRange Range;
 };
 
 using Lock = std::unique_lock<std::mutex>;
+using ReadList = std::vector<std::unique_ptr<DirRead>>;
 
 }  // namespace
 
@@ -102,13 +57,26 @@ struct ReadControl {
 };
 
 struct ReadAheadState {
-  DirReader* Reader = nullptr;
+  ReadAheadState(DirReader& reader, std::unique_ptr<DirRead> start, const ReadAheadLimits& limits,
+                 WalkSpares* spares)
+      : Reader(&reader),
+        Limits(limits),
+        Tree(std::move(start), spares ? *spares : OwnSpares),
+        Window(limits) {}
+
+  DirReader* Reader;
   ReadAheadLimits Limits;
+  WalkSpares OwnSpares;  // when the walk is handed none
   std::mutex Mutex;
   std::condition_variable WorkChanged;  // workers wait on it
   std::condition_variable HeadChanged;  // the consumer waits on it
   std::condition_variable PartsEnded;   // a listing that takes back its offer waits on it
-  std::unique_ptr<ReadJob> Root;
+  WalkTree Tree;
+  ReadWindow Window;
+  // Jobs with parts not yet handed out, in walk order, with nodes used again as they come and
+  // go (only ever under the mutex).
+  std::pmr::unsynchronized_pool_resource PartedNodes;
+  JobSet Parted{&PartedNodes};
   ReadJob* Head = nullptr;  // the consumer's next directory as the workers know it
   // The consumer's own: its next directory, and those it is done with whose release waits
   // for the next trip through the lock (releasing each at once would take the lock, under
@@ -120,41 +88,22 @@ struct ReadAheadState {
   // the consumer freeing it would queue on the allocator's lock behind them.
   std::vector<std::unique_ptr<DirRead>> TrashReads;
   std::vector<std::unique_ptr<ReadJob>> TrashJobs;
-  std::vector<std::unique_ptr<ReadJob>> SpareJobs;  // released jobs to make new ones from
-  // The nodes of the two sets, used again as jobs come and go (only ever under the mutex).
-  std::pmr::unsynchronized_pool_resource SetNodes;
-  JobSet Unstarted = JobSet(&SetNodes);  // jobs known and not started, given-up ones excepted
-  JobSet Parted = JobSet(&SetNodes);     // jobs with parts not yet handed out
-  size_t Charged = 0;                    // entries reserved by every job not yet released
-  size_t Started = 0;                    // jobs started and not released
-  std::atomic<bool> Stopping{false};     // written under the mutex, polled without it
-  size_t IdleWorkers = 0;                // workers waiting on WorkChanged
-  bool ConsumerWaiting = false;          // the consumer waits on HeadChanged
+  std::atomic<bool> Stopping{false};  // written under the mutex, polled without it
+  size_t IdleWorkers = 0;             // workers waiting on WorkChanged
+  bool ConsumerWaiting = false;       // the consumer waits on HeadChanged
   std::exception_ptr Failure;
   ReadAheadStats Stats;
   std::vector<std::thread> Workers;  // the consumer's own to change and look at
   size_t WorkerShares = 1;           // workers to leave work for, fixed before the first starts
-  // Worker threads were asked for (listings then offer their names, releases are batched and
-  // the allocator is tuned for them), fixed before the first starts.
+  // Worker threads were asked for (listings then offer their names and releases are
+  // batched), fixed before the first starts.
   bool Threaded = false;
 };
 
 namespace {
 
-bool HasStarted(const ReadJob* job) {
-  return job->State != JobState::kUnstarted && job->State != JobState::kGivenUp;
-}
-
-size_t EntriesAhead(const ReadAheadState& s) {
-  return s.Charged - (s.Head ? s.Head->Charged : 0);
-}
-
-size_t DirsAhead(const ReadAheadState& s) {
-  return s.Started - (s.Head && HasStarted(s.Head) ? 1 : 0);
-}
-
 bool RoomAhead(const ReadAheadState& s) {
-  return EntriesAhead(s) < s.Limits.EntryCap && DirsAhead(s) < s.Limits.DirCap;
+  return s.Window.Room(s.Head);
 }
 
 // Wakes as many idle workers as there are new pieces of work, and no more: waking them all
@@ -172,79 +121,22 @@ void WakeConsumer(ReadAheadState& s) {
   if (s.ConsumerWaiting) s.HeadChanged.notify_all();
 }
 
-// The job after `job` in walk order once `job` has been read; null at the end of the walk.
-ReadJob* NextInWalk(ReadJob* job) {
-  if (!job->Subdirs.empty()) return job->Subdirs.front().get();
-  for (ReadJob* n = job; n->Parent; n = n->Parent) {
-    if (n->Index + 1 < n->Parent->Subdirs.size()) return n->Parent->Subdirs[n->Index + 1].get();
-  }
-  return nullptr;
-}
-
-// Takes out of the tree a consumed job with nothing left below it, then every ancestor that
-// thereby becomes one, into `retired`, to be freed once the lock is let go. Iterative, so a
-// deep chain of directories cannot exhaust the stack.
-void Retire(ReadAheadState& s, ReadJob* job, std::vector<std::unique_ptr<ReadJob>>& retired) {
-  while (job->State == JobState::kConsumed && job->SubdirsLeft == 0) {
-    ReadJob* parent = job->Parent;
-    if (!parent) {
-      retired.push_back(std::move(s.Root));
-      return;
-    }
-    retired.push_back(std::move(parent->Subdirs[job->Index]));
-    --parent->SubdirsLeft;
-    job = parent;
-  }
-}
-
-// Frees a whole tree without recursion.
-void FreeTree(std::unique_ptr<ReadJob> root) {
-  std::vector<std::unique_ptr<ReadJob>> pending;
-  if (root) pending.push_back(std::move(root));
-  while (!pending.empty()) {
-    std::unique_ptr<ReadJob> job = std::move(pending.back());
-    pending.pop_back();
-    for (auto& sub : job->Subdirs) {
-      if (sub) pending.push_back(std::move(sub));
-    }
-  }
-}
-
-// Takes a job out of the set of unstarted ones. It is nearly always the first, or the second
-// after the consumer's next directory, and then found without a search through the set.
-void LeaveUnstarted(ReadAheadState& s, ReadJob* job) {
-  JobSet::iterator at = s.Unstarted.begin();
-  for (int tries = 0; tries < 2 && at != s.Unstarted.end(); ++tries, ++at) {
-    if (*at == job) {
-      s.Unstarted.erase(at);
-      return;
-    }
-  }
-  s.Unstarted.erase(job);
+// New parts of `job` are there to take.
+void PartsAdded(ReadAheadState& s, ReadJob* job, size_t parts) {
+  s.Parted.insert(job);
+  WakeWorkers(s, parts);
+  if (job == s.Head) WakeConsumer(s);
 }
 
 void ClaimJob(ReadAheadState& s, ReadJob* job, Work& w) {
-  if (job->State == JobState::kUnstarted) LeaveUnstarted(s, job);
-  job->State = JobState::kRunning;
-  ++s.Started;
-  w = Work{job, false, 0, 0};
+  s.Tree.Start(job);
+  s.Window.Start();
+  w = Work{job, false, PartRange{}};
 }
 
-bool PartsToHand(const ReadJob* job) {
-  return job->NamingLeft || job->NextUnit < job->Units;
-}
-
-// The naming part goes first: it is the longest, and the stat parts fill in beside it.
 void ClaimPart(ReadAheadState& s, ReadJob* job, Work& w) {
-  if (job->NamingLeft) {
-    job->NamingLeft = false;
-    w = Work{job, true, 0, 0, true};
-  } else {
-    size_t last = std::min(job->NextUnit + s.Limits.PartSize, job->Units);
-    w = Work{job, true, job->NextUnit, last};
-    job->NextUnit = last;
-  }
-  if (!PartsToHand(job)) s.Parted.erase(job);
+  w = Work{job, true, ClaimPart(job->Parts, s.Limits.PartSize)};
+  if (!PartsToHand(job->Parts)) s.Parted.erase(job);
   ++s.Stats.PartsRun;
 }
 
@@ -256,7 +148,7 @@ bool ClaimForConsumer(ReadAheadState& s, Work& w) {
     ++s.Stats.DirsReadByConsumer;
     return true;
   }
-  if (head->State != JobState::kRunning || !PartsToHand(head)) return false;
+  if (head->State != JobState::kRunning || !PartsToHand(head->Parts)) return false;
   ClaimPart(s, head, w);
   return true;
 }
@@ -268,9 +160,10 @@ bool ClaimForWorker(ReadAheadState& s, Work& w) {
   if (s.Stopping || !s.Head) return false;
   ReadJob* part = s.Parted.empty() ? nullptr : *s.Parted.begin();
   ReadJob* fresh = nullptr;
-  auto it = s.Unstarted.begin();
-  if (it != s.Unstarted.end() && *it == s.Head) ++it;
-  if (it != s.Unstarted.end() && RoomAhead(s)) fresh = *it;
+  const JobSet& unstarted = s.Tree.Unstarted();
+  auto it = unstarted.begin();
+  if (it != unstarted.end() && *it == s.Head) ++it;
+  if (it != unstarted.end() && RoomAhead(s)) fresh = *it;
   if (!part && !fresh && !HasStarted(s.Head)) fresh = s.Head;
   if (part && (!fresh || Before(part, fresh))) {
     ClaimPart(s, part, w);
@@ -282,17 +175,10 @@ bool ClaimForWorker(ReadAheadState& s, Work& w) {
   return true;
 }
 
-// Room a release must leave before it wakes the workers that wait for room: waking one for
-// every directory written would cost the writer a system call each time.
-bool RoomForBatch(const ReadAheadState& s) {
-  size_t dirs = std::min<size_t>(64, s.Limits.DirCap / 4 + 1);
-  size_t entries = std::min<size_t>(4096, s.Limits.EntryCap / 4 + 1);
-  return DirsAhead(s) + dirs <= s.Limits.DirCap && EntriesAhead(s) + entries <= s.Limits.EntryCap;
-}
-
 bool WorkLeft(const ReadAheadState& s) {
   if (!s.Parted.empty()) return true;
-  size_t fresh = s.Unstarted.size() - (s.Head && s.Head->State == JobState::kUnstarted ? 1 : 0);
+  const JobSet& unstarted = s.Tree.Unstarted();
+  size_t fresh = unstarted.size() - (s.Head && s.Head->State == JobState::kUnstarted ? 1 : 0);
   return fresh > 0 && RoomAhead(s);
 }
 
@@ -306,54 +192,15 @@ void RunRange(ReadAheadState& s, ReadJob* job, Step step, size_t first, size_t l
 
 void BeginRanged(ReadAheadState& s, ReadJob* job, Step step, size_t units, Lock& lock);
 
-size_t PartsIn(const ReadAheadState& s, size_t units) {
-  return (units + s.Limits.PartSize - 1) / s.Limits.PartSize;
-}
-
-// Parts for the stat step of names [job->Units, end) of a directory still being listed.
-void OfferParts(ReadAheadState& s, ReadJob* job, size_t end) {
-  size_t parts = PartsIn(s, end - job->Units);
-  job->Offering = true;
-  job->RangedStep = Step::kStat;
-  job->Units = end;
-  job->PartsLeft += parts;
-  s.Parted.insert(job);
-  WakeWorkers(s, parts);
-  if (job == s.Head) WakeConsumer(s);
-}
-
 // Takes back the offered parts no thread has taken and waits for those under way.
-void WithdrawParts(ReadAheadState& s, ReadJob* job, Lock& lock) {
-  job->PartsLeft -= PartsIn(s, job->Units - job->NextUnit);
-  job->Units = job->NextUnit;
-  s.Parted.erase(job);
-  while (job->PartsLeft > 0) s.PartsEnded.wait(lock);
-}
-
 void EndOffers(ReadAheadState& s, ReadControl& control, Lock& lock) {
   if (!control.PartsOut) return;
-  WithdrawParts(s, control.Job, lock);
-  control.Offered = control.Job->Units;
+  ReadJob* job = control.Job;
+  WithdrawParts(job->Parts, s.Limits.PartSize);
+  s.Parted.erase(job);
+  while (job->Parts.PartsLeft > 0) s.PartsEnded.wait(lock);
+  control.Offered = job->Parts.Units;
   control.PartsOut = false;
-}
-
-// A job listed afresh, or read in one go, starts its stat step from nothing.
-void ForgetOffers(ReadJob* job) {
-  job->Offering = false;
-  job->Units = job->NextUnit = 0;
-}
-
-// The rest of the stat step of a directory that offered its first parts while it was listed:
-// the names not offered, in parts, and its naming part.
-void ContinueOffered(ReadAheadState& s, ReadJob* job, size_t units) {
-  size_t more = PartsIn(s, units - job->Units);
-  job->Offering = false;
-  job->Units = units;
-  job->PartsLeft += more + 1;
-  job->NamingLeft = true;
-  s.Parted.insert(job);
-  WakeWorkers(s, more + 1);
-  if (job == s.Head) WakeConsumer(s);
 }
 
 void MarkReady(ReadAheadState& s, ReadJob* job) {
@@ -361,56 +208,12 @@ void MarkReady(ReadAheadState& s, ReadJob* job) {
   if (job == s.Head) WakeConsumer(s);
 }
 
-using ReadList = std::vector<std::unique_ptr<DirRead>>;
-
-// A job made from a spare one when there is one: a walk makes one for every directory and
-// releases it later, on another thread, which costs the allocator more than reusing it.
-std::unique_ptr<ReadJob> NewJob(ReadAheadState& s) {
-  if (s.SpareJobs.empty()) return std::make_unique<ReadJob>();
-  std::unique_ptr<ReadJob> job = std::move(s.SpareJobs.back());
-  s.SpareJobs.pop_back();
-  return job;
-}
-
-// Leaves a retired job as a new one (its list of sub-directories keeps its room), or frees it
-// when there are spares enough.
-void KeepSpare(ReadAheadState& s, std::unique_ptr<ReadJob>& job) {
-  if (s.SpareJobs.size() >= kSpareJobsMax) return;
-  ReadJob& j = *job;
-  j.Read.reset();
-  j.Parent = nullptr;
-  j.Index = j.Depth = 0;
-  j.Subdirs.clear();
-  j.SubdirsLeft = 0;
-  j.State = JobState::kUnstarted;
-  j.Charged = 0;
-  j.RangedStep = Step::kStat;
-  j.Units = j.NextUnit = j.PartsLeft = 0;
-  j.NamingLeft = j.Offering = false;
-  s.SpareJobs.push_back(std::move(job));
-}
-
-// Adds jobs for sub-directories after those the job has. Siblings follow each other in walk
-// order with nothing between them, so each goes into the set just after the one before, at no
-// search. Only the consumer looks at a job's sub-directories without the lock, and only once
-// the job is ready, when they are all there.
+// Only the consumer looks at a job's sub-directories without the lock, and only once the job
+// is ready, when they are all there.
 void AttachSubdirs(ReadAheadState& s, ReadJob* job, ReadList& reads) {
-  job->Subdirs.reserve(job->Subdirs.size() + reads.size());
-  JobSet::iterator at = s.Unstarted.end();
-  for (auto& read : reads) {
-    std::unique_ptr<ReadJob> sub = NewJob(s);
-    sub->Read = std::move(read);
-    sub->Parent = job;
-    sub->Index = job->Subdirs.size();
-    sub->Depth = job->Depth + 1;
-    ReadJob* added = sub.get();
-    job->Subdirs.push_back(std::move(sub));
-    at = at == s.Unstarted.end() ? s.Unstarted.insert(added).first
-                                 : s.Unstarted.insert(std::next(at), added);
-  }
-  job->SubdirsLeft += reads.size();
-  WakeWorkers(s, reads.size());
-  reads.clear();
+  size_t added = reads.size();
+  s.Tree.Attach(job, reads);
+  WakeWorkers(s, added);
 }
 
 void Settle(ReadAheadState& s, ReadJob* job, Lock& lock) {
@@ -437,8 +240,8 @@ void EndRanged(ReadAheadState& s, ReadJob* job, Step step, Lock& lock) {
 // A step over `units` names or rows: run at once when small, else cut into parts that any
 // thread may take; whoever ends the last part goes on with the job.
 void BeginRanged(ReadAheadState& s, ReadJob* job, Step step, size_t units, Lock& lock) {
-  if (job->Offering) {
-    ContinueOffered(s, job, units);
+  if (job->Parts.Offering) {
+    PartsAdded(s, job, ContinueOffered(job->Parts, units, s.Limits.PartSize));
     return;
   }
   if (units <= s.Limits.PartSize) {
@@ -448,15 +251,7 @@ void BeginRanged(ReadAheadState& s, ReadJob* job, Step step, size_t units, Lock&
     EndRanged(s, job, step, lock);
     return;
   }
-  job->RangedStep = step;
-  job->Units = units;
-  job->NextUnit = 0;
-  job->PartsLeft = PartsIn(s, units);
-  job->NamingLeft = step == Step::kStat;
-  if (job->NamingLeft) ++job->PartsLeft;
-  s.Parted.insert(job);
-  WakeWorkers(s, job->PartsLeft);
-  if (job == s.Head) WakeConsumer(s);
+  PartsAdded(s, job, BeginParts(job->Parts, step, units, s.Limits.PartSize));
 }
 
 // Reserves what the listing of control.Job admitted so far, under the lock: always for the
@@ -465,20 +260,13 @@ bool ReserveUnreserved(ReadAheadState& s, ReadControl& control) {
   size_t count = control.Unreserved;
   control.Unreserved = 0;
   if (s.Stopping) return false;
-  bool head = control.Job == s.Head;
-  if (!head && EntriesAhead(s) + count > s.Limits.EntryCap) return false;
-  control.Job->Charged += count;
-  s.Charged += count;
-  s.Stats.PeakEntriesAhead = std::max(s.Stats.PeakEntriesAhead, EntriesAhead(s));
-  return true;
+  return s.Window.Reserve(control.Job, count, s.Head);
 }
 
 void GiveUp(ReadAheadState& s, ReadJob* job) {
-  ForgetOffers(job);
-  job->State = JobState::kGivenUp;
-  s.Charged -= job->Charged;
-  job->Charged = 0;
-  --s.Started;
+  ForgetOffers(job->Parts);
+  s.Tree.GiveUp(job);
+  s.Window.Release(job);
   ++s.Stats.DirsGivenUp;
   WakeWorkers(s, 1);
   WakeConsumer(s);
@@ -543,7 +331,7 @@ void FinishListed(ReadAheadState& s, Listed& l, Lock& lock) {
   }
   if (s.Stopping) return;
   if (l.Whole) {
-    ForgetOffers(l.Job);
+    ForgetOffers(l.Job->Parts);
     FinishSmall(s, l.Job, l.Small, lock);
   } else {
     BeginRanged(s, l.Job, Step::kStat, l.Names, lock);
@@ -564,9 +352,10 @@ void ListJob(ReadAheadState& s, ReadJob* job, Lock& lock) {
 size_t ClaimBatch(ReadAheadState& s, ReadJob* first, ReadJob* (&batch)[kClaimBatch]) {
   batch[0] = first;
   size_t n = 1;
-  size_t share = s.Unstarted.size() / s.WorkerShares;
+  const JobSet& unstarted = s.Tree.Unstarted();
+  size_t share = unstarted.size() / s.WorkerShares;
   Work w;
-  for (auto it = s.Unstarted.begin(); it != s.Unstarted.end() && n < kClaimBatch && n <= share;) {
+  for (auto it = unstarted.begin(); it != unstarted.end() && n < kClaimBatch && n <= share;) {
     ReadJob* job = *it++;
     if (job == s.Head || !RoomAhead(s)) break;
     ClaimJob(s, job, w);
@@ -593,23 +382,23 @@ void ListJobs(ReadAheadState& s, ReadJob* first, Lock& lock) {
 // offered parts never waits for one that will not end.
 void RunPart(ReadAheadState& s, const Work& w, Lock& lock) {
   ReadJob* job = w.Job;
-  Step step = job->RangedStep;
+  Step step = job->Parts.RangedStep;
   lock.unlock();
   try {
-    if (w.Naming) {
+    if (w.Range.Naming) {
       s.Reader->NameEntries(*job->Read);
     } else {
-      RunRange(s, job, step, w.First, w.Last);
+      RunRange(s, job, step, w.Range.First, w.Range.Last);
     }
   } catch (...) {
     lock.lock();
-    --job->PartsLeft;
+    EndPart(job->Parts);
     s.PartsEnded.notify_all();
     throw;
   }
   lock.lock();
-  if (--job->PartsLeft > 0) return;
-  if (job->Offering) {
+  if (!EndPart(job->Parts)) return;
+  if (job->Parts.Offering) {
     s.PartsEnded.notify_all();
   } else {
     EndRanged(s, job, step, lock);
@@ -676,7 +465,6 @@ void WorkerLoop(ReadAheadState& s) {
 
 void StartWorkers(ReadAheadState& s, int workers) {
   if (workers == 0) return;
-  dos::TuneAllocatorForThreads(workers + 1);
   s.WorkerShares = static_cast<size_t>(workers);
   s.Threaded = true;
   dos::SignalsBlocked blocked;
@@ -719,18 +507,10 @@ struct Garbage {
 void ApplyReleases(ReadAheadState& s, Garbage& garbage) {
   if (s.Pending.empty()) return;
   garbage.Reads.reserve(s.Pending.size());
-  garbage.Retired.reserve(s.Pending.size());
   for (ReadJob* done : s.Pending) {
-    s.Charged -= done->Charged;
-    done->Charged = 0;
-    --s.Started;
-    done->State = JobState::kConsumed;
-    garbage.Reads.push_back(std::move(done->Read));
-    Retire(s, done, garbage.Retired);
+    s.Window.Release(done);
+    garbage.Reads.push_back(s.Tree.Consume(done, garbage.Retired));
   }
-  for (auto& job : garbage.Retired) KeepSpare(s, job);
-  garbage.Retired.erase(std::remove(garbage.Retired.begin(), garbage.Retired.end(), nullptr),
-                        garbage.Retired.end());
   s.Pending.clear();
   s.Head = s.Cursor;
   // Only while some worker is busy and so comes back for it, and never much of it.
@@ -741,7 +521,9 @@ void ApplyReleases(ReadAheadState& s, Garbage& garbage) {
     garbage.Reads.clear();
     garbage.Retired.clear();
   }
-  if (s.IdleWorkers > 0 && RoomForBatch(s) && WorkLeft(s)) s.WorkChanged.notify_all();
+  if (s.IdleWorkers > 0 && s.Window.RoomForBatch(s.Head) && WorkLeft(s)) {
+    s.WorkChanged.notify_all();
+  }
 }
 
 TakeResult TakeLocked(ReadAheadState& s, Lock& lock, DirRead*& dir, bool (*interrupted)()) {
@@ -801,7 +583,8 @@ void OfferNames(ReadControl& control, size_t stable) {
   if (end > control.Offered) {
     Lock lock(s.Mutex);
     if (s.Stopping) return;
-    OfferParts(s, control.Job, end);
+    ReadJob* job = control.Job;
+    PartsAdded(s, job, OfferParts(job->Parts, end, part));
     control.Offered = end;
     control.PartsOut = true;
   } else if (stable < control.Offered && control.PartsOut) {
@@ -820,25 +603,27 @@ bool ReadsConsumersNext(ReadControl& control) {
   return control.Job == s.Head;
 }
 
+namespace {
+
+ReadAheadLimits Sane(ReadAheadLimits limits) {
+  limits.PartSize = std::max<size_t>(limits.PartSize, 1);
+  return limits;
+}
+
+}  // namespace
+
 ReadAhead::ReadAhead(DirReader& reader, std::unique_ptr<DirRead> start, int workers,
-                     const ReadAheadLimits& limits)
-    : State(std::make_unique<ReadAheadState>()) {
+                     const ReadAheadLimits& limits, WalkSpares* spares)
+    : State(std::make_unique<ReadAheadState>(reader, std::move(start), Sane(limits), spares)) {
   ReadAheadState& s = *State;
-  s.Reader = &reader;
-  s.Limits = limits;
-  s.Limits.PartSize = std::max<size_t>(s.Limits.PartSize, 1);
-  s.Root = std::make_unique<ReadJob>();
-  s.Root->Read = std::move(start);
-  s.Head = s.Cursor = s.Root.get();
-  s.Unstarted.insert(s.Head);
+  s.Head = s.Cursor = s.Tree.Root();
   StartWorkers(s, std::clamp(workers, 0, kMaxWorkers));
   if (s.Threaded) s.ReleaseBatch = kReleaseBatch;
 }
 
 ReadAhead::~ReadAhead() {
   StopReadAhead(*this);
-  FreeTree(std::move(State->Root));
-  if (State->Threaded) dos::ReturnFreeMemory();
+  State->Tree.Clear();
 }
 
 TakeResult TakeNextDir(ReadAhead& ahead, DirRead*& dir, bool (*interrupted)()) {
@@ -893,12 +678,14 @@ bool RunWorkerStep(ReadAhead& ahead) {
 
 size_t EntriesHeld(ReadAhead& ahead) {
   std::lock_guard<std::mutex> guard(ahead.State->Mutex);
-  return ahead.State->Charged;
+  return ahead.State->Window.Held();
 }
 
 ReadAheadStats StatsOf(ReadAhead& ahead) {
   std::lock_guard<std::mutex> guard(ahead.State->Mutex);
-  return ahead.State->Stats;
+  ReadAheadStats stats = ahead.State->Stats;
+  stats.PeakEntriesAhead = ahead.State->Window.PeakAhead();
+  return stats;
 }
 
 int ReadAheadWorkers(int cpus) {

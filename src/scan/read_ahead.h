@@ -104,13 +104,15 @@ struct ReadAheadStats {
 };
 
 struct ReadAheadState;
+class WalkSpares;
 
 // One read-ahead walk from a start directory. The destructor stops it and joins its workers.
 struct ReadAhead {
   // Starts `workers` threads (0: the consumer does all the work itself, as it takes each
-  // directory) on the walk from `start`.
+  // directory) on the walk from `start`. Its jobs come from `spares` (walk_spares.h), which
+  // must outlive it; with none, from spares of its own.
   ReadAhead(DirReader& reader, std::unique_ptr<DirRead> start, int workers,
-            const ReadAheadLimits& limits = ReadAheadLimits{});
+            const ReadAheadLimits& limits = ReadAheadLimits{}, WalkSpares* spares = nullptr);
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/dos_errors.h"
+#include "base/host_threads.h"
 #include "base/program_stop.h"
 #include "base/short_names.h"
 #include "base/table_spares.h"
@@ -59,21 +60,17 @@ struct HeldHandle {
   std::atomic<int>& Held;
 };
 
-// The directories the walk is done with, kept to be made again with the storage they had: the
-// walk makes one for every directory and frees it later, mostly on another thread, which costs
-// the allocator far more than the same work on one thread. Only a small directory's storage is
-// kept (a directory with prepared rows is never small), and only so many directories, so
-// what the pool holds stays small.
+// A directory the walk is done with is kept (walk_spares.h) with the storage it had only when
+// that is small (a directory with prepared rows is never small), so what the spares hold stays
+// small.
 constexpr size_t kKeptItemsMax = 256;
-constexpr size_t kPoolMax = 256;
 
 bool WorthKeeping(const AheadDir& dir) {
   const dos::DirListing& l = dir.Listing;
   return l.Entries.capacity() <= kKeptItemsMax && l.RowChunks.empty();
 }
 
-// Leaves a kept directory as a new one, with its storage (DirPool::Give let go of its
-// handles).
+// Leaves a kept directory as a new one, with its storage (Recycle let go of its handles).
 void MakeFresh(AheadDir& dir) {
   dos::DirListing& l = dir.Listing;
   l.Path.clear();
@@ -133,41 +130,6 @@ void ReturnTableStorage(dos::DirTable& table) {
   table = dos::DirTable{};
 }
 
-class DirPool {
- public:
-  DirPool() { free_.reserve(kPoolMax); }
-
-  // A kept directory is made fresh here, on the thread that goes on to fill it, rather than
-  // on the one that gave it back: its storage is then in the right cache.
-  std::unique_ptr<AheadDir> Take() {
-    std::unique_ptr<AheadDir> dir;
-    {
-      std::lock_guard<std::mutex> guard(mutex_);
-      if (free_.empty()) return std::make_unique<AheadDir>();
-      dir = std::move(free_.back());
-      free_.pop_back();
-    }
-    MakeFresh(*dir);
-    return dir;
-  }
-
-  // Never allocates, so that it may run while a release unwinds.
-  void Give(std::unique_ptr<AheadDir> dir) {
-    if (!WorthKeeping(*dir)) {
-      dos::KeepSpareRows(dir->Listing.Entries);
-      return;
-    }
-    dir->Parent.reset();
-    dir->Handle.Close();
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (free_.size() < kPoolMax) free_.push_back(std::move(dir));
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::unique_ptr<AheadDir>> free_;
-};
-
 // What SettleDir hands each sub-directory it finds to, in one record: std::function keeps a
 // callable of two pointers in place, and allocates for a larger one.
 struct SubdirsFound {
@@ -181,11 +143,12 @@ struct SubdirsFound {
 class AheadReader : public DirReader {
  public:
   AheadReader(const Settings& set, const WalkStart& start, const dos::ListingSink& sink,
-              const AheadWalkOptions& options)
+              const AheadWalkOptions& options, WalkSpares& spares)
       : set_(set),
         start_(start),
         sink_(sink),
         options_(options),
+        spares_(spares),
         namesStored_(start.Found && start.Kind->NamesItsEntries()) {}
 
   std::unique_ptr<AheadDir> StartDir() {
@@ -306,7 +269,14 @@ class AheadReader : public DirReader {
   }
 
   void Recycle(std::unique_ptr<DirRead> d) override {
-    pool_.Give(std::unique_ptr<AheadDir>(static_cast<AheadDir*>(d.release())));
+    auto& dir = static_cast<AheadDir&>(*d);
+    if (!WorthKeeping(dir)) {
+      dos::KeepSpareRows(dir.Listing.Entries);
+      return;
+    }
+    dir.Parent.reset();
+    dir.Handle.Close();
+    spares_.KeepDir(d);
   }
 
  private:
@@ -360,7 +330,7 @@ class AheadReader : public DirReader {
 
   std::unique_ptr<DirRead> Subdir(const AheadDir& dir, const dos::DirItem& item,
                                   const SharedHandle& hold) {
-    std::unique_ptr<AheadDir> sub = pool_.Take();
+    std::unique_ptr<AheadDir> sub = KeptOrNewDir();
     sub->Listing.Path.assign(dir.Listing.Path).append("\\").append(item.Entry.Name);
     sub->HostName.assign(item.HostName);
     dos::JoinMediumInto(sub->Medium, dir.Medium, item.HostName);
@@ -370,29 +340,34 @@ class AheadReader : public DirReader {
     return sub;
   }
 
+  // A kept directory is made fresh here, on the thread that goes on to fill it, rather than
+  // on the one that gave it back: its storage is then in the right cache.
+  std::unique_ptr<AheadDir> KeptOrNewDir() {
+    std::unique_ptr<DirRead> kept = spares_.TakeDir();
+    if (!kept) return std::make_unique<AheadDir>();
+    std::unique_ptr<AheadDir> dir(static_cast<AheadDir*>(kept.release()));
+    MakeFresh(*dir);
+    return dir;
+  }
+
   const Settings& set_;
   const WalkStart& start_;
   const dos::ListingSink& sink_;
   const AheadWalkOptions& options_;
+  WalkSpares& spares_;
   const bool namesStored_;
   std::atomic<int> held_{0};
   std::atomic<uint64_t> serials_{0};
   AheadPlaces places_;
-  DirPool pool_;
 };
 
-}  // namespace
-
-void TraverseTreeAhead(dos::Dos& dos, const Settings& set, ScanState& scan,
-                       const std::string& startPath, dos::ListingSink& sink,
-                       const AheadWalkOptions& options) {
-  if (options.Workers <= 0) {
-    TraverseTree(dos, set, scan, startPath, sink);
-    return;
-  }
-  WalkStart start = ResolveWalkStart(dos, startPath);
-  AheadReader reader(set, start, sink, options);
-  ReadAhead ahead(reader, reader.StartDir(), options.Workers, options.Limits);
+// Hands the sink every directory in walk order; returns the last one entered.
+std::string WriteInOrder(const Settings& set, const WalkStart& start, dos::ListingSink& sink,
+                         const AheadWalkOptions& options) {
+  WalkSpares ownSpares;
+  WalkSpares& spares = options.Spares ? *options.Spares : ownSpares;
+  AheadReader reader(set, start, sink, options, spares);
+  ReadAhead ahead(reader, reader.StartDir(), options.Workers, options.Limits, &spares);
   std::string lastEntered;
   DirRead* d = nullptr;
   for (;;) {
@@ -411,5 +386,26 @@ void TraverseTreeAhead(dos::Dos& dos, const Settings& set, ScanState& scan,
     ReleaseDir(ahead);
   }
   if (options.Stats) *options.Stats = StatsOf(ahead);
+  return lastEntered;
+}
+
+}  // namespace
+
+bool TuneAllocatorForWalks(int workers) {
+  if (workers <= 0) return false;
+  dos::TuneAllocatorForThreads(workers + 1);
+  return true;
+}
+
+void TraverseTreeAhead(dos::Dos& dos, const Settings& set, ScanState& scan,
+                       const std::string& startPath, dos::ListingSink& sink,
+                       const AheadWalkOptions& options) {
+  if (options.Workers <= 0) {
+    TraverseTree(dos, set, scan, startPath, sink);
+    return;
+  }
+  WalkStart start = ResolveWalkStart(dos, startPath);
+  std::string lastEntered = WriteInOrder(set, start, sink, options);
+  if (options.ReturnMemoryAfter) dos::ReturnFreeMemory();
   LeaveCurrentDir(dos, start, lastEntered);
 }

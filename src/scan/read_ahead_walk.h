@@ -14,6 +14,7 @@
 #include "catalogue/settings.h"
 #include "dos/dos_drives.h"
 #include "scan/read_ahead.h"
+#include "scan/walk_spares.h"
 
 struct ScanState;
 
@@ -25,9 +26,21 @@ struct AheadWalkOptions {
   // For tests: runs on the thread that reads the details of each range of names, before it
   // does.
   std::function<void(const std::string& dir)> BeforeStat = nullptr;
+  // Hands the allocator's free memory back to the system once the workers are done: their
+  // arenas otherwise keep what they once held (host_threads.h). The program decides it.
+  bool ReturnMemoryAfter = false;
+  // What the walk keeps to make again (walk_spares.h), the program's to hand from one walk to
+  // the next; null: the walk keeps spares of its own.
+  WalkSpares* Spares = nullptr;
   // For tests and benchmarks: the read-ahead's figures at the end of the walk.
   ReadAheadStats* Stats = nullptr;
 };
+
+// Sets the allocator up for `workers` walk workers beside the writer (an arena each, large
+// tables mapped on their own: host_threads.h), for the whole run of the program, at its
+// start. True when there are workers: the walks should then hand back the free memory their
+// arenas keep as each ends (ReturnMemoryAfter).
+bool TuneAllocatorForWalks(int workers);
 
 // TraverseTree's walk and results (the listings, the DOS current directory afterwards), with
 // `options.Workers` threads reading ahead. A pending Ctrl-Break or termination stops it

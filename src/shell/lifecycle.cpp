@@ -47,8 +47,9 @@ int ShutDown(Program& prog) {
 
 // A stop unwinds through `prog`, whose output channel then flushes and closes itself and ends
 // a printer command it started.
-int RunProgram(dos::Platform& plat) {
+int RunProgram(dos::Platform& plat, bool returnMemoryAfterWalk) {
   Program prog(plat);
+  prog.ReturnMemoryAfterWalk = returnMemoryAfterWalk;
   try {
     StartUp(prog);
     MainMenu(prog);

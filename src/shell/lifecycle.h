@@ -7,8 +7,10 @@
 struct Program;
 
 // Start-up, the main menu until Esc, shutdown; returns the exit code, 0 after a normal end.
-// A stop-on-failure or Ctrl-Break leaves as a dos::ProgramStop instead.
-int RunProgram(dos::Platform& plat);
+// A stop-on-failure or Ctrl-Break leaves as a dos::ProgramStop instead. With
+// `returnMemoryAfterWalk`, each walk with workers hands the allocator's free memory back when
+// it ends.
+int RunProgram(dos::Platform& plat, bool returnMemoryAfterWalk = false);
 
 // Normal attribute, clear screen, StartDir from the current directory, LoadSettings.
 void StartUp(Program& prog);

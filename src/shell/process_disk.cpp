@@ -41,6 +41,8 @@ void RunReport(Program& prog, const std::string& startPath) {
     CatalogueSink sink(prog.Rep);
     AheadWalkOptions ahead;
     ahead.Workers = prog.WalkWorkers;
+    ahead.ReturnMemoryAfter = prog.ReturnMemoryAfterWalk;
+    ahead.Spares = &prog.Spares;
     TraverseTreeAhead(prog.Plat.dos, prog.Set, prog.Scan, startPath, sink, ahead);
   }
   FinishReport(prog.Rep);

@@ -10,6 +10,7 @@
 #include "report/report.h"
 #include "scan/read_ahead.h"
 #include "scan/scan_state.h"
+#include "scan/walk_spares.h"
 
 struct Program {
   // Binds the report to this record's platform and settings; the record is never copied, so
@@ -28,4 +29,9 @@ struct Program {
   ScanState Scan;        // the directory walk's table, queue and start depth
   // Threads reading ahead of the walk's writer: one a usable CPU, none with a single CPU.
   int WalkWorkers = ReadAheadWorkers(dos::UsableCpuCount());
+  // After a walk with workers, the allocator's free memory goes back to the system (main.cpp
+  // decides it, with the allocator's set-up for the workers).
+  bool ReturnMemoryAfterWalk = false;
+  // What the walks keep to make again, handed from one to the next.
+  WalkSpares Spares;
 };
