@@ -22,17 +22,17 @@
 #include <functional>
 #include <string>
 
+#include "base/host_threads.h"
 #include "baseline_walk.h"
-#include "platform/dir_listing.h"
-#include "platform/dos_drives.h"
-#include "platform/headless_backend.h"
-#include "platform/host_dir.h"
-#include "platform/host_threads.h"
-#include "platform/platform.h"
+#include "catalogue/dir_listing.h"
+#include "dos/dos_drives.h"
+#include "dos/platform.h"
+#include "media/host_dir.h"
 #include "scan/read_ahead.h"
 #include "scan/read_ahead_walk.h"
 #include "scan/scan_state.h"
 #include "scan/traversal.h"
+#include "screen/headless_backend.h"
 #include "shell/process_disk.h"
 #include "shell/program.h"
 #include "tree_generator.h"

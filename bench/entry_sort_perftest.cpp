@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_drives.h"
-#include "platform/headless_backend.h"
-#include "platform/platform.h"
-#include "platform/short_names.h"
+#include "base/short_names.h"
+#include "dos/dos_drives.h"
+#include "dos/platform.h"
 #include "scan/entry_sort.h"
 #include "scan/file_table.h"
+#include "screen/headless_backend.h"
 #include "shell/process_disk.h"
 #include "shell/program.h"
 #include "tree_generator.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/short_names.h"
+#include "base/short_names.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos_drives.h"
 #include "fuzz_support.h"
-#include "platform/disk_image.h"
-#include "platform/dos_drives.h"
-#include "platform/image_drive.h"
+#include "media/disk_image.h"
+#include "media/image_drive.h"
 #include "scan/read_ahead_walk.h"
 #include "scan/scan_state.h"
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/dos_config.h"
+#include "dos/dos_drives.h"
 #include "fuzz_support.h"
-#include "platform/dos_config.h"
-#include "platform/dos_drives.h"
-#include "platform/pdf_port.h"
+#include "printer/pdf_port.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "console/field_editor.h"
 #include "fuzz_support.h"
+#include "widgets/field_editor.h"
 
 namespace {
 

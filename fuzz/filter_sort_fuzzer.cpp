@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
+#include "catalogue/settings.h"
 #include "fuzz_support.h"
-#include "platform/settings.h"
 #include "scan/entry_sort.h"
 #include "scan/file_table.h"
 

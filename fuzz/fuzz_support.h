@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_backend.h"
-#include "platform/platform.h"
+#include "dos/platform.h"
+#include "screen/headless_backend.h"
 
 namespace fuzzing {
 

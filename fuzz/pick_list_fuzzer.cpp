@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "console/pick_list.h"
 #include "fuzz_support.h"
+#include "widgets/pick_list.h"
 
 namespace {
 

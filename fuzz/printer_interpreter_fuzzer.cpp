@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/printer_interpreter.h"
+#include "printer/printer_interpreter.h"
 
 namespace {
 

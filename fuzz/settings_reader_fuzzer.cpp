@@ -9,8 +9,8 @@
 #include <map>
 #include <sstream>
 
+#include "dos/dos_drives.h"
 #include "fuzz_support.h"
-#include "platform/dos_drives.h"
 #include "shell/name_tables.h"
 #include "shell/process_disk.h"
 #include "shell/program.h"

@@ -15,10 +15,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/short_names.h"
+#include "dos/dos_drives.h"
 #include "fuzz_support.h"
-#include "platform/dos_drives.h"
-#include "platform/host_dir.h"
-#include "platform/short_names.h"
+#include "media/host_dir.h"
 
 namespace {
 

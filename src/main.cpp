@@ -8,14 +8,14 @@
 #include <memory>
 #include <string>
 
-#include "platform/console_backend.h"
-#include "platform/dos_config.h"
-#include "platform/dos_drives.h"
-#include "platform/host_folders.h"
-#include "platform/pdf/pdf_pages.h"
-#include "platform/platform.h"
-#include "platform/program_stop.h"
-#include "platform/terminal_backend.h"
+#include "base/host_folders.h"
+#include "base/program_stop.h"
+#include "dos/dos_config.h"
+#include "dos/dos_drives.h"
+#include "dos/platform.h"
+#include "printer/pdf/pdf_pages.h"
+#include "screen/console_backend.h"
+#include "screen/terminal/terminal_backend.h"
 #include "shell/command_line.h"
 #include "shell/lifecycle.h"
 

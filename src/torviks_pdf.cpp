@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos_config.h"
-#include "platform/pdf/pdf_convert.h"
+#include "dos/dos_config.h"
+#include "printer/pdf/pdf_convert.h"
 
 namespace {
 

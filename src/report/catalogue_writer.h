@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dir_listing.h"
-#include "platform/file_entry.h"
+#include "base/file_entry.h"
+#include "catalogue/dir_listing.h"
 
 struct Report;
 

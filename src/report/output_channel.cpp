@@ -3,12 +3,12 @@
 
 #include <cstdint>
 
-#include "console/message_box.h"
-#include "console/screen_primitives.h"
-#include "platform/dos_drives.h"
-#include "platform/program_stop.h"
+#include "base/program_stop.h"
+#include "dos/dos_drives.h"
 #include "report/printer_profile.h"
 #include "report/report.h"
+#include "widgets/message_box.h"
+#include "widgets/screen_primitives.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "report/printer_profile.h"
 
-#include "platform/console.h"
 #include "report/output_channel.h"
 #include "report/report.h"
+#include "screen/console.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/printer_page.h"
+#include "printer/printer_page.h"
 
 struct PrinterProfile {
   std::string InitCode, CompressOn, CompressOff, EnlargeOn, EnlargeOff, Pitch12, BoldOn, BoldOff;

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos_files.h"
-#include "platform/platform.h"
-#include "platform/settings.h"
+#include "catalogue/settings.h"
+#include "dos/dos_files.h"
+#include "dos/platform.h"
 #include "report/printer_profile.h"
 
 struct ReportValues {

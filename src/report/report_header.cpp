@@ -3,15 +3,15 @@
 
 #include <cassert>
 
-#include "console/field_editor.h"
-#include "console/screen_primitives.h"
-#include "platform/console.h"
-#include "platform/dos_drives.h"
-#include "platform/dos_find.h"
-#include "platform/program_stop.h"
+#include "base/program_stop.h"
+#include "dos/dos_drives.h"
+#include "dos/dos_find.h"
 #include "report/output_channel.h"
 #include "report/report.h"
 #include "report/text_format.h"
+#include "screen/console.h"
+#include "widgets/field_editor.h"
+#include "widgets/screen_primitives.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/dos_clock.h"
+#include "dos/dos_clock.h"
 
 struct Report;
 struct ReportValues;

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/drive_kind.h"
+#include "media/drive_kind.h"
 
 constexpr size_t kHeldDirsMax = 256;
 

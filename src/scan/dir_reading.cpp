@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <utility>
 
-#include "platform/dos_drives.h"
-#include "platform/dos_errors.h"
-#include "platform/drive_kind.h"
-#include "platform/table_spares.h"
+#include "base/dos_errors.h"
+#include "base/table_spares.h"
+#include "dos/dos_drives.h"
+#include "media/drive_kind.h"
 #include "scan/entry_sort.h"
 #include "scan/file_table.h"
 

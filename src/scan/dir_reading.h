@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_drives.h"
-#include "platform/file_entry.h"
-#include "platform/settings.h"
-#include "platform/short_names.h"
+#include "base/file_entry.h"
+#include "base/short_names.h"
+#include "catalogue/settings.h"
+#include "dos/dos_drives.h"
 
 namespace dos {
 class DriveKind;

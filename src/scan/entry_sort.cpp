@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/program_stop.h"
-#include "platform/settings.h"
+#include "base/program_stop.h"
+#include "catalogue/settings.h"
 #include "scan/file_table.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/file_entry.h"
+#include "base/file_entry.h"
 
 struct FileTable;
 

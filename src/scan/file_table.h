@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_entry.h"
+#include "base/file_entry.h"
 
 // Rows 0 .. EntryCount-1 hold the entries in the order the directory search returned them
 // until they are sorted. The rows are kept from one directory to the next, so a directory no

@@ -12,7 +12,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/host_threads.h"
+#include "base/host_threads.h"
 
 namespace {
 

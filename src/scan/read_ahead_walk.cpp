@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_drives.h"
-#include "platform/dos_errors.h"
-#include "platform/drive_kind.h"
-#include "platform/program_stop.h"
-#include "platform/short_names.h"
-#include "platform/table_spares.h"
+#include "base/dos_errors.h"
+#include "base/program_stop.h"
+#include "base/short_names.h"
+#include "base/table_spares.h"
+#include "dos/dos_drives.h"
+#include "media/drive_kind.h"
 #include "scan/ahead_places.h"
 #include "scan/dir_queue.h"
 #include "scan/dir_reading.h"

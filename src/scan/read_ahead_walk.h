@@ -10,9 +10,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/dir_listing.h"
-#include "platform/dos_drives.h"
-#include "platform/settings.h"
+#include "catalogue/dir_listing.h"
+#include "catalogue/settings.h"
+#include "dos/dos_drives.h"
 #include "scan/read_ahead.h"
 
 struct ScanState;

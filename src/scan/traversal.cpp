@@ -4,11 +4,11 @@
 #include <unordered_set>
 #include <utility>
 
-#include "platform/dos_drives.h"
-#include "platform/dos_errors.h"
-#include "platform/drive_kind.h"
-#include "platform/program_stop.h"
-#include "platform/short_names.h"
+#include "base/dos_errors.h"
+#include "base/program_stop.h"
+#include "base/short_names.h"
+#include "dos/dos_drives.h"
+#include "media/drive_kind.h"
 #include "scan/dir_reading.h"
 #include "scan/scan_state.h"
 

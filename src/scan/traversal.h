@@ -11,9 +11,9 @@
 
 #include <string>
 
-#include "platform/dir_listing.h"
-#include "platform/dos_drives.h"
-#include "platform/settings.h"
+#include "catalogue/dir_listing.h"
+#include "catalogue/settings.h"
+#include "dos/dos_drives.h"
 
 struct ScanState;
 

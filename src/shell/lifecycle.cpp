@@ -3,10 +3,10 @@
 
 #include <new>
 
-#include "platform/dos_drives.h"
-#include "platform/dos_errors.h"
-#include "platform/dos_files.h"
-#include "platform/program_stop.h"
+#include "base/dos_errors.h"
+#include "base/program_stop.h"
+#include "dos/dos_drives.h"
+#include "dos/dos_files.h"
 #include "shell/main_menu.h"
 #include "shell/program.h"
 #include "shell/settings_file.h"

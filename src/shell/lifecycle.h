@@ -2,7 +2,7 @@
 // The program from start-up to shutdown.
 #pragma once
 
-#include "platform/platform.h"
+#include "dos/platform.h"
 
 struct Program;
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/main_menu.h"
 
-#include "console/pick_list.h"
 #include "shell/name_tables.h"
 #include "shell/option_prompts.h"
 #include "shell/process_disk.h"
 #include "shell/program.h"
+#include "widgets/pick_list.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "platform/settings.h"
+#include "catalogue/settings.h"
 
 struct Program;
 

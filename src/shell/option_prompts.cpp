@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/option_prompts.h"
 
-#include "console/field_editor.h"
-#include "console/message_box.h"
-#include "console/pick_list.h"
-#include "console/screen_primitives.h"
-#include "platform/ascii.h"
-#include "platform/dos_drives.h"
-#include "platform/settings.h"
+#include "base/ascii.h"
+#include "catalogue/settings.h"
+#include "dos/dos_drives.h"
 #include "shell/name_tables.h"
+#include "widgets/field_editor.h"
+#include "widgets/message_box.h"
+#include "widgets/pick_list.h"
+#include "widgets/screen_primitives.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/platform.h"
+#include "dos/platform.h"
 
 // Pick-list of the seven layouts; Esc keeps the current one.
 void AskListingType(dos::Console& con, char& listingType);

@@ -3,7 +3,6 @@
 
 #include <cassert>
 
-#include "console/screen_primitives.h"
 #include "report/catalogue_writer.h"
 #include "report/output_channel.h"
 #include "report/printer_profile.h"
@@ -11,6 +10,7 @@
 #include "scan/read_ahead_walk.h"
 #include "shell/option_prompts.h"
 #include "shell/program.h"
+#include "widgets/screen_primitives.h"
 
 void ProcessDisk(Program& prog) {
   Settings& set = prog.Set;

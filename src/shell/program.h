@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/host_threads.h"
-#include "platform/platform.h"
-#include "platform/settings.h"
+#include "base/host_threads.h"
+#include "catalogue/settings.h"
+#include "dos/platform.h"
 #include "report/report.h"
 #include "scan/read_ahead.h"
 #include "scan/scan_state.h"

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "platform/dos_errors.h"
-#include "platform/dos_files.h"
+#include "base/dos_errors.h"
+#include "dos/dos_files.h"
 
 namespace {
 

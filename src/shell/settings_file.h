@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/platform.h"
-#include "platform/settings.h"
+#include "catalogue/settings.h"
+#include "dos/platform.h"
 
 // Fills all seven fields. The stored three come from the file, or are the directory layout with
 // sub-directories, the screen and "CON" when it is missing, unreadable or damaged (a letter out of

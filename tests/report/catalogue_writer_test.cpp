@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dir_listing.h"
+#include "catalogue/dir_listing.h"
 #include "report/output_channel.h"
 #include "report_fixture.h"
 #include "support/entry_builders.h"

@@ -12,10 +12,10 @@
 #include <functional>
 #include <sstream>
 
-#include "platform/dos_drives.h"
-#include "platform/dos_errors.h"
-#include "platform/dos_files.h"
-#include "platform/program_stop.h"
+#include "base/dos_errors.h"
+#include "base/program_stop.h"
+#include "dos/dos_drives.h"
+#include "dos/dos_files.h"
 #include "report_fixture.h"
 #include "support/permission_bits.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_backend.h"
-#include "platform/program_stop.h"
+#include "base/program_stop.h"
 #include "report/printer_profile.h"
 #include "report/report.h"
+#include "screen/headless_backend.h"
 #include "support/test_platform.h"
 
 namespace report_testing {

@@ -6,9 +6,9 @@
 #include <cctype>
 #include <vector>
 
-#include "platform/dos_drives.h"
-#include "platform/dos_errors.h"
-#include "platform/program_stop.h"
+#include "base/dos_errors.h"
+#include "base/program_stop.h"
+#include "dos/dos_drives.h"
 #include "report/output_channel.h"
 #include "report/text_format.h"
 #include "report_fixture.h"

@@ -10,7 +10,7 @@
 
 #include <cerrno>
 
-#include "platform/dos_files.h"
+#include "dos/dos_files.h"
 #include "report/output_channel.h"
 #include "report/printer_profile.h"
 #include "report_fixture.h"

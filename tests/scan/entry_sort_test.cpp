@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/program_stop.h"
+#include "base/program_stop.h"
 
 #include "scan/file_table.h"
 #include "scan_fixture.h"

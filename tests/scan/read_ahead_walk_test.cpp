@@ -16,7 +16,7 @@
 #include <set>
 #include <thread>
 
-#include "platform/dos_config.h"
+#include "dos/dos_config.h"
 #include "scan/dir_queue.h"
 #include "scan_fixture.h"
 #include "support/image_tools.h"

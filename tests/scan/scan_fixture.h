@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/dir_listing.h"
-#include "platform/dos_drives.h"
-#include "platform/dos_errors.h"
-#include "platform/dos_find.h"
-#include "platform/file_entry.h"
-#include "platform/settings.h"
+#include "base/dos_errors.h"
+#include "base/file_entry.h"
+#include "catalogue/dir_listing.h"
+#include "catalogue/settings.h"
+#include "dos/dos_drives.h"
+#include "dos/dos_find.h"
 #include "scan/scan_state.h"
 #include "scan/traversal.h"
 #include "support/entry_builders.h"

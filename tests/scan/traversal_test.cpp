@@ -9,7 +9,7 @@
 #include <functional>
 #include <random>
 
-#include "platform/host_dir.h"
+#include "media/host_dir.h"
 #include "scan_fixture.h"
 #include "support/permission_bits.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_drives.h"
-#include "platform/dos_errors.h"
-#include "platform/dos_find.h"
-#include "platform/file_entry.h"
+#include "base/dos_errors.h"
+#include "base/file_entry.h"
+#include "dos/dos_drives.h"
+#include "dos/dos_find.h"
 #include "report/catalogue_writer.h"
 #include "report/output_channel.h"
 #include "report/printer_profile.h"

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/program_stop.h"
 #include "catalogue_fixture.h"
-#include "platform/program_stop.h"
 #include "support/permission_bits.h"
 #include "support/text_lines.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/program_stop.h"
+#include "base/program_stop.h"
 #include "shell/lifecycle.h"
 #include "shell/paced_keys.h"
 #include "shell/process_disk.h"

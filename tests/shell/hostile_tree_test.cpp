@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_errors.h"
-#include "platform/dos_files.h"
-#include "platform/host_dir.h"
-#include "platform/program_stop.h"
+#include "base/dos_errors.h"
+#include "base/program_stop.h"
+#include "dos/dos_files.h"
+#include "media/host_dir.h"
 #include "report/printer_profile.h"
 #include "shell/process_disk.h"
 #include "shell/program.h"

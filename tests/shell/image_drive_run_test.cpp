@@ -10,9 +10,9 @@
 #include <map>
 #include <sstream>
 
-#include "platform/dos_config.h"
-#include "platform/dos_drives.h"
-#include "platform/headless_backend.h"
+#include "dos/dos_config.h"
+#include "dos/dos_drives.h"
+#include "screen/headless_backend.h"
 #include "shell/option_prompts.h"
 #include "shell/process_disk.h"
 #include "shell/program.h"

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos_drives.h"
-#include "platform/program_stop.h"
+#include "base/program_stop.h"
+#include "dos/dos_drives.h"
 #include "shell/paced_keys.h"
 #include "shell/program.h"
 #include "support/test_platform.h"

@@ -16,12 +16,12 @@
 #include <map>
 #include <string>
 
-#include "platform/dos_config.h"
-#include "platform/dos_drives.h"
-#include "platform/dos_errors.h"
-#include "platform/dos_files.h"
-#include "platform/program_stop.h"
-#include "platform/terminal_signals.h"
+#include "base/dos_errors.h"
+#include "base/program_stop.h"
+#include "base/terminal_signals.h"
+#include "dos/dos_config.h"
+#include "dos/dos_drives.h"
+#include "dos/dos_files.h"
 #include "report/output_channel.h"
 #include "shell/lifecycle.h"
 #include "shell/paced_keys.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos_drives.h"
+#include "dos/dos_drives.h"
 #include "support/test_platform.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <deque>
 #include <string>
 
-#include "platform/headless_backend.h"
+#include "screen/headless_backend.h"
 
 namespace testing_support {
 

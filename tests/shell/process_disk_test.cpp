@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "console/pick_list.h"
-#include "platform/dos_config.h"
-#include "platform/dos_drives.h"
+#include "dos/dos_config.h"
+#include "dos/dos_drives.h"
 #include "shell/program.h"
 #include "support/test_platform.h"
 #include "support/text_lines.h"
+#include "widgets/pick_list.h"
 
 namespace {
 

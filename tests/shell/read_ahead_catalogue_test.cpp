@@ -13,8 +13,8 @@
 #include <random>
 #include <thread>
 
+#include "base/program_stop.h"
 #include "catalogue_fixture.h"
-#include "platform/program_stop.h"
 #include "scan/read_ahead_walk.h"
 #include "support/permission_bits.h"
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos_config.h"
-#include "platform/dos_drives.h"
+#include "dos/dos_config.h"
+#include "dos/dos_drives.h"
 #include "support/permission_bits.h"
 #include "support/test_platform.h"
 

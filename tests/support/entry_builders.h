@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/file_entry.h"
+#include "base/file_entry.h"
 
 namespace testing_support {
 

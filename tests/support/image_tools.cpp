@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host_time.h"
+#include "base/host_time.h"
 
 extern char** environ;
 

@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/headless_backend.h"
-#include "platform/platform.h"
-#include "platform/program_stop.h"
+#include "base/program_stop.h"
+#include "dos/platform.h"
+#include "screen/headless_backend.h"
 
 namespace testing_support {
 
