@@ -79,7 +79,7 @@ int WriteAll(int fd, std::string_view data, size_t& written, bool device) {
 
 int FlushBuffer(TextChannel& ch) {
   size_t written = 0;
-  int err = WriteAll(ch.Fd, ch.WriteBuffer, written, false);
+  int err = WriteAll(ch.Fd.get(), ch.WriteBuffer, written, false);
   ch.WriteBuffer.erase(0, written);
   return err;
 }
@@ -105,13 +105,13 @@ bool InDeviceFolder(const std::string& path) {
 // A port mapped to a file that is not there yet captures the printer bytes in a new file
 // (0666 less the umask). Never under /dev, where a missing name is an unplugged device, and
 // never through a dangling link (O_EXCL does not follow it).
-int CreatePortFile(const std::string& path, int flags) {
+UniqueFd CreatePortFile(const std::string& path, int flags) {
   if (InDeviceFolder(path)) {
     errno = ENOENT;  // a device that is not there: an unplugged printer
-    return -1;
+    return UniqueFd();
   }
-  int fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
-  if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), flags);
+  UniqueFd fd(open(path.c_str(), flags | O_CREAT | O_EXCL, 0666));
+  if (!fd.IsOpen() && errno == EEXIST) fd.reset(open(path.c_str(), flags));
   return fd;
 }
 
@@ -125,16 +125,13 @@ int LockPortFile(int fd) {
 int OpenDevicePath(TextChannel& ch, const std::string& path) {
   // Non-blocking only while opening: a serial line must not wait for its carrier here.
   int flags = O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-  int fd = open(path.c_str(), flags);
-  if (fd < 0 && errno == ENOENT) fd = CreatePortFile(path, flags);
-  if (fd < 0) return PortOpenError(errno);
-  if (int err = LockPortFile(fd)) {
-    close(fd);
-    return err;
-  }
-  ClearNonBlocking(fd);
+  UniqueFd fd(open(path.c_str(), flags));
+  if (!fd.IsOpen() && errno == ENOENT) fd = CreatePortFile(path, flags);
+  if (!fd.IsOpen()) return PortOpenError(errno);
+  if (int err = LockPortFile(fd.get())) return err;
+  ClearNonBlocking(fd.get());
   ch.Kind = ChannelKind::Device;
-  ch.Fd = fd;
+  ch.Fd = std::move(fd);
   return kOk;
 }
 
@@ -224,10 +221,13 @@ bool ExecFailed(int status) {
   return n > 0;
 }
 
-void CloseAll(std::initializer_list<int> fds) {
-  for (int fd : fds) {
-    if (fd >= 0) close(fd);
-  }
+// A close-on-exec pipe, both ends owned: false with errno when none could be made.
+bool MakePipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return false;
+  readEnd.reset(ends[0]);
+  writeEnd.reset(ends[1]);
+  return true;
 }
 
 // "|command args": the command runs without a shell, its input the channel.
@@ -239,26 +239,26 @@ int StartCommand(TextChannel& ch, std::string_view commandLine) {
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  int data[2], status[2];
-  if (pipe2(data, O_CLOEXEC) != 0) return PortOpenError(errno);
-  if (pipe2(status, O_CLOEXEC) != 0) {
-    CloseAll({data[0], data[1]});
-    return PortOpenError(errno);
-  }
-  int nul = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  UniqueFd input, data, status, statusWrite;
+  if (!MakePipe(input, data)) return PortOpenError(errno);
+  if (!MakePipe(status, statusWrite)) return PortOpenError(errno);
+  UniqueFd nul(open("/dev/null", O_WRONLY | O_CLOEXEC));
   pid_t pid = fork();
-  if (pid == 0) RunChild(data[0], nul, status[1], argv.data());
+  if (pid == 0) RunChild(input.get(), nul.get(), statusWrite.get(), argv.data());
   if (pid > 0) setpgid(pid, pid);  // also here, so the group exists whichever runs first
-  CloseAll({data[0], status[1], nul});
-  bool failed = pid < 0 || ExecFailed(status[0]);
-  close(status[0]);
+  // The child's ends close here, so that the status pipe ends when its exec succeeds.
+  input.reset();
+  statusWrite.reset();
+  nul.reset();
+  bool failed = pid < 0 || ExecFailed(status.get());
+  status.reset();
   if (failed) {
-    close(data[1]);
+    data.reset();
     if (pid > 0) Reap(pid);
     return kDeviceWriteFault;
   }
   ch.Kind = ChannelKind::Pipe;
-  ch.Fd = data[1];
+  ch.Fd = std::move(data);
   ch.Child = pid;
   return kOk;
 }
@@ -275,7 +275,7 @@ int OpenPdfPort(const Dos& dos, TextChannel& ch, const std::string& target,
   auto job = std::make_shared<PdfJob>();
   if (pdf.ToCommand) {
     if (int err = StartCommand(ch, pdf.Command)) return err;
-  } else if ((ch.Fd = CreatePdfFile(*job, pdf.Path)) < 0) {
+  } else if (!(ch.Fd = CreatePdfFile(*job, pdf.Path)).IsOpen()) {
     return PortOpenError(errno);
   }
   ch.Kind = ChannelKind::Pdf;
@@ -367,30 +367,28 @@ FileAccess AccessOf(OpenMode mode) {
 // tells whether the open made it. CreateNew refuses a file that was there (opened, never
 // written), so nothing is ever written through an entry that existed.
 int OpenFileAt(DriveKind& kind, const DirHandle& dir, const std::string& name, OpenMode mode,
-               int& fd, bool& created) {
+               UniqueFd& fd, bool& created) {
   created = false;
   int err = kind.OpenFile(dir, name, AccessOf(mode), MayCreate(mode), fd, created);
   if (err == kOk && mode == OpenMode::CreateNew && !created) err = kFileExists;
-  if (err == kOk) err = PrepareFile(fd, mode);
-  if (err == kOk) return kOk;
-  if (fd >= 0) close(fd);
-  fd = -1;
+  if (err == kOk) err = PrepareFile(fd.get(), mode);
+  if (err != kOk) fd.reset();
   return err;
 }
 
 // Opens the file in the directory that holds it, by descriptor: a folder on the way that has
 // become a link since the path was resolved is not followed.
-int OpenResolvedFile(Dos& dos, const Resolved& r, OpenMode mode, int& fd, bool& created) {
+int OpenResolvedFile(Dos& dos, const Resolved& r, OpenMode mode, UniqueFd& fd, bool& created) {
   DirHandle dir;
   int err = OpenResolvedDir(dos, r, false, dir);
   if (err != kOk) return err == kAccessDenied ? err : kPathNotFound;
   return OpenFileAt(KindOf(dos, r.Drive), dir, r.Name, mode, fd, created);
 }
 
-void BindDiskFile(TextChannel& ch, int fd, bool created) {
-  ClearNonBlocking(fd);
+void BindDiskFile(TextChannel& ch, UniqueFd fd, bool created) {
+  ClearNonBlocking(fd.get());
   ch.Kind = ChannelKind::DiskFile;
-  ch.Fd = fd;
+  ch.Fd = std::move(fd);
   ch.Created = created;
 }
 
@@ -400,12 +398,12 @@ int OpenDiskFile(Dos& dos, TextChannel& ch, const std::string& name) {
   if (err != kOk) return err;
   if (r.Exists && r.IsDirectory) return kAccessDenied;
   if (r.Exists && ch.Mode == OpenMode::CreateNew) return kFileExists;
-  int fd = -1;
+  UniqueFd fd;
   bool created = false;
   err = OpenResolvedFile(dos, r, ch.Mode, fd, created);
   if (err != kOk) return err;
   if (ch.Mode != OpenMode::Read) NoteHostChange(dos, r);
-  BindDiskFile(ch, fd, created);
+  BindDiskFile(ch, std::move(fd), created);
   return kOk;
 }
 
@@ -473,7 +471,7 @@ int Refill(TextChannel& ch) {
   ch.ReadBuffer.resize(kReadChunk);
   ssize_t n;
   do {
-    n = read(ch.Fd, ch.ReadBuffer.data(), kReadChunk);
+    n = read(ch.Fd.get(), ch.ReadBuffer.data(), kReadChunk);
   } while (n < 0 && errno == EINTR);
   ch.ReadPos = 0;
   if (n < 0) {
@@ -499,7 +497,7 @@ int Peek(TextChannel& ch, char& c) {
 
 void Reset(TextChannel& ch) {
   ch.Kind = ChannelKind::Closed;
-  ch.Fd = -1;
+  ch.Fd.reset();
   ch.Child = -1;
   ch.Created = false;
   ch.Con = nullptr;
@@ -517,10 +515,10 @@ int CloseChannel(TextChannel& ch, bool waitForCommand) {
   if (ch.Kind == ChannelKind::DiskFile && !ch.WriteBuffer.empty()) err = FlushBuffer(ch);
   if (ch.Kind == ChannelKind::Pdf) err = FinishPdfJob(*ch.Pdf, ch.Fd, waitForCommand);
   bool delivered = ch.Kind == ChannelKind::Pdf && ch.Pdf->Delivered;
-  if (ch.Fd >= 0 && close(ch.Fd) != 0 && err == kOk && errno != EINTR) {
-    err = ErrorFromErrno(errno, ch.Mode != OpenMode::Read);
+  int closed = ch.Fd.Close();
+  if (closed != 0 && err == kOk && closed != EINTR) {
+    err = ErrorFromErrno(closed, ch.Mode != OpenMode::Read);
   }
-  ch.Fd = -1;
   if (ch.Child > 0) {
     int ended = kOk;
     if (waitForCommand) {
@@ -539,7 +537,7 @@ int CloseChannel(TextChannel& ch, bool waitForCommand) {
 void HandOn(TextChannel& from, TextChannel& to) {
   to.Kind = from.Kind;
   to.Mode = from.Mode;
-  to.Fd = from.Fd;
+  to.Fd = std::move(from.Fd);
   to.Child = from.Child;
   to.Created = from.Created;
   to.Con = from.Con;
@@ -640,7 +638,7 @@ int WriteText(TextChannel& ch, std::string_view text) {
       FeedPrinter(ch.Pdf->Printer, text);
       return kOk;
     default:
-      return WriteAll(ch.Fd, text, written, true);
+      return WriteAll(ch.Fd.get(), text, written, true);
   }
 }
 
@@ -656,7 +654,7 @@ int FlushText(TextChannel& ch) {
 
 int SyncText(TextChannel& ch) {
   int err = FlushText(ch);
-  if (err == kOk && ch.Kind == ChannelKind::DiskFile && fsync(ch.Fd) != 0) {
+  if (err == kOk && ch.Kind == ChannelKind::DiskFile && fsync(ch.Fd.get()) != 0) {
     err = ErrorFromErrno(errno, true);
   }
   return err;
@@ -721,7 +719,7 @@ int OpenSettingsText(Dos& dos, TextChannel& ch, const std::string& name, OpenMod
     return kPathNotFound;
   }
   DirHandle dir;
-  int fd = -1;
+  UniqueFd fd;
   bool created = false;
   int err = OpenSettingsFolder(dos, name, dir);
   if (err == kOk) err = OpenFileAt(SettingsKind(dos), dir, name, mode, fd, created);
@@ -730,7 +728,7 @@ int OpenSettingsText(Dos& dos, TextChannel& ch, const std::string& name, OpenMod
     return err;
   }
   if (mode != OpenMode::Read) NoteHostFolderChange(dos, dos.SettingsDir);
-  BindDiskFile(ch, fd, created);
+  BindDiskFile(ch, std::move(fd), created);
   return kOk;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/unique_fd.h"
 #include "printer/printer_page.h"
 
 namespace dos {
@@ -25,7 +26,7 @@ enum class OpenMode { Read, Create, CreateNew, Append, AppendOrCreate };
 struct TextChannel {
   ChannelKind Kind = ChannelKind::Closed;
   OpenMode Mode = OpenMode::Read;
-  int Fd = -1;
+  UniqueFd Fd;
   pid_t Child = -1;             // the command behind a "|command" port, leader of its own group
   bool Created = false;         // the open made a new disk file
   Console* Con = nullptr;       // for the console device

@@ -1,36 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "media/drive_kind.h"
 
-#include <unistd.h>
+#include <utility>
 
 #include "base/dos_errors.h"
 #include "base/short_names.h"
 
 namespace dos {
 
-DirHandle::DirHandle(DirHandle&& other) noexcept : fd_(other.fd_), node_(other.node_) {
-  other.fd_ = -1;
-  other.node_ = 0;
-}
+DirHandle::DirHandle(DirHandle&& other) noexcept
+    : fd_(std::move(other.fd_)), node_(std::exchange(other.node_, 0)) {}
 
 DirHandle& DirHandle::operator=(DirHandle&& other) noexcept {
   if (this != &other) {
-    Close();
-    fd_ = other.fd_;
-    node_ = other.node_;
-    other.fd_ = -1;
-    other.node_ = 0;
+    fd_ = std::move(other.fd_);
+    node_ = std::exchange(other.node_, 0);
   }
   return *this;
 }
 
-DirHandle::~DirHandle() {
-  Close();
-}
-
 void DirHandle::Close() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
+  fd_.reset();
   node_ = 0;
 }
 

@@ -34,8 +34,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "base/file_entry.h"
+#include "base/unique_fd.h"
 
 namespace dos {
 
@@ -48,23 +50,23 @@ struct DirTable;
 class DirHandle {
  public:
   DirHandle() = default;
-  explicit DirHandle(int fd, uint64_t node = 0) : fd_(fd), node_(node) {}
+  explicit DirHandle(UniqueFd fd, uint64_t node = 0) : fd_(std::move(fd)), node_(node) {}
   DirHandle(DirHandle&& other) noexcept;
   DirHandle& operator=(DirHandle&& other) noexcept;
   DirHandle(const DirHandle&) = delete;
   DirHandle& operator=(const DirHandle&) = delete;
-  ~DirHandle();
+  ~DirHandle() = default;
 
   // True once a kind has opened the directory.
-  bool IsOpen() const { return fd_ >= 0 || node_ != 0; }
+  bool IsOpen() const { return fd_.IsOpen() || node_ != 0; }
   // The host descriptor, -1 for none; the kind's own directory number, 0 for none.
-  int Fd() const { return fd_; }
+  int Fd() const { return fd_.get(); }
   uint64_t Node() const { return node_; }
   // Releases what the handle holds; it is closed afterwards.
   void Close();
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
   uint64_t node_ = 0;
 };
 
@@ -159,13 +161,13 @@ class DriveKind {
   // a name that is not there.
   virtual int StatEntry(const DirHandle& dir, const std::string& name, EntryState& state) = 0;
 
-  // Opens the regular file `name` of `dir` and hands back a host descriptor that the caller
-  // owns and closes (an image kind may hand back a descriptor of a copy in memory). With
+  // Opens the regular file `name` of `dir` and hands its host descriptor to `fd`, none on
+  // failure (an image kind may hand back a descriptor of a copy in memory). With
   // `create` a missing file is made (and an existing one opened as it is); `createdNew` tells
   // which. Never opens a link, pipe, socket or device: kAccessDenied. A read-only file is
   // kAccessDenied for writing. kFileNotFound for a missing file without `create`.
   virtual int OpenFile(const DirHandle& dir, const std::string& name, FileAccess access,
-                       bool create, int& fd, bool& createdNew) = 0;
+                       bool create, UniqueFd& fd, bool& createdNew) = 0;
 
   // Renames `from` in `fromDir` to `to` in `toDir`, replacing an existing `to`.
   virtual int Rename(const DirHandle& fromDir, const std::string& from, const DirHandle& toDir,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/short_names.h"
+#include "base/unique_fd.h"
 
 namespace dos {
 
@@ -31,8 +32,8 @@ void UseBeneathMethod(BeneathMethod method);
 // common case), "." for `dirFd` itself. `flags` are open(2) flags; O_CLOEXEC and O_NOFOLLOW are
 // always added. A link anywhere on the way or at the end fails with ELOOP (or ENOTDIR); an
 // empty part, "..", or a leading "/" fails with EXDEV before anything is opened.
-// Returns the new descriptor, or -1 with errno set.
-int OpenBeneath(int dirFd, std::string_view relPath, int flags, mode_t mode = 0);
+// Returns the new descriptor, or none with errno set.
+UniqueFd OpenBeneath(int dirFd, std::string_view relPath, int flags, mode_t mode = 0);
 
 // Reads the open directory `dirFd` (opened for reading) into `items`: every entry but "." and
 // "..", in the host's order, each from one fstatat that never follows a link (an entry gone

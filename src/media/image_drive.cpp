@@ -144,9 +144,9 @@ class ImageDrive : public DriveKind {
 
   // The program writes no file to a disk image and reads none from it: its files are only
   // listed.
-  int OpenFile(const DirHandle&, const std::string&, FileAccess access, bool create, int& fd,
+  int OpenFile(const DirHandle&, const std::string&, FileAccess access, bool create, UniqueFd& fd,
                bool& createdNew) override {
-    fd = -1;
+    fd.reset();
     createdNew = false;
     return access == FileAccess::Read && !create ? kAccessDenied : kWriteProtected;
   }
@@ -197,7 +197,7 @@ class ImageDrive : public DriveKind {
   DirHandle HandleOf(const ImageItem& dir) {
     uint64_t node = dir.Start + 1;
     dirs_[node] = dir;
-    return DirHandle(-1, node);
+    return DirHandle(UniqueFd(), node);
   }
 
   const ImageItem* ItemOf(const DirHandle& dir) const {

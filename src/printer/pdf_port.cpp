@@ -142,14 +142,14 @@ int TakePdfName(PdfJob& job) {
   return kDeviceWriteFault;
 }
 
-int CloseDescriptor(int& fd, int err) {
-  if (close(fd) != 0 && err == kOk && errno != EINTR) err = ErrorFromErrno(errno, true);
-  fd = -1;
+int CloseDescriptor(UniqueFd& fd, int err) {
+  int closed = fd.Close();
+  if (closed != 0 && err == kOk && closed != EINTR) err = ErrorFromErrno(closed, true);
   return err;
 }
 
 // A file keeps its name only with the whole document in it; anything less is removed.
-int FinishPdfFile(PdfJob& job, int& fd, int err) {
+int FinishPdfFile(PdfJob& job, UniqueFd& fd, int err) {
   err = CloseDescriptor(fd, err);
   if (err == kOk) err = TakePdfName(job);
   if (err != kOk) unlink(job.PartPath.c_str());
@@ -186,29 +186,29 @@ std::string PdfTargetText(const PdfTarget& target) {
   return text;
 }
 
-int CreatePdfFile(PdfJob& job, const std::string& path) {
+UniqueFd CreatePdfFile(PdfJob& job, const std::string& path) {
   // Devices are ports of their own; a PDF is never made among them.
   if (path.compare(0, 5, "/dev/") == 0) {
     errno = EACCES;
-    return -1;
+    return UniqueFd();
   }
   job.Path = path;
   for (job.Number = 1; job.Number <= kMaxNumber; ++job.Number) {
     std::string name = NumberedName(path, job.Number);
     struct stat st;
     if (lstat(name.c_str(), &st) == 0) continue;
-    if (errno != ENOENT) return -1;
+    if (errno != ENOENT) return UniqueFd();
     // A run holding the name already (or a part file of any kind there) leaves it to that run.
     job.PartPath = PartName(name);
-    int fd = open(job.PartPath.c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    UniqueFd fd(open(job.PartPath.c_str(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+    if (fd.IsOpen() || errno != EEXIST) return fd;
   }
   errno = EEXIST;
-  return -1;
+  return UniqueFd();
 }
 
-int FinishPdfJob(PdfJob& job, int& fd, bool mayWait) {
+int FinishPdfJob(PdfJob& job, UniqueFd& fd, bool mayWait) {
   const PrintedPages& pages = FinishPrinter(job.Printer);
   // A command that was sent nothing has all its input; one that is being stopped gets none.
   job.Delivered = job.ToCommand && pages.Runs.empty();
@@ -218,8 +218,8 @@ int FinishPdfJob(PdfJob& job, int& fd, bool mayWait) {
   std::string pdf, error;
   int err =
       job.Render && job.Render(pages, job.Printer.Language, pdf, error) ? kOk : kDeviceWriteFault;
-  if (!job.ToCommand) return FinishPdfFile(job, fd, err == kOk ? WriteToFile(fd, pdf) : err);
-  if (err == kOk) err = WriteToCommand(fd, pdf, mayWait);
+  if (!job.ToCommand) return FinishPdfFile(job, fd, err == kOk ? WriteToFile(fd.get(), pdf) : err);
+  if (err == kOk) err = WriteToCommand(fd.get(), pdf, mayWait);
   job.Delivered = err == kOk;
   return CloseDescriptor(fd, err);
 }

@@ -355,7 +355,7 @@ TEST_F(DosFiles, AChannelOwnsItsFileAndAMoveHandsItOn) {
     EXPECT_EQ(dos::WriteText(first, "line one"), dos::kOk);
     dos::TextChannel second(std::move(first));
     EXPECT_EQ(first.Kind, dos::ChannelKind::Closed);
-    EXPECT_EQ(first.Fd, -1);
+    EXPECT_EQ(first.Fd.get(), -1);
     EXPECT_EQ(dos::WriteLineEnd(second), dos::kOk);
     dos::TextChannel third;
     ASSERT_EQ(Open(third, "OTHER.TXT", dos::OpenMode::Create), dos::kOk);
