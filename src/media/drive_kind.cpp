@@ -24,17 +24,16 @@ void DirHandle::Close() {
   node_ = 0;
 }
 
-int DriveKind::ListNames(const DirHandle& dir, DirTable& table,
-                         const std::function<bool(size_t count, size_t stable)>& admit,
-                         bool& admitted) {
-  int code = ListDir(dir, table);
+int ListNamesInParts(DriveKind& kind, const DirHandle& dir, DirTable& table,
+                     const std::function<bool(size_t count, size_t stable)>& admit,
+                     bool& admitted) {
+  if (ParallelListing* parallel = kind.AsParallel()) {
+    return parallel->ListNames(dir, table, admit, admitted);
+  }
+  int code = kind.ListDir(dir, table);
   admitted = code != kOk || admit(table.Items.size(), 0);
   if (!admitted) table.Items.clear();
   return code;
-}
-
-size_t DriveKind::ExamineItems(const DirHandle&, DirTable&, size_t, size_t) {
-  return 0;
 }
 
 }  // namespace dos

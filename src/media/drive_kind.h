@@ -20,9 +20,10 @@
 //
 // Threads: Check may reopen the medium and is called while no other operation of the drive
 // runs (once per run, before a walk starts). OpenDir and the operations on handles
-// (OpenSubdir, ListDir, ListNames, ExamineItems, DirSelf, StatEntry) may then be called from
-// several threads at once, each on its own handles (ExamineItems on ranges of one table), as
-// the workers reading directories ahead do; a kind must allow that.
+// (OpenSubdir, ListDir, DirSelf, StatEntry, and a ParallelListing's ListNames and
+// ExamineItems) may then be called from several threads at once, each on its own handles
+// (ExamineItems on ranges of one table), as the workers reading directories ahead do; a kind
+// must allow that.
 //
 // Results are DOS codes (dos_errors.h): 0 for success. What each operation returns besides is
 // said at the operation. Every operation may be called on a drive whose medium has gone (an
@@ -84,6 +85,33 @@ struct EntryState {
   FileEntry Entry;       // DOS attributes, time and size (Entry.Name is left empty)
 };
 
+// ListDir in parts, so that several threads can share a large directory: a capability of a
+// medium that examines its entries one at a time (a host directory), reached through
+// DriveKind::AsParallel. ListNames fills `table.Items` with the entries' medium names in the
+// medium's order and whatever of their DOS form the listing itself tells, calling `admit` with
+// the number of names of each batch it reads and `stable`, the number of leading items that the
+// listing leaves where they are and untouched until its next call of `admit` (for good, at the
+// last call), so that their ranges may be examined while it goes on; when `admit` says no it
+// stops with `admitted` false and no items (and returns 0). A listing that fails is not
+// Readable and leaves what it had read, for the caller to drop once no range of it is being
+// examined. ExamineItems then completes items [first, last); calls for different ranges of one
+// table may run at once on different threads (and beside the listing, within `stable`), a long
+// range without sharing the handle's descriptor. A host drive leaves the sub-directories
+// unexamined, in ListDir too, when the table asks for no SubdirDetails. An entry gone since it
+// was listed is marked Gone, for the caller to drop. Neither assigns 8.3 names, and
+// ExamineItems leaves HostName and Entry.Name alone, so that AssignShortNames may name the
+// table while its ranges are examined. ListNames returns as ListDir; ExamineItems returns the
+// number of entries it marked Gone.
+class ParallelListing {
+ public:
+  virtual ~ParallelListing() = default;
+
+  virtual int ListNames(const DirHandle& dir, DirTable& table,
+                        const std::function<bool(size_t count, size_t stable)>& admit,
+                        bool& admitted) = 0;
+  virtual size_t ExamineItems(const DirHandle& dir, DirTable& table, size_t first, size_t last) = 0;
+};
+
 class DriveKind {
  public:
   virtual ~DriveKind() = default;
@@ -121,27 +149,9 @@ class DriveKind {
   // nothing else. Returns 0, or kDriveNotReady when the medium has gone.
   virtual int ListDir(const DirHandle& dir, DirTable& table) = 0;
 
-  // ListDir in parts, so that several threads can share a large directory. ListNames fills
-  // `table.Items` with the entries' medium names in the medium's order and whatever of their
-  // DOS form the listing itself tells, calling `admit` with the number of names of each batch
-  // it reads and `stable`, the number of leading items that the listing leaves where they are
-  // and untouched until its next call of `admit` (for good, at the last call), so that their
-  // ranges may be examined while it goes on; when `admit` says no it stops with `admitted`
-  // false and no items (and returns 0). A listing that fails is not Readable and leaves what
-  // it had read, for the caller to drop once no range of it is being examined.
-  // ExamineItems then completes items [first, last); calls for different ranges of one table
-  // may run at once on different threads (and beside the listing, within `stable`), a long
-  // range without sharing the handle's descriptor. A host drive leaves the sub-directories
-  // unexamined, in ListDir too, when the table asks for no SubdirDetails. An entry gone since it
-  // was listed is marked Gone, for the caller to drop. Neither assigns 8.3 names, and ExamineItems
-  // leaves HostName and Entry.Name alone, so that AssignShortNames may name the table while its
-  // ranges are examined. ListNames returns as ListDir; ExamineItems returns the number of
-  // entries it marked Gone. A kind with nothing to share lists whole in ListNames, as these
-  // defaults do.
-  virtual int ListNames(const DirHandle& dir, DirTable& table,
-                        const std::function<bool(size_t count, size_t stable)>& admit,
-                        bool& admitted);
-  virtual size_t ExamineItems(const DirHandle& dir, DirTable& table, size_t first, size_t last);
+  // Listing in parts (ParallelListing below), or null for a medium that lists each directory
+  // whole: one with nothing to share between threads (an image read through one lock).
+  virtual ParallelListing* AsParallel() { return nullptr; }
 
   // Where the medium keeps the records of the open directory `dir`, so that a walk can list
   // each directory once: two directories have one place exactly when they list the same
@@ -190,5 +200,11 @@ class DriveKind {
   // that holds a series of disks has the next one in it from now on; others stay as they are.
   virtual void ChangeDisk() {}
 };
+
+// ParallelListing::ListNames where `kind` offers it; else the whole directory through ListDir,
+// admitted at once with nothing stable until it is all there, so that a reader in parts reads
+// every medium alike.
+int ListNamesInParts(DriveKind& kind, const DirHandle& dir, DirTable& table,
+                     const std::function<bool(size_t count, size_t stable)>& admit, bool& admitted);
 
 }  // namespace dos

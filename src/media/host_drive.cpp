@@ -106,7 +106,7 @@ int OpenFileError(int err, bool writing) {
   return ErrorFromErrno(err, writing);
 }
 
-class HostDrive : public DriveKind {
+class HostDrive : public DriveKind, public ParallelListing {
  public:
   explicit HostDrive(std::string root) : root_(std::move(root)) {}
   HostDrive(const HostDrive&) = delete;
@@ -149,6 +149,8 @@ class HostDrive : public DriveKind {
     AssignShortNames(table);
     return kOk;
   }
+
+  ParallelListing* AsParallel() override { return this; }
 
   int ListNames(const DirHandle& dir, DirTable& table,
                 const std::function<bool(size_t count, size_t stable)>& admit,
