@@ -80,8 +80,8 @@ std::unique_ptr<DiskImage> OpenDiskImageFile(const std::string& hostPath) {
       UniqueFd(open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)));
 }
 
-int ListImageDir(DiskImage& image, const std::string& dosPath,
-                 std::shared_ptr<const ImageDir>& out) {
+DosError ListImageDir(DiskImage& image, const std::string& dosPath,
+                      std::shared_ptr<const ImageDir>& out) {
   ImageItem at = ImageRoot(image);
   std::shared_ptr<const ImageDir> dir = ImageDirOf(image, at);
   size_t start = 0;

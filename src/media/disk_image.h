@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/dos_errors.h"
 #include "base/unique_fd.h"
 #include "media/image_dir.h"
 #include "media/image_fat.h"
@@ -50,8 +51,8 @@ std::shared_ptr<const ImageDir> ImageDirOf(DiskImage& image, const ImageItem& di
 // The directory at `dosPath`: 8.3 names below the root joined by "\" ("" for the root), in
 // any case. Returns 0 with `out` set (Readable false when its records cannot be read), or
 // kPathNotFound when a component is missing, no directory or inside an unreadable directory.
-int ListImageDir(DiskImage& image, const std::string& dosPath,
-                 std::shared_ptr<const ImageDir>& out);
+DosError ListImageDir(DiskImage& image, const std::string& dosPath,
+                      std::shared_ptr<const ImageDir>& out);
 
 // The volume label, upper case, at most 11 characters; "" when the disk has none. FAT: the
 // root's volume-label entry, else the boot sector's label unless it is "NO NAME". ISO 9660:

@@ -24,13 +24,13 @@ void DirHandle::Close() {
   node_ = 0;
 }
 
-int ListNamesInParts(DriveKind& kind, const DirHandle& dir, DirTable& table,
-                     const std::function<bool(size_t count, size_t stable)>& admit,
-                     bool& admitted) {
+DosError ListNamesInParts(DriveKind& kind, const DirHandle& dir, DirTable& table,
+                          const std::function<bool(size_t count, size_t stable)>& admit,
+                          bool& admitted) {
   if (ParallelListing* parallel = kind.AsParallel()) {
     return parallel->ListNames(dir, table, admit, admitted);
   }
-  int code = kind.ListDir(dir, table);
+  DosError code = kind.ListDir(dir, table);
   admitted = code != kOk || admit(table.Items.size(), 0);
   if (!admitted) table.Items.clear();
   return code;

@@ -37,6 +37,7 @@
 #include <string>
 #include <utility>
 
+#include "base/dos_errors.h"
 #include "base/file_entry.h"
 #include "base/unique_fd.h"
 
@@ -106,9 +107,9 @@ class ParallelListing {
  public:
   virtual ~ParallelListing() = default;
 
-  virtual int ListNames(const DirHandle& dir, DirTable& table,
-                        const std::function<bool(size_t count, size_t stable)>& admit,
-                        bool& admitted) = 0;
+  virtual DosError ListNames(const DirHandle& dir, DirTable& table,
+                             const std::function<bool(size_t count, size_t stable)>& admit,
+                             bool& admitted) = 0;
   virtual size_t ExamineItems(const DirHandle& dir, DirTable& table, size_t first, size_t last) = 0;
 };
 
@@ -123,7 +124,7 @@ class DriveKind {
   // unmounted or removed, an image that cannot be read; see image_drive.h for one damaged
   // while in the drive). Cheap enough to call once per service call, and a walk calls it once
   // per run. A kind may reopen its medium here.
-  virtual int Check() = 0;
+  virtual DosError Check() = 0;
 
   // False for read-only kinds (images): OpenFile for writing, Rename and Delete then fail
   // with kWriteProtected.
@@ -133,12 +134,12 @@ class DriveKind {
   // itself. Never through a link. 0; kPathNotFound when something on the way is missing, no
   // directory, or a link; kDriveNotReady when the medium has gone. A directory that exists
   // but may not be read is opened all the same: ListDir then says so.
-  virtual int OpenDir(const std::string& relPath, DirHandle& out) = 0;
+  virtual DosError OpenDir(const std::string& relPath, DirHandle& out) = 0;
 
   // Opens the sub-directory `name` of the open directory `dir`, one medium name, as the walk
   // does for every directory it lists. The same results as OpenDir; a sub-directory that has
   // turned into a link since it was listed is kPathNotFound, never followed.
-  virtual int OpenSubdir(const DirHandle& dir, const std::string& name, DirHandle& out) = 0;
+  virtual DosError OpenSubdir(const DirHandle& dir, const std::string& name, DirHandle& out) = 0;
 
   // Lists the open directory into `table.Items` (emptied first; its storage may be reused
   // from the last call), in the medium's own order, every entry but "." and "..": its medium
@@ -147,7 +148,7 @@ class DriveKind {
   // path resolution looks names up in. AssignShortNames does both for a medium without names
   // of its own. table.Readable false (and no items) when the directory may not be read. Fills
   // nothing else. Returns 0, or kDriveNotReady when the medium has gone.
-  virtual int ListDir(const DirHandle& dir, DirTable& table) = 0;
+  virtual DosError ListDir(const DirHandle& dir, DirTable& table) = 0;
 
   // Listing in parts (ParallelListing below), or null for a medium that lists each directory
   // whole: one with nothing to share between threads (an image read through one lock).
@@ -165,29 +166,29 @@ class DriveKind {
   virtual bool NamesItsEntries() const { return false; }
 
   // The DOS form of the open directory itself (for "." and ".." of a search).
-  virtual int DirSelf(const DirHandle& dir, FileEntry& self) = 0;
+  virtual DosError DirSelf(const DirHandle& dir, FileEntry& self) = 0;
 
   // The state of entry `name` of `dir` now, without following a link. 0 with Exists false for
   // a name that is not there.
-  virtual int StatEntry(const DirHandle& dir, const std::string& name, EntryState& state) = 0;
+  virtual DosError StatEntry(const DirHandle& dir, const std::string& name, EntryState& state) = 0;
 
   // Opens the regular file `name` of `dir` and hands its host descriptor to `fd`, none on
   // failure (an image kind may hand back a descriptor of a copy in memory). With
   // `create` a missing file is made (and an existing one opened as it is); `createdNew` tells
   // which. Never opens a link, pipe, socket or device: kAccessDenied. A read-only file is
   // kAccessDenied for writing. kFileNotFound for a missing file without `create`.
-  virtual int OpenFile(const DirHandle& dir, const std::string& name, FileAccess access,
-                       bool create, UniqueFd& fd, bool& createdNew) = 0;
+  virtual DosError OpenFile(const DirHandle& dir, const std::string& name, FileAccess access,
+                            bool create, UniqueFd& fd, bool& createdNew) = 0;
 
   // Renames `from` in `fromDir` to `to` in `toDir`, replacing an existing `to`.
-  virtual int Rename(const DirHandle& fromDir, const std::string& from, const DirHandle& toDir,
-                     const std::string& to) = 0;
+  virtual DosError Rename(const DirHandle& fromDir, const std::string& from, const DirHandle& toDir,
+                          const std::string& to) = 0;
 
   // Deletes the file `name` of `dir`.
-  virtual int Delete(const DirHandle& dir, const std::string& name) = 0;
+  virtual DosError Delete(const DirHandle& dir, const std::string& name) = 0;
 
   // Free bytes (available to the user) and total bytes of the medium.
-  virtual int DiskSpace(int64_t& freeBytes, int64_t& totalBytes) = 0;
+  virtual DosError DiskSpace(int64_t& freeBytes, int64_t& totalBytes) = 0;
 
   // The medium's own volume label as host text (UTF-8), "" for none; the DOS form is made by
   // the caller. A configured label= takes precedence and is never asked for here.
@@ -204,7 +205,8 @@ class DriveKind {
 // ParallelListing::ListNames where `kind` offers it; else the whole directory through ListDir,
 // admitted at once with nothing stable until it is all there, so that a reader in parts reads
 // every medium alike.
-int ListNamesInParts(DriveKind& kind, const DirHandle& dir, DirTable& table,
-                     const std::function<bool(size_t count, size_t stable)>& admit, bool& admitted);
+DosError ListNamesInParts(DriveKind& kind, const DirHandle& dir, DirTable& table,
+                          const std::function<bool(size_t count, size_t stable)>& admit,
+                          bool& admitted);
 
 }  // namespace dos

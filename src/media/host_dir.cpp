@@ -210,7 +210,7 @@ std::vector<char>& DirentBuffer() {
 }
 
 // A directory that exists but may not be read is an empty one that cannot be searched.
-int UnreadableTable(const std::string& hostDir, bool followRoot, DirTable& t) {
+DosError UnreadableTable(const std::string& hostDir, bool followRoot, DirTable& t) {
   UniqueFd fd(
       open(hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (followRoot ? 0 : O_NOFOLLOW)));
   struct stat st;
@@ -300,7 +300,8 @@ size_t ExamineHostItems(int dirFd, std::vector<DirItem>& items, size_t first, si
   return gone;
 }
 
-int BuildDirTable(const std::string& hostDir, bool followRoot, std::shared_ptr<DirTable>& out) {
+DosError BuildDirTable(const std::string& hostDir, bool followRoot,
+                       std::shared_ptr<DirTable>& out) {
   auto t = std::make_shared<DirTable>();
   t->HostDir = hostDir;
   int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followRoot ? 0 : O_NOFOLLOW);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/dos_errors.h"
 #include "base/short_names.h"
 #include "base/unique_fd.h"
 
@@ -61,7 +62,7 @@ size_t ExamineHostItems(int dirFd, std::vector<DirItem>& items, size_t first, si
 // program's folder is: one open of the path (a link followed only with `followRoot`), then as
 // ReadHostDir, with 8.3 names assigned. 0, or kPathNotFound when it is missing or no
 // directory; an unreadable directory gives 0 and a table with Readable false and no items.
-int BuildDirTable(const std::string& hostDir, bool followRoot, std::shared_ptr<DirTable>& out);
+DosError BuildDirTable(const std::string& hostDir, bool followRoot, std::shared_ptr<DirTable>& out);
 
 // The system calls this thread has made through this unit, so tests can count the cost of a
 // walk per directory instead of timing it.

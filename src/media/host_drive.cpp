@@ -75,7 +75,7 @@ int64_t Bytes(uint64_t blocks, uint64_t blockSize) {
 }
 
 // A directory that may not be read is still opened, for its descriptor alone.
-int OpenDirBeneath(int at, const std::string& relPath, DirHandle& out) {
+DosError OpenDirBeneath(int at, const std::string& relPath, DirHandle& out) {
   UniqueFd fd = OpenBeneath(at, relPath, kDirFlags);
   if (!fd.IsOpen() && errno == EACCES) fd = OpenBeneath(at, relPath, kDirPathFlags);
   if (!fd.IsOpen()) return errno == EACCES ? kAccessDenied : kPathNotFound;
@@ -91,7 +91,7 @@ int OpenFlags(FileAccess access, bool create) {
 }
 
 // Only a regular file is opened, and one that is read-only is not written, as on DOS.
-int CheckOpened(int fd, bool existed, FileAccess access) {
+DosError CheckOpened(int fd, bool existed, FileAccess access) {
   struct stat st;
   bool writing = access != FileAccess::Read;
   if (fstat(fd, &st) != 0) return ErrorFromErrno(errno, writing);
@@ -100,7 +100,7 @@ int CheckOpened(int fd, bool existed, FileAccess access) {
   return kOk;
 }
 
-int OpenFileError(int err, bool writing) {
+DosError OpenFileError(int err, bool writing) {
   // A symbolic link is never followed, and a pipe without a reader is no file either.
   if (err == ELOOP || err == ENXIO || err == EXDEV) return kAccessDenied;
   return ErrorFromErrno(err, writing);
@@ -115,7 +115,7 @@ class HostDrive : public DriveKind, public ParallelListing {
   const std::string& Source() const override { return root_; }
   bool Writable() const override { return true; }
 
-  int Check() override {
+  DosError Check() override {
     struct stat st;
     if (stat(root_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
       rootFd_.reset();
@@ -132,17 +132,17 @@ class HostDrive : public DriveKind, public ParallelListing {
     return kOk;
   }
 
-  int OpenDir(const std::string& relPath, DirHandle& out) override {
+  DosError OpenDir(const std::string& relPath, DirHandle& out) override {
     if (!rootFd_.IsOpen()) return kDriveNotReady;
     return OpenDirBeneath(rootFd_.get(), relPath.empty() ? "." : relPath, out);
   }
 
-  int OpenSubdir(const DirHandle& dir, const std::string& name, DirHandle& out) override {
+  DosError OpenSubdir(const DirHandle& dir, const std::string& name, DirHandle& out) override {
     if (name.empty() || name.find('/') != std::string::npos) return kPathNotFound;
     return OpenDirBeneath(dir.Fd(), name, out);
   }
 
-  int ListDir(const DirHandle& dir, DirTable& table) override {
+  DosError ListDir(const DirHandle& dir, DirTable& table) override {
     table.Items.clear();
     table.Readable = ReadHostDir(dir.Fd(), table.Items, table.SubdirDetails) == 0;
     if (!table.Readable) table.Items.clear();
@@ -152,9 +152,9 @@ class HostDrive : public DriveKind, public ParallelListing {
 
   ParallelListing* AsParallel() override { return this; }
 
-  int ListNames(const DirHandle& dir, DirTable& table,
-                const std::function<bool(size_t count, size_t stable)>& admit,
-                bool& admitted) override {
+  DosError ListNames(const DirHandle& dir, DirTable& table,
+                     const std::function<bool(size_t count, size_t stable)>& admit,
+                     bool& admitted) override {
     table.Items.clear();
     table.Readable = ReadHostNames(dir.Fd(), table.Items, admit, admitted) == 0;
     if (!admitted) table.Items.clear();
@@ -175,14 +175,14 @@ class HostDrive : public DriveKind, public ParallelListing {
                             table.SubdirDetails);
   }
 
-  int DirSelf(const DirHandle& dir, FileEntry& self) override {
+  DosError DirSelf(const DirHandle& dir, FileEntry& self) override {
     struct stat st;
     if (fstat(dir.Fd(), &st) != 0) return ErrorFromErrno(errno, false);
     self = HostEntry(st, "");
     return kOk;
   }
 
-  int StatEntry(const DirHandle& dir, const std::string& name, EntryState& state) override {
+  DosError StatEntry(const DirHandle& dir, const std::string& name, EntryState& state) override {
     state = EntryState{};
     struct stat st;
     if (fstatat(dir.Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -194,8 +194,8 @@ class HostDrive : public DriveKind, public ParallelListing {
     return kOk;
   }
 
-  int OpenFile(const DirHandle& dir, const std::string& name, FileAccess access, bool create,
-               UniqueFd& fd, bool& createdNew) override {
+  DosError OpenFile(const DirHandle& dir, const std::string& name, FileAccess access, bool create,
+                    UniqueFd& fd, bool& createdNew) override {
     bool writing = access != FileAccess::Read;
     // Pipes, sockets, devices and links are listed but never opened.
     struct stat st;
@@ -211,25 +211,25 @@ class HostDrive : public DriveKind, public ParallelListing {
     if (!fd.IsOpen()) {
       return errno == ENOENT && !create ? kFileNotFound : OpenFileError(errno, writing);
     }
-    int err = CheckOpened(fd.get(), !createdNew, access);
+    DosError err = CheckOpened(fd.get(), !createdNew, access);
     if (err != kOk) fd.reset();
     return err;
   }
 
-  int Rename(const DirHandle& fromDir, const std::string& from, const DirHandle& toDir,
-             const std::string& to) override {
+  DosError Rename(const DirHandle& fromDir, const std::string& from, const DirHandle& toDir,
+                  const std::string& to) override {
     if (renameat(fromDir.Fd(), from.c_str(), toDir.Fd(), to.c_str()) != 0) {
       return ErrorFromErrno(errno, true);
     }
     return kOk;
   }
 
-  int Delete(const DirHandle& dir, const std::string& name) override {
+  DosError Delete(const DirHandle& dir, const std::string& name) override {
     if (unlinkat(dir.Fd(), name.c_str(), 0) != 0) return ErrorFromErrno(errno, true);
     return kOk;
   }
 
-  int DiskSpace(int64_t& freeBytes, int64_t& totalBytes) override {
+  DosError DiskSpace(int64_t& freeBytes, int64_t& totalBytes) override {
     struct statvfs fs;
     if (!rootFd_.IsOpen() || fstatvfs(rootFd_.get(), &fs) != 0) return kDriveNotReady;
     uint64_t unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;

@@ -69,7 +69,7 @@ bool TakePaper(std::string_view& rest, PaperSize& paper, std::string& why) {
 // once, however much of it has gone, so a command that stops reading can never hold the
 // program; the descriptor is non-blocking, so that no wait outlasts a short poll. A command
 // that has gone away makes the write fail with EPIPE, never stops the program by SIGPIPE.
-int WriteToCommand(int fd, std::string_view pdf, bool mayWait) {
+DosError WriteToCommand(int fd, std::string_view pdf, bool mayWait) {
   PortWriteScope scope;
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   auto deadline = std::chrono::steady_clock::now() +
@@ -100,7 +100,7 @@ int WriteToCommand(int fd, std::string_view pdf, bool mayWait) {
 }
 
 // The whole document, on the disk: a full disk is this file's write error.
-int WriteToFile(int fd, std::string_view pdf) {
+DosError WriteToFile(int fd, std::string_view pdf) {
   size_t done = 0;
   while (done < pdf.size()) {
     ssize_t n = write(fd, pdf.data() + done, pdf.size() - done);
@@ -134,7 +134,7 @@ std::string PartName(const std::string& name) {
 
 // The whole document takes its name, or the next free one should another program have made a
 // file of that name meanwhile; nothing is ever replaced.
-int TakePdfName(PdfJob& job) {
+DosError TakePdfName(PdfJob& job) {
   for (int n = job.Number; n <= kMaxNumber; ++n) {
     if (TakeFreeName(job.PartPath, NumberedName(job.Path, n)) == 0) return kOk;
     if (errno != EEXIST) return ErrorFromErrno(errno, true);
@@ -142,14 +142,14 @@ int TakePdfName(PdfJob& job) {
   return kDeviceWriteFault;
 }
 
-int CloseDescriptor(UniqueFd& fd, int err) {
+DosError CloseDescriptor(UniqueFd& fd, DosError err) {
   int closed = fd.Close();
   if (closed != 0 && err == kOk && closed != EINTR) err = ErrorFromErrno(closed, true);
   return err;
 }
 
 // A file keeps its name only with the whole document in it; anything less is removed.
-int FinishPdfFile(PdfJob& job, UniqueFd& fd, int err) {
+DosError FinishPdfFile(PdfJob& job, UniqueFd& fd, DosError err) {
   err = CloseDescriptor(fd, err);
   if (err == kOk) err = TakePdfName(job);
   if (err != kOk) unlink(job.PartPath.c_str());
@@ -208,7 +208,7 @@ UniqueFd CreatePdfFile(PdfJob& job, const std::string& path) {
   return UniqueFd();
 }
 
-int FinishPdfJob(PdfJob& job, UniqueFd& fd, bool mayWait) {
+DosError FinishPdfJob(PdfJob& job, UniqueFd& fd, bool mayWait) {
   const PrintedPages& pages = FinishPrinter(job.Printer);
   // A command that was sent nothing has all its input; one that is being stopped gets none.
   job.Delivered = job.ToCommand && pages.Runs.empty();
@@ -216,7 +216,7 @@ int FinishPdfJob(PdfJob& job, UniqueFd& fd, bool mayWait) {
     return CloseDescriptor(fd, job.Delivered ? kOk : kDeviceWriteFault);
   }
   std::string pdf, error;
-  int err =
+  DosError err =
       job.Render && job.Render(pages, job.Printer.Language, pdf, error) ? kOk : kDeviceWriteFault;
   if (!job.ToCommand) return FinishPdfFile(job, fd, err == kOk ? WriteToFile(fd.get(), pdf) : err);
   if (err == kOk) err = WriteToCommand(fd.get(), pdf, mayWait);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/dos_errors.h"
 #include "base/unique_fd.h"
 #include "printer/printer_interpreter.h"
 
@@ -53,6 +54,6 @@ UniqueFd CreatePdfFile(PdfJob& job, const std::string& path);
 // that failed is removed. A pending break or termination ends the write to a command; when
 // `mayWait` is false (the program is on its way out) a command gets a few seconds to take the
 // document. Returns 0, kDeviceWriteFault (a command, or drawing failed) or the file's error.
-int FinishPdfJob(PdfJob& job, UniqueFd& fd, bool mayWait);
+DosError FinishPdfJob(PdfJob& job, UniqueFd& fd, bool mayWait);
 
 }  // namespace dos
