@@ -118,7 +118,7 @@ void Walk(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
   set.ListingType = 'A';
   size_t entries = 0;
   for (auto _ : state) {
-    dos::ChangeDir(b.Plat.dos, "C:\\");
+    (void)dos::ChangeDir(b.Plat.dos, "C:\\");
     ScanState scan;
     NullSink sink;
     TraverseTree(b.Plat.dos, set, scan, "C:", sink);
@@ -141,7 +141,7 @@ void AheadWalk(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
   options.Stats = &stats;
   options.ReturnMemoryAfter = TuneAllocatorForWalks(options.Workers);
   for (auto _ : state) {
-    dos::ChangeDir(b.Plat.dos, "C:\\");
+    (void)dos::ChangeDir(b.Plat.dos, "C:\\");
     ScanState scan;
     NullSink sink;
     TraverseTreeAhead(b.Plat.dos, set, scan, "C:", sink, options);

@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int fd = ImageFd(data, size);
   // The drive reads the image by a name of its own, as it reads one from DOSMAP.INI.
   std::string path = "/proc/self/fd/" + std::to_string(fd);
-  std::unique_ptr<dos::DiskImage> image = dos::OpenDiskImage(dup(fd));
+  std::unique_ptr<dos::DiskImage> image = dos::OpenDiskImage(dos::UniqueFd(dup(fd)));
   if (image) {
     std::string label = dos::ImageVolumeLabel(*image);
     Require(label.size() <= 11, "a label has at most 11 characters");

@@ -7,17 +7,17 @@ namespace dos {
 
 namespace {
 
-int DeviceFault(bool writing) {
+DosError DeviceFault(bool writing) {
   return writing ? kDeviceWriteFault : kDeviceReadFault;
 }
 
-int DiskFault(bool writing) {
+DosError DiskFault(bool writing) {
   return writing ? kDiskWriteError : kDiskReadError;
 }
 
 }  // namespace
 
-int ErrorFromErrno(int err, bool writing) {
+DosError ErrorFromErrno(int err, bool writing) {
   switch (err) {
     case 0:
       return kOk;

@@ -4,8 +4,11 @@
 
 namespace dos {
 
-// 0 is success; every other value is a failure the caller may read or report.
-enum DosError : int {
+// 0 is success; every other value is a failure the caller may read or report. A call that
+// returns one is never silently dropped: a caller that has no use for it says so with (void).
+// (clang-format 14 takes the attribute for the start of an initializer.)
+// clang-format off
+enum [[nodiscard]] DosError : int {
   kOk = 0,
   kFileNotFound = 2,
   kPathNotFound = 3,
@@ -28,8 +31,9 @@ enum DosError : int {
   kHardwareFailure = 162,
   kHeapOverflow = 203,
 };
+// clang-format on
 
 // Maps a host errno to the nearest DOS code; `writing` picks the write-fault codes.
-int ErrorFromErrno(int err, bool writing);
+DosError ErrorFromErrno(int err, bool writing);
 
 }  // namespace dos

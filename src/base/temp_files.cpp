@@ -37,19 +37,19 @@ std::string RandomTail() {
 
 }  // namespace
 
-int CreateTempFile(const std::string& path, std::string& temp) {
+UniqueFd CreateTempFile(const std::string& path, std::string& temp) {
   size_t slash = path.rfind('/');
   std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   for (int attempt = 0; attempt < kTempTries; ++attempt) {
     temp = folder + "." + name + "." + RandomTail();
     // The kernel applies the umask to 0666, as for any other file the program makes.
-    int fd =
-        open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    UniqueFd fd(
+        open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+    if (fd.IsOpen() || errno != EEXIST) return fd;
   }
   errno = EEXIST;
-  return -1;
+  return UniqueFd();
 }
 
 int TakeFreeName(const std::string& temp, const std::string& path) {

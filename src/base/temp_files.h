@@ -5,13 +5,15 @@
 
 #include <string>
 
+#include "base/unique_fd.h"
+
 namespace dos {
 
 // Creates a new empty file in the folder of `path` under a hidden name made for it alone
 // (".NAME.XXXXXX": it never ends as NAME does and never stands for a finished file), with mode
 // 0666 less the umask as every file the program makes, never through a link. The descriptor
-// (write-only, close-on-exec), or -1 with errno; `temp` is its path.
-int CreateTempFile(const std::string& path, std::string& temp);
+// (write-only, close-on-exec), or none with errno; `temp` is its path.
+UniqueFd CreateTempFile(const std::string& path, std::string& temp);
 
 // Gives the file `temp` the name `path` only while no entry of any kind has that name, in one
 // step: 0, or -1 with errno (EEXIST when the name is taken). `temp` is gone after a success.

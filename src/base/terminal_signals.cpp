@@ -9,12 +9,15 @@
 #include <cstring>
 
 #include "base/program_stop.h"
+#include "base/unique_fd.h"
 
 namespace dos {
 
 namespace {
 
-int g_wakePipe[2] = {-1, -1};
+// The self-pipe that a handler writes to and the input loop waits on; the handler only reads
+// the descriptor.
+UniqueFd g_wakePipe[2];
 volatile sig_atomic_t g_resized = 0;
 bool g_installed = false;
 
@@ -37,9 +40,9 @@ bool g_haveTty = false;
 
 void Wake() {
   int saved = errno;
-  if (g_wakePipe[1] >= 0) {
+  if (g_wakePipe[1].IsOpen()) {
     char c = 0;
-    ssize_t ignored = write(g_wakePipe[1], &c, 1);
+    ssize_t ignored = write(g_wakePipe[1].get(), &c, 1);
     (void)ignored;  // a full pipe already wakes the reader
   }
   errno = saved;
@@ -72,10 +75,12 @@ void OnDumpSignal(int sig) {
 }
 
 bool MakeWakePipe() {
-  if (pipe(g_wakePipe) != 0) return false;
-  for (int fd : g_wakePipe) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  int ends[2];
+  if (pipe(ends) != 0) return false;
+  for (int i = 0; i < 2; ++i) {
+    g_wakePipe[i].reset(ends[i]);
+    fcntl(ends[i], F_SETFL, fcntl(ends[i], F_GETFL) | O_NONBLOCK);
+    fcntl(ends[i], F_SETFD, FD_CLOEXEC);
   }
   return true;
 }
@@ -113,10 +118,7 @@ void RemoveTerminalSignals() {
     if (g_handled[sig]) sigaction(sig, &g_previous[sig], nullptr);
     g_handled[sig] = false;
   }
-  for (int& fd : g_wakePipe) {
-    close(fd);
-    fd = -1;
-  }
+  for (UniqueFd& fd : g_wakePipe) fd.reset();
 }
 
 void SetSignalGiveBack(const std::string& bytes, const struct termios& tty) {
@@ -127,12 +129,12 @@ void SetSignalGiveBack(const std::string& bytes, const struct termios& tty) {
 }
 
 int SignalWakeFd() {
-  return g_wakePipe[0];
+  return g_wakePipe[0].get();
 }
 
 void DrainSignalWakes() {
   char buf[64];
-  while (g_wakePipe[0] >= 0 && read(g_wakePipe[0], buf, sizeof buf) > 0) {
+  while (g_wakePipe[0].IsOpen() && read(g_wakePipe[0].get(), buf, sizeof buf) > 0) {
   }
 }
 

@@ -234,29 +234,24 @@ bool ApplyLine(Dos& dos, std::string_view line, const std::string& fileDir, std:
 // False with `why` set when the file cannot be read.
 bool ReadWholeFile(const std::string& dir, const std::string& name, std::string& text,
                    std::string& why) {
-  int dirFd = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  int fd = dirFd < 0 ? -1 : OpenBeneath(dirFd, name, O_RDONLY | O_NONBLOCK);
-  if (dirFd >= 0) close(dirFd);
-  if (fd < 0 && errno == ELOOP) return Fail(why, "not a regular file");
+  UniqueFd dirFd(open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd fd = dirFd.IsOpen() ? OpenBeneath(dirFd.get(), name, O_RDONLY | O_NONBLOCK) : UniqueFd();
+  dirFd.reset();
+  if (!fd.IsOpen() && errno == ELOOP) return Fail(why, "not a regular file");
   struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0) {
+  if (!fd.IsOpen() || fstat(fd.get(), &st) != 0) {
     why = std::strerror(errno);
-    if (fd >= 0) close(fd);
     return false;
   }
-  if (!S_ISREG(st.st_mode)) {
-    close(fd);
-    return Fail(why, "not a regular file");
-  }
+  if (!S_ISREG(st.st_mode)) return Fail(why, "not a regular file");
   char buf[4096];
   ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) != 0) {
+  while ((n = read(fd.get(), buf, sizeof buf)) != 0) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) break;
     text.append(buf, static_cast<size_t>(n));
   }
   if (n < 0) why = std::strerror(errno);
-  close(fd);
   return n == 0;
 }
 
@@ -347,10 +342,8 @@ namespace {
 
 // Why `dir` cannot be listed, in the host's words.
 std::string ListingError(const std::string& dir) {
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
-  close(fd);
-  return std::strerror(EACCES);
+  UniqueFd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return std::strerror(fd.IsOpen() ? EACCES : errno);
 }
 
 // Looks for DOSMAP.INI (matched as DOS matches names) in `dir`: true with its host name, ""

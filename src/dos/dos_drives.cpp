@@ -63,11 +63,11 @@ std::string CacheKey(const Dos& dos, int drive, const std::string& path) {
 
 // The name table of directory `path` of a drive, listed through its medium when it is not
 // cached or `fresh` is set.
-TablePtr TableOf(Dos& dos, int drive, const std::string& path, bool fresh, int& err) {
+TablePtr TableOf(Dos& dos, int drive, const std::string& path, bool fresh, DosError& err) {
   DriveKind& kind = KindOf(dos, drive);
   auto list = [&kind, &path](DirTable& t) {
     DirHandle dir;
-    int code = kind.OpenDir(path, dir);
+    DosError code = kind.OpenDir(path, dir);
     if (code == kOk) code = kind.DirSelf(dir, t.Self);
     return code == kOk ? kind.ListDir(dir, t) : kPathNotFound;
   };
@@ -76,7 +76,7 @@ TablePtr TableOf(Dos& dos, int drive, const std::string& path, bool fresh, int& 
 
 // The item called `canon` in the directory the walk stands in. A miss lists the directory
 // once more, unless it was listed just now, so an entry made since the last listing is found.
-const DirItem* Lookup(Dos& dos, Walk& w, const std::string& canon, int& err) {
+const DirItem* Lookup(Dos& dos, Walk& w, const std::string& canon, DosError& err) {
   NameCache& cache = Cache(dos);
   for (int attempt = 0; attempt < 2; ++attempt) {
     long listings = cache.Listings;
@@ -107,11 +107,11 @@ void Up(Walk& w) {
 
 // Moves onto the named component: 0, or kFileNotFound for a missing last component and
 // kPathNotFound for a missing or non-directory one on the way.
-int Step(Dos& dos, Walk& w, std::string_view comp, bool last) {
-  int missing = last ? kFileNotFound : kPathNotFound;
+DosError Step(Dos& dos, Walk& w, std::string_view comp, bool last) {
+  DosError missing = last ? kFileNotFound : kPathNotFound;
   std::string canon = CanonicalDosName(comp);
   if (canon.empty()) return missing;
-  int err = kOk;
+  DosError err = kOk;
   const DirItem* item = Lookup(dos, w, canon, err);
   if (err != kOk) return kPathNotFound;
   if (!item) return missing;
@@ -120,13 +120,13 @@ int Step(Dos& dos, Walk& w, std::string_view comp, bool last) {
   return kOk;
 }
 
-int Follow(Dos& dos, Walk& w, const std::vector<std::string_view>& comps, bool lastIsName) {
+DosError Follow(Dos& dos, Walk& w, const std::vector<std::string_view>& comps, bool lastIsName) {
   for (size_t i = 0; i < comps.size(); ++i) {
     if (comps[i] == ".") {
       w.Last = nullptr;
     } else if (comps[i] == "..") {
       Up(w);
-    } else if (int err = Step(dos, w, comps[i], lastIsName && i + 1 == comps.size())) {
+    } else if (DosError err = Step(dos, w, comps[i], lastIsName && i + 1 == comps.size())) {
       return err;
     }
   }
@@ -135,8 +135,8 @@ int Follow(Dos& dos, Walk& w, const std::vector<std::string_view>& comps, bool l
 
 // Sets the walk on the drive of `path`, at its root or (for a relative path) at the drive's
 // current directory; `rest` is what is left to follow.
-int StartWalk(Dos& dos, std::string_view path, Walk& w, std::string_view& rest) {
-  int err = SplitDrive(dos, path, w.Drive, rest);
+DosError StartWalk(Dos& dos, std::string_view path, Walk& w, std::string_view& rest) {
+  DosError err = SplitDrive(dos, path, w.Drive, rest);
   if (err == kOk) err = CheckDrive(dos, w.Drive);
   if (err != kOk) return err;
   w.Path.clear();
@@ -174,9 +174,9 @@ void Finish(const Dos& dos, const Walk& w, Resolved& out) {
   out.DosPath = JoinDos(w.Names);
 }
 
-int WalkPath(Dos& dos, std::string_view path, bool mustExist, Walk& w, Resolved& out) {
+DosError WalkPath(Dos& dos, std::string_view path, bool mustExist, Walk& w, Resolved& out) {
   std::string_view rest;
-  int err = StartWalk(dos, path, w, rest);
+  DosError err = StartWalk(dos, path, w, rest);
   if (err != kOk) return err;
   std::vector<std::string_view> comps = SplitComponents(rest);
   err = Follow(dos, w, comps, true);
@@ -197,7 +197,7 @@ int WalkPath(Dos& dos, std::string_view path, bool mustExist, Walk& w, Resolved&
 
 }  // namespace
 
-int SplitDrive(const Dos& dos, std::string_view path, int& drive, std::string_view& rest) {
+DosError SplitDrive(const Dos& dos, std::string_view path, int& drive, std::string_view& rest) {
   bool named = path.size() >= 2 && path[1] == ':';
   rest = named ? path.substr(2) : path;
   drive = dos.CurrentDrive;
@@ -208,7 +208,7 @@ int SplitDrive(const Dos& dos, std::string_view path, int& drive, std::string_vi
   return kOk;
 }
 
-int CheckDrive(Dos& dos, int drive) {
+DosError CheckDrive(Dos& dos, int drive) {
   if (drive < 0 || drive >= kDriveCount || !dos.Drives[drive].Exists) return kInvalidDrive;
   const Drive& d = dos.Drives[drive];
   if (!d.Ready || (d.HostRoot.empty() && !d.Kind)) return kDriveNotReady;
@@ -234,17 +234,17 @@ void JoinMediumInto(std::string& out, const std::string& dir, const std::string&
   out += name;
 }
 
-int OpenResolvedDir(Dos& dos, const Resolved& r, bool itself, DirHandle& out) {
-  int err = CheckDrive(dos, r.Drive);
+DosError OpenResolvedDir(Dos& dos, const Resolved& r, bool itself, DirHandle& out) {
+  DosError err = CheckDrive(dos, r.Drive);
   if (err != kOk) return err;
   return KindOf(dos, r.Drive).OpenDir(itself ? JoinMedium(r.Dir, r.Name) : r.Dir, out);
 }
 
-int SearchTable(Dos& dos, std::string_view dirPath, bool list,
-                std::shared_ptr<const DirTable>& table, bool& atRoot, int& drive) {
+DosError SearchTable(Dos& dos, std::string_view dirPath, bool list,
+                     std::shared_ptr<const DirTable>& table, bool& atRoot, int& drive) {
   Walk w;
   Resolved r;
-  int err = WalkPath(dos, dirPath, true, w, r);
+  DosError err = WalkPath(dos, dirPath, true, w, r);
   if (err == kFileNotFound || (err == kOk && !r.IsDirectory)) err = kPathNotFound;
   if (err == kOk && list) table = TableOf(dos, w.Drive, w.Path, true, err);
   Cache(dos).Pinned = std::move(w.Tables);
@@ -307,11 +307,11 @@ std::string GetCurrentDir(const Dos& dos) {
   return dir;
 }
 
-int ChangeDir(Dos& dos, const std::string& path) {
+DosError ChangeDir(Dos& dos, const std::string& path) {
   if (path.empty()) return kOk;
   int drive = 0;
   std::string_view rest;
-  int err = SplitDrive(dos, path, drive, rest);
+  DosError err = SplitDrive(dos, path, drive, rest);
   if (err != kOk) return err;
   if (rest.empty()) {
     err = CheckDrive(dos, drive);
@@ -329,20 +329,20 @@ int ChangeDir(Dos& dos, const std::string& path) {
   return kOk;
 }
 
-int ResolvePath(Dos& dos, const std::string& path, bool mustExist, Resolved& out) {
+DosError ResolvePath(Dos& dos, const std::string& path, bool mustExist, Resolved& out) {
   Walk w;
-  int err = WalkPath(dos, path, mustExist, w, out);
+  DosError err = WalkPath(dos, path, mustExist, w, out);
   Cache(dos).Pinned = std::move(w.Tables);
   return err;
 }
 
-int GetFileAttr(Dos& dos, const std::string& path, uint8_t& attr) {
+DosError GetFileAttr(Dos& dos, const std::string& path, uint8_t& attr) {
   attr = 0;
   if (path.empty()) return kFileNotFound;
   // A device is present in every directory, as DOS has it.
   if (!DeviceOf(path).empty()) return kOk;
   Resolved r;
-  int err = ResolvePath(dos, path, true, r);
+  DosError err = ResolvePath(dos, path, true, r);
   if (err != kOk) return err;
   if (r.DosPath.empty()) {
     attr = kAttrDirectory;
@@ -359,10 +359,10 @@ int GetFileAttr(Dos& dos, const std::string& path, uint8_t& attr) {
   return kOk;
 }
 
-int DiskFree(Dos& dos, int drive, int64_t& freeBytes, int64_t& totalBytes) {
+DosError DiskFree(Dos& dos, int drive, int64_t& freeBytes, int64_t& totalBytes) {
   freeBytes = totalBytes = 0;
   int index = drive == 0 ? dos.CurrentDrive : drive - 1;
-  int err = CheckDrive(dos, index);
+  DosError err = CheckDrive(dos, index);
   if (err != kOk) return err;
   return KindOf(dos, index).DiskSpace(freeBytes, totalBytes);
 }

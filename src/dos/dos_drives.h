@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/dos_errors.h"
 #include "base/file_entry.h"
 #include "printer/printer_page.h"
 
@@ -61,7 +62,7 @@ std::string GetCurrentDir(const Dos& dos);
 // The DOS change-directory service: "D:" selects drive D; "D:\X" or "X\Y" or "\X" changes that
 // drive's current directory (and selects the drive when one is named); "" changes nothing.
 // Returns 0 or kInvalidDrive, kDriveNotReady, kPathNotFound.
-int ChangeDir(Dos& dos, const std::string& path);
+DosError ChangeDir(Dos& dos, const std::string& path);
 
 // Resolves a DOS path (file or directory, relative or absolute) to an entry of its drive.
 // `mustExist` false allows the last component to be missing (for creating a file); then
@@ -78,14 +79,14 @@ struct Resolved {
   std::string DosPath;  // the 8.3 names below the root, joined by "\" ("W\B"); "" at the root
   uint8_t Attr = 0;     // attributes of an existing entry, as a search shows them
 };
-int ResolvePath(Dos& dos, const std::string& path, bool mustExist, Resolved& out);
+DosError ResolvePath(Dos& dos, const std::string& path, bool mustExist, Resolved& out);
 
 // File attributes of a path (for "does it exist"): 0 and the DOS attributes, or an error code.
-int GetFileAttr(Dos& dos, const std::string& path, uint8_t& attr);
+DosError GetFileAttr(Dos& dos, const std::string& path, uint8_t& attr);
 
 // Free (available to the user) and total bytes of a drive, 0 = current drive, 1 = A:.
 // Returns 0, kInvalidDrive or kDriveNotReady.
-int DiskFree(Dos& dos, int drive, int64_t& freeBytes, int64_t& totalBytes);
+DosError DiskFree(Dos& dos, int drive, int64_t& freeBytes, int64_t& totalBytes);
 
 // Volume label of a drive, 0 = A: (as Dos::CurrentDrive): DOSMAP.INI label=, else the label
 // of the host filesystem whose mount point is the drive's root, else "". Upper case, code page
@@ -104,11 +105,11 @@ void ForgetNames(Dos& dos);
 
 // Splits a leading "X:" off `path`: `drive` is 0 for A: (the current drive when none is named)
 // and `rest` what follows. kInvalidDrive for a character before ":" that is no letter.
-int SplitDrive(const Dos& dos, std::string_view path, int& drive, std::string_view& rest);
+DosError SplitDrive(const Dos& dos, std::string_view path, int& drive, std::string_view& rest);
 
 // 0 when the drive can be used; kInvalidDrive when it does not exist, kDriveNotReady when it
 // holds no disk (or its host directory is gone).
-int CheckDrive(Dos& dos, int drive);
+DosError CheckDrive(Dos& dos, int drive);
 
 // The medium of an existing drive (0 = A:), made from its HostRoot when it has none yet.
 DriveKind& KindOf(Dos& dos, int drive);
@@ -119,13 +120,13 @@ std::string JoinMedium(const std::string& dir, const std::string& name);
 void JoinMediumInto(std::string& out, const std::string& dir, const std::string& name);
 
 // Opens the directory that holds the resolved entry, or (`itself`) the resolved directory.
-int OpenResolvedDir(Dos& dos, const Resolved& r, bool itself, DirHandle& out);
+DosError OpenResolvedDir(Dos& dos, const Resolved& r, bool itself, DirHandle& out);
 
 // The name table of a DOS directory, listed afresh (only when `list` is set), so a search
 // sees the directory as it is. `atRoot` tells whether it is its drive's root. Returns 0,
 // kPathNotFound, kInvalidDrive or kDriveNotReady.
-int SearchTable(Dos& dos, std::string_view dirPath, bool list,
-                std::shared_ptr<const DirTable>& table, bool& atRoot, int& drive);
+DosError SearchTable(Dos& dos, std::string_view dirPath, bool list,
+                     std::shared_ptr<const DirTable>& table, bool& atRoot, int& drive);
 
 // The last component of a DOS path (after the last "\", "/" or drive colon).
 std::string_view LastComponent(std::string_view path);

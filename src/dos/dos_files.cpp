@@ -59,7 +59,7 @@ void ClearNonBlocking(int fd) {
 }
 
 // Writes all of `data`; a signal that asks the program to stop ends a blocked write early.
-int WriteAll(int fd, std::string_view data, size_t& written, bool device) {
+DosError WriteAll(int fd, std::string_view data, size_t& written, bool device) {
   written = 0;
   PortWriteScope scope;
   while (written < data.size()) {
@@ -77,14 +77,14 @@ int WriteAll(int fd, std::string_view data, size_t& written, bool device) {
   return kOk;
 }
 
-int FlushBuffer(TextChannel& ch) {
+DosError FlushBuffer(TextChannel& ch) {
   size_t written = 0;
-  int err = WriteAll(ch.Fd, ch.WriteBuffer, written, false);
+  DosError err = WriteAll(ch.Fd.get(), ch.WriteBuffer, written, false);
   ch.WriteBuffer.erase(0, written);
   return err;
 }
 
-int PortOpenError(int err) {
+DosError PortOpenError(int err) {
   if (err == EACCES || err == EPERM || err == EROFS || err == EMFILE || err == ENFILE) {
     return ErrorFromErrno(err, true);
   }
@@ -105,36 +105,33 @@ bool InDeviceFolder(const std::string& path) {
 // A port mapped to a file that is not there yet captures the printer bytes in a new file
 // (0666 less the umask). Never under /dev, where a missing name is an unplugged device, and
 // never through a dangling link (O_EXCL does not follow it).
-int CreatePortFile(const std::string& path, int flags) {
+UniqueFd CreatePortFile(const std::string& path, int flags) {
   if (InDeviceFolder(path)) {
     errno = ENOENT;  // a device that is not there: an unplugged printer
-    return -1;
+    return UniqueFd();
   }
-  int fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
-  if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), flags);
+  UniqueFd fd(open(path.c_str(), flags | O_CREAT | O_EXCL, 0666));
+  if (!fd.IsOpen() && errno == EEXIST) fd.reset(open(path.c_str(), flags));
   return fd;
 }
 
 // A regular file as a port is held by one run at a time, so two runs never mix their pages.
-int LockPortFile(int fd) {
+DosError LockPortFile(int fd) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return kOk;
   return flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK ? kDeviceWriteFault : kOk;
 }
 
-int OpenDevicePath(TextChannel& ch, const std::string& path) {
+DosError OpenDevicePath(TextChannel& ch, const std::string& path) {
   // Non-blocking only while opening: a serial line must not wait for its carrier here.
   int flags = O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-  int fd = open(path.c_str(), flags);
-  if (fd < 0 && errno == ENOENT) fd = CreatePortFile(path, flags);
-  if (fd < 0) return PortOpenError(errno);
-  if (int err = LockPortFile(fd)) {
-    close(fd);
-    return err;
-  }
-  ClearNonBlocking(fd);
+  UniqueFd fd(open(path.c_str(), flags));
+  if (!fd.IsOpen() && errno == ENOENT) fd = CreatePortFile(path, flags);
+  if (!fd.IsOpen()) return PortOpenError(errno);
+  if (DosError err = LockPortFile(fd.get())) return err;
+  ClearNonBlocking(fd.get());
   ch.Kind = ChannelKind::Device;
-  ch.Fd = fd;
+  ch.Fd = std::move(fd);
   return kOk;
 }
 
@@ -198,7 +195,7 @@ void EndCommand(pid_t pid, bool hasDocument) {
 // Waits for the command, which has the end of its input: 0 when it succeeded. A break or a
 // termination, pending already or coming during the wait, ends it instead. The wait is made
 // in short steps, so that a signal just before a step is seen at the next one.
-int FinishCommand(pid_t pid) {
+DosError FinishCommand(pid_t pid) {
   struct timespec step = {0, kEndGraceStepNs};
   int status = 0;
   for (;;) {
@@ -224,14 +221,17 @@ bool ExecFailed(int status) {
   return n > 0;
 }
 
-void CloseAll(std::initializer_list<int> fds) {
-  for (int fd : fds) {
-    if (fd >= 0) close(fd);
-  }
+// A close-on-exec pipe, both ends owned: false with errno when none could be made.
+bool MakePipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return false;
+  readEnd.reset(ends[0]);
+  writeEnd.reset(ends[1]);
+  return true;
 }
 
 // "|command args": the command runs without a shell, its input the channel.
-int StartCommand(TextChannel& ch, std::string_view commandLine) {
+DosError StartCommand(TextChannel& ch, std::string_view commandLine) {
   std::vector<std::string> words;
   std::string why;
   bool split = SplitCommandWords(commandLine, words, why);
@@ -239,34 +239,34 @@ int StartCommand(TextChannel& ch, std::string_view commandLine) {
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  int data[2], status[2];
-  if (pipe2(data, O_CLOEXEC) != 0) return PortOpenError(errno);
-  if (pipe2(status, O_CLOEXEC) != 0) {
-    CloseAll({data[0], data[1]});
-    return PortOpenError(errno);
-  }
-  int nul = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  UniqueFd input, data, status, statusWrite;
+  if (!MakePipe(input, data)) return PortOpenError(errno);
+  if (!MakePipe(status, statusWrite)) return PortOpenError(errno);
+  UniqueFd nul(open("/dev/null", O_WRONLY | O_CLOEXEC));
   pid_t pid = fork();
-  if (pid == 0) RunChild(data[0], nul, status[1], argv.data());
+  if (pid == 0) RunChild(input.get(), nul.get(), statusWrite.get(), argv.data());
   if (pid > 0) setpgid(pid, pid);  // also here, so the group exists whichever runs first
-  CloseAll({data[0], status[1], nul});
-  bool failed = pid < 0 || ExecFailed(status[0]);
-  close(status[0]);
+  // The child's ends close here, so that the status pipe ends when its exec succeeds.
+  input.reset();
+  statusWrite.reset();
+  nul.reset();
+  bool failed = pid < 0 || ExecFailed(status.get());
+  status.reset();
   if (failed) {
-    close(data[1]);
+    data.reset();
     if (pid > 0) Reap(pid);
     return kDeviceWriteFault;
   }
   ch.Kind = ChannelKind::Pipe;
-  ch.Fd = data[1];
+  ch.Fd = std::move(data);
   ch.Child = pid;
   return kOk;
 }
 
 // "pdf:FILE" or "pdf|command": the file is made (never replacing one) or the command started
 // now, so a port that cannot be used is refused before the run; the pages follow at the close.
-int OpenPdfPort(const Dos& dos, TextChannel& ch, const std::string& target,
-                PrinterLanguage printer) {
+DosError OpenPdfPort(const Dos& dos, TextChannel& ch, const std::string& target,
+                     PrinterLanguage printer) {
   PdfTarget pdf;
   std::string why, scratch;
   // Drawing an empty page finds the fonts, so a PDF port without them is refused at once.
@@ -274,8 +274,8 @@ int OpenPdfPort(const Dos& dos, TextChannel& ch, const std::string& target,
   if (!drawable || !ParsePdfTarget(target, "", pdf, why)) return kDeviceWriteFault;
   auto job = std::make_shared<PdfJob>();
   if (pdf.ToCommand) {
-    if (int err = StartCommand(ch, pdf.Command)) return err;
-  } else if ((ch.Fd = CreatePdfFile(*job, pdf.Path)) < 0) {
+    if (DosError err = StartCommand(ch, pdf.Command)) return err;
+  } else if (!(ch.Fd = CreatePdfFile(*job, pdf.Path)).IsOpen()) {
     return PortOpenError(errno);
   }
   ch.Kind = ChannelKind::Pdf;
@@ -286,7 +286,8 @@ int OpenPdfPort(const Dos& dos, TextChannel& ch, const std::string& target,
   return kOk;
 }
 
-int OpenPort(const Dos& dos, TextChannel& ch, const std::string& device, PrinterLanguage printer) {
+DosError OpenPort(const Dos& dos, TextChannel& ch, const std::string& device,
+                  PrinterLanguage printer) {
   if (ch.Mode == OpenMode::Read) return kAccessDenied;
   IgnoreBrokenPipes();
   std::string target = PortTarget(dos, device);
@@ -296,7 +297,7 @@ int OpenPort(const Dos& dos, TextChannel& ch, const std::string& device, Printer
   return OpenDevicePath(ch, target);
 }
 
-int OpenConsole(TextChannel& ch, Console& con) {
+DosError OpenConsole(TextChannel& ch, Console& con) {
   if (ch.Mode == OpenMode::Read) return kAccessDenied;
   ch.Kind = ChannelKind::Console;
   ch.Con = &con;
@@ -305,7 +306,7 @@ int OpenConsole(TextChannel& ch, Console& con) {
 
 // Cuts the file at the first end mark among its last 128 bytes, so appended text follows the
 // old text directly.
-int CutAtEndMark(int fd) {
+DosError CutAtEndMark(int fd) {
   struct stat st;
   if (fstat(fd, &st) != 0) return ErrorFromErrno(errno, false);
   off_t size = st.st_size;
@@ -332,13 +333,13 @@ bool MayCreate(OpenMode mode) {
 // A file being written belongs to this run until it is closed: the lock comes before any
 // change, so a file another run holds is never emptied or cut. A host without locks on that
 // file system still writes.
-int LockForWriting(int fd) {
+DosError LockForWriting(int fd) {
   if (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return kOk;
   return kAccessDenied;
 }
 
 // O_APPEND puts every write at the end of the file, whatever another program has added since.
-int AppendAlways(int fd) {
+DosError AppendAlways(int fd) {
   int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags | O_APPEND) != 0) return ErrorFromErrno(errno, true);
   return kOk;
@@ -346,9 +347,9 @@ int AppendAlways(int fd) {
 
 // After the checks and the lock: Create empties the file, the appending modes cut it and
 // write at its end from then on.
-int PrepareFile(int fd, OpenMode mode) {
+DosError PrepareFile(int fd, OpenMode mode) {
   if (mode == OpenMode::Read) return kOk;
-  int err = LockForWriting(fd);
+  DosError err = LockForWriting(fd);
   if (err == kOk && mode == OpenMode::Create && ftruncate(fd, 0) != 0) {
     err = ErrorFromErrno(errno, true);
   }
@@ -366,46 +367,44 @@ FileAccess AccessOf(OpenMode mode) {
 // Opens the regular file `name` of the open directory `dir` in the channel's mode; `created`
 // tells whether the open made it. CreateNew refuses a file that was there (opened, never
 // written), so nothing is ever written through an entry that existed.
-int OpenFileAt(DriveKind& kind, const DirHandle& dir, const std::string& name, OpenMode mode,
-               int& fd, bool& created) {
+DosError OpenFileAt(DriveKind& kind, const DirHandle& dir, const std::string& name, OpenMode mode,
+                    UniqueFd& fd, bool& created) {
   created = false;
-  int err = kind.OpenFile(dir, name, AccessOf(mode), MayCreate(mode), fd, created);
+  DosError err = kind.OpenFile(dir, name, AccessOf(mode), MayCreate(mode), fd, created);
   if (err == kOk && mode == OpenMode::CreateNew && !created) err = kFileExists;
-  if (err == kOk) err = PrepareFile(fd, mode);
-  if (err == kOk) return kOk;
-  if (fd >= 0) close(fd);
-  fd = -1;
+  if (err == kOk) err = PrepareFile(fd.get(), mode);
+  if (err != kOk) fd.reset();
   return err;
 }
 
 // Opens the file in the directory that holds it, by descriptor: a folder on the way that has
 // become a link since the path was resolved is not followed.
-int OpenResolvedFile(Dos& dos, const Resolved& r, OpenMode mode, int& fd, bool& created) {
+DosError OpenResolvedFile(Dos& dos, const Resolved& r, OpenMode mode, UniqueFd& fd, bool& created) {
   DirHandle dir;
-  int err = OpenResolvedDir(dos, r, false, dir);
+  DosError err = OpenResolvedDir(dos, r, false, dir);
   if (err != kOk) return err == kAccessDenied ? err : kPathNotFound;
   return OpenFileAt(KindOf(dos, r.Drive), dir, r.Name, mode, fd, created);
 }
 
-void BindDiskFile(TextChannel& ch, int fd, bool created) {
-  ClearNonBlocking(fd);
+void BindDiskFile(TextChannel& ch, UniqueFd fd, bool created) {
+  ClearNonBlocking(fd.get());
   ch.Kind = ChannelKind::DiskFile;
-  ch.Fd = fd;
+  ch.Fd = std::move(fd);
   ch.Created = created;
 }
 
-int OpenDiskFile(Dos& dos, TextChannel& ch, const std::string& name) {
+DosError OpenDiskFile(Dos& dos, TextChannel& ch, const std::string& name) {
   Resolved r;
-  int err = ResolvePath(dos, name, !MayCreate(ch.Mode), r);
+  DosError err = ResolvePath(dos, name, !MayCreate(ch.Mode), r);
   if (err != kOk) return err;
   if (r.Exists && r.IsDirectory) return kAccessDenied;
   if (r.Exists && ch.Mode == OpenMode::CreateNew) return kFileExists;
-  int fd = -1;
+  UniqueFd fd;
   bool created = false;
   err = OpenResolvedFile(dos, r, ch.Mode, fd, created);
   if (err != kOk) return err;
   if (ch.Mode != OpenMode::Read) NoteHostChange(dos, r);
-  BindDiskFile(ch, fd, created);
+  BindDiskFile(ch, std::move(fd), created);
   return kOk;
 }
 
@@ -418,7 +417,7 @@ DriveKind& SettingsKind(Dos& dos) {
 }
 
 // Opens the settings folder for the file `name`, which must be a plain file name.
-int OpenSettingsFolder(Dos& dos, const std::string& name, DirHandle& dir) {
+DosError OpenSettingsFolder(Dos& dos, const std::string& name, DirHandle& dir) {
   if (dos.SettingsDir.empty() || name.empty() || name.find('/') != std::string::npos) {
     return kPathNotFound;
   }
@@ -428,8 +427,8 @@ int OpenSettingsFolder(Dos& dos, const std::string& name, DirHandle& dir) {
 }
 
 // The state of `name` in the settings folder now: 0 for a regular file or none at all.
-int SettingsEntry(Dos& dos, const DirHandle& dir, const std::string& name, EntryState& state) {
-  int err = SettingsKind(dos).StatEntry(dir, name, state);
+DosError SettingsEntry(Dos& dos, const DirHandle& dir, const std::string& name, EntryState& state) {
+  DosError err = SettingsKind(dos).StatEntry(dir, name, state);
   if (err == kOk && state.Exists && !state.Regular) err = kAccessDenied;
   return err;
 }
@@ -459,21 +458,21 @@ void WriteTeletype(Console& con, std::string_view text) {
   WriteText(con, text);
 }
 
-int CheckReadable(const TextChannel& ch) {
+DosError CheckReadable(const TextChannel& ch) {
   if (ch.Kind == ChannelKind::Closed) return kFileNotOpen;
   return ch.Mode == OpenMode::Read ? kOk : kFileNotOpenForInput;
 }
 
-int CheckWritable(const TextChannel& ch) {
+DosError CheckWritable(const TextChannel& ch) {
   if (ch.Kind == ChannelKind::Closed) return kFileNotOpen;
   return ch.Mode == OpenMode::Read ? kFileNotOpenForOutput : kOk;
 }
 
-int Refill(TextChannel& ch) {
+DosError Refill(TextChannel& ch) {
   ch.ReadBuffer.resize(kReadChunk);
   ssize_t n;
   do {
-    n = read(ch.Fd, ch.ReadBuffer.data(), kReadChunk);
+    n = read(ch.Fd.get(), ch.ReadBuffer.data(), kReadChunk);
   } while (n < 0 && errno == EINTR);
   ch.ReadPos = 0;
   if (n < 0) {
@@ -486,10 +485,10 @@ int Refill(TextChannel& ch) {
 }
 
 // The next character without taking it: 1Ah at the end of the file or at a 1Ah in it.
-int Peek(TextChannel& ch, char& c) {
+DosError Peek(TextChannel& ch, char& c) {
   c = kEndMark;
   if (!ch.AtEnd && ch.ReadPos >= ch.ReadBuffer.size()) {
-    if (int err = Refill(ch)) return err;
+    if (DosError err = Refill(ch)) return err;
   }
   if (ch.AtEnd) return kOk;
   c = ch.ReadBuffer[ch.ReadPos];
@@ -499,7 +498,7 @@ int Peek(TextChannel& ch, char& c) {
 
 void Reset(TextChannel& ch) {
   ch.Kind = ChannelKind::Closed;
-  ch.Fd = -1;
+  ch.Fd.reset();
   ch.Child = -1;
   ch.Created = false;
   ch.Con = nullptr;
@@ -512,17 +511,17 @@ void Reset(TextChannel& ch) {
 
 // Flushes and closes; a printer command is waited for only when `waitForCommand` is set, and
 // ended otherwise.
-int CloseChannel(TextChannel& ch, bool waitForCommand) {
-  int err = kOk;
+DosError CloseChannel(TextChannel& ch, bool waitForCommand) {
+  DosError err = kOk;
   if (ch.Kind == ChannelKind::DiskFile && !ch.WriteBuffer.empty()) err = FlushBuffer(ch);
   if (ch.Kind == ChannelKind::Pdf) err = FinishPdfJob(*ch.Pdf, ch.Fd, waitForCommand);
   bool delivered = ch.Kind == ChannelKind::Pdf && ch.Pdf->Delivered;
-  if (ch.Fd >= 0 && close(ch.Fd) != 0 && err == kOk && errno != EINTR) {
-    err = ErrorFromErrno(errno, ch.Mode != OpenMode::Read);
+  int closed = ch.Fd.Close();
+  if (closed != 0 && err == kOk && closed != EINTR) {
+    err = ErrorFromErrno(closed, ch.Mode != OpenMode::Read);
   }
-  ch.Fd = -1;
   if (ch.Child > 0) {
-    int ended = kOk;
+    DosError ended = kOk;
     if (waitForCommand) {
       ended = FinishCommand(ch.Child);
     } else {
@@ -539,7 +538,7 @@ int CloseChannel(TextChannel& ch, bool waitForCommand) {
 void HandOn(TextChannel& from, TextChannel& to) {
   to.Kind = from.Kind;
   to.Mode = from.Mode;
-  to.Fd = from.Fd;
+  to.Fd = std::move(from.Fd);
   to.Child = from.Child;
   to.Created = from.Created;
   to.Con = from.Con;
@@ -578,30 +577,31 @@ std::string DeviceOf(const std::string& name) {
   return IsDeviceBase(base) ? base : "";
 }
 
-int OpenText(Dos& dos, Console& con, TextChannel& ch, const std::string& name, OpenMode mode,
-             PrinterLanguage printer) {
-  if (ch.Kind != ChannelKind::Closed) CloseText(ch);
+DosError OpenText(Dos& dos, Console& con, TextChannel& ch, const std::string& name, OpenMode mode,
+                  PrinterLanguage printer) {
+  // A channel opened again lets its old binding go; only the new open's result is told.
+  if (ch.Kind != ChannelKind::Closed) (void)CloseText(ch);
   Reset(ch);
   ch.Mode = mode;
   std::string device = DeviceOf(name);
-  int err = device.empty()    ? OpenDiskFile(dos, ch, name)
-            : device == "CON" ? OpenConsole(ch, con)
-                              : OpenPort(dos, ch, device, printer);
+  DosError err = device.empty()    ? OpenDiskFile(dos, ch, name)
+                 : device == "CON" ? OpenConsole(ch, con)
+                                   : OpenPort(dos, ch, device, printer);
   if (err != kOk) Reset(ch);
   return err;
 }
 
-int ReadChar(TextChannel& ch, char& c) {
+DosError ReadChar(TextChannel& ch, char& c) {
   c = kEndMark;
-  int err = CheckReadable(ch);
+  DosError err = CheckReadable(ch);
   if (err == kOk) err = Peek(ch, c);
   if (err == kOk && !ch.AtEnd) ++ch.ReadPos;
   return err;
 }
 
-int ReadToCR(TextChannel& ch, std::string& text, size_t maxLen) {
+DosError ReadToCR(TextChannel& ch, std::string& text, size_t maxLen) {
   text.clear();
-  int err = CheckReadable(ch);
+  DosError err = CheckReadable(ch);
   char c;
   while (err == kOk && text.size() < maxLen) {
     err = Peek(ch, c);
@@ -612,8 +612,8 @@ int ReadToCR(TextChannel& ch, std::string& text, size_t maxLen) {
   return err;
 }
 
-int SkipLineEnd(TextChannel& ch) {
-  int err = CheckReadable(ch);
+DosError SkipLineEnd(TextChannel& ch) {
+  DosError err = CheckReadable(ch);
   char c = 0;
   while (err == kOk && c != '\r') {
     err = Peek(ch, c);
@@ -625,8 +625,8 @@ int SkipLineEnd(TextChannel& ch) {
   return err;
 }
 
-int WriteText(TextChannel& ch, std::string_view text) {
-  int err = CheckWritable(ch);
+DosError WriteText(TextChannel& ch, std::string_view text) {
+  DosError err = CheckWritable(ch);
   if (err != kOk) return err;
   size_t written = 0;
   switch (ch.Kind) {
@@ -640,46 +640,46 @@ int WriteText(TextChannel& ch, std::string_view text) {
       FeedPrinter(ch.Pdf->Printer, text);
       return kOk;
     default:
-      return WriteAll(ch.Fd, text, written, true);
+      return WriteAll(ch.Fd.get(), text, written, true);
   }
 }
 
-int WriteLineEnd(TextChannel& ch) {
+DosError WriteLineEnd(TextChannel& ch) {
   return WriteText(ch, "\r\n");
 }
 
-int FlushText(TextChannel& ch) {
-  int err = CheckWritable(ch);
+DosError FlushText(TextChannel& ch) {
+  DosError err = CheckWritable(ch);
   if (err == kOk && ch.Kind == ChannelKind::DiskFile) err = FlushBuffer(ch);
   return err;
 }
 
-int SyncText(TextChannel& ch) {
-  int err = FlushText(ch);
-  if (err == kOk && ch.Kind == ChannelKind::DiskFile && fsync(ch.Fd) != 0) {
+DosError SyncText(TextChannel& ch) {
+  DosError err = FlushText(ch);
+  if (err == kOk && ch.Kind == ChannelKind::DiskFile && fsync(ch.Fd.get()) != 0) {
     err = ErrorFromErrno(errno, true);
   }
   return err;
 }
 
-int CloseText(TextChannel& ch) {
+DosError CloseText(TextChannel& ch) {
   return CloseChannel(ch, true);
 }
 
 void EndText(TextChannel& ch) {
-  if (ch.Kind != ChannelKind::Closed) CloseChannel(ch, false);
+  if (ch.Kind != ChannelKind::Closed) (void)CloseChannel(ch, false);
 }
 
 // The state of a resolved entry now, from the directory that holds it.
-int EntryNow(Dos& dos, const Resolved& r, DirHandle& dir, EntryState& state) {
-  int err = OpenResolvedDir(dos, r, false, dir);
+DosError EntryNow(Dos& dos, const Resolved& r, DirHandle& dir, EntryState& state) {
+  DosError err = OpenResolvedDir(dos, r, false, dir);
   if (err == kOk) err = KindOf(dos, r.Drive).StatEntry(dir, r.Name, state);
   return err;
 }
 
-int RenameFile(Dos& dos, const std::string& from, const std::string& to) {
+DosError RenameFile(Dos& dos, const std::string& from, const std::string& to) {
   Resolved source, target;
-  int err = ResolvePath(dos, from, true, source);
+  DosError err = ResolvePath(dos, from, true, source);
   if (err == kOk) err = ResolvePath(dos, to, false, target);
   if (err != kOk) return err;
   // Only regular files are renamed or replaced, as only they are ever opened.
@@ -700,9 +700,9 @@ int RenameFile(Dos& dos, const std::string& from, const std::string& to) {
   return kOk;
 }
 
-int DeleteFile(Dos& dos, const std::string& name) {
+DosError DeleteFile(Dos& dos, const std::string& name) {
   Resolved r;
-  int err = ResolvePath(dos, name, true, r);
+  DosError err = ResolvePath(dos, name, true, r);
   if (err != kOk) return err;
   if (r.IsDirectory) return kAccessDenied;
   DirHandle dir;
@@ -713,28 +713,28 @@ int DeleteFile(Dos& dos, const std::string& name) {
   return kOk;
 }
 
-int OpenSettingsText(Dos& dos, TextChannel& ch, const std::string& name, OpenMode mode) {
-  if (ch.Kind != ChannelKind::Closed) CloseText(ch);
+DosError OpenSettingsText(Dos& dos, TextChannel& ch, const std::string& name, OpenMode mode) {
+  if (ch.Kind != ChannelKind::Closed) (void)CloseText(ch);
   Reset(ch);
   ch.Mode = mode;
   if (mode != OpenMode::Read && !dos.SettingsDir.empty() && !MakeFolders(dos.SettingsDir)) {
     return kPathNotFound;
   }
   DirHandle dir;
-  int fd = -1;
+  UniqueFd fd;
   bool created = false;
-  int err = OpenSettingsFolder(dos, name, dir);
+  DosError err = OpenSettingsFolder(dos, name, dir);
   if (err == kOk) err = OpenFileAt(SettingsKind(dos), dir, name, mode, fd, created);
   if (err != kOk) {
     Reset(ch);
     return err;
   }
   if (mode != OpenMode::Read) NoteHostFolderChange(dos, dos.SettingsDir);
-  BindDiskFile(ch, fd, created);
+  BindDiskFile(ch, std::move(fd), created);
   return kOk;
 }
 
-int ReplaceSettingsFile(Dos& dos, const std::string& from, const std::string& to) {
+DosError ReplaceSettingsFile(Dos& dos, const std::string& from, const std::string& to) {
   DirHandle dir;
   if (OpenSettingsFolder(dos, from, dir) != kOk || to.empty() ||
       to.find('/') != std::string::npos) {
@@ -746,15 +746,15 @@ int ReplaceSettingsFile(Dos& dos, const std::string& from, const std::string& to
   if (SettingsEntry(dos, dir, to, target) != kOk || (target.Entry.Attr & kAttrReadOnly) != 0) {
     return kAccessDenied;
   }
-  int err = SettingsKind(dos).Rename(dir, from, dir, to);
+  DosError err = SettingsKind(dos).Rename(dir, from, dir, to);
   if (err == kOk) NoteHostFolderChange(dos, dos.SettingsDir);
   return err;
 }
 
-int DeleteSettingsFile(Dos& dos, const std::string& name) {
+DosError DeleteSettingsFile(Dos& dos, const std::string& name) {
   DirHandle dir;
   EntryState state;
-  int err = OpenSettingsFolder(dos, name, dir);
+  DosError err = OpenSettingsFolder(dos, name, dir);
   if (err == kOk) err = SettingsEntry(dos, dir, name, state);
   if (err == kOk && !state.Exists) err = kFileNotFound;
   if (err == kOk) err = SettingsKind(dos).Delete(dir, name);

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/dos_errors.h"
+#include "base/unique_fd.h"
 #include "printer/printer_page.h"
 
 namespace dos {
@@ -25,7 +27,7 @@ enum class OpenMode { Read, Create, CreateNew, Append, AppendOrCreate };
 struct TextChannel {
   ChannelKind Kind = ChannelKind::Closed;
   OpenMode Mode = OpenMode::Read;
-  int Fd = -1;
+  UniqueFd Fd;
   pid_t Child = -1;             // the command behind a "|command" port, leader of its own group
   bool Created = false;         // the open made a new disk file
   Console* Con = nullptr;       // for the console device
@@ -61,33 +63,33 @@ std::string DeviceOf(const std::string& name);
 // (kAccessDenied); a port whose device is missing, refuses, or whose command cannot be started
 // is kDeviceWriteFault. A PDF port reads its bytes as `printer` does. Returns 0 or a DOS code;
 // on failure the channel stays Closed. An open channel is closed first.
-int OpenText(Dos& dos, Console& con, TextChannel& ch, const std::string& name, OpenMode mode,
-             PrinterLanguage printer = PrinterLanguage::PlainText);
+DosError OpenText(Dos& dos, Console& con, TextChannel& ch, const std::string& name, OpenMode mode,
+                  PrinterLanguage printer = PrinterLanguage::PlainText);
 
 // Reading: one character, 1Ah at the end of the input (a 1Ah in the file ends it too); the
 // rest of a line up to (not including) CR or 1Ah, at most `maxLen` characters (the rest stays
 // unread); skipping to after the next CR and one LF after it. kFileNotOpenForInput on a
 // channel opened for writing, kDiskReadError when the host read fails.
-int ReadChar(TextChannel& ch, char& c);
-int ReadToCR(TextChannel& ch, std::string& text, size_t maxLen);
-int SkipLineEnd(TextChannel& ch);
+DosError ReadChar(TextChannel& ch, char& c);
+DosError ReadToCR(TextChannel& ch, std::string& text, size_t maxLen);
+DosError SkipLineEnd(TextChannel& ch);
 
 // Passes held disk text on to the host (FlushText), and on to the disk itself (SyncText);
 // 0 or the write error. Device text is never held.
-int FlushText(TextChannel& ch);
-int SyncText(TextChannel& ch);
+DosError FlushText(TextChannel& ch);
+DosError SyncText(TextChannel& ch);
 
 // Writing: device and console text is passed on before the call returns; disk text is held
 // until the buffer is large or the file is closed. kFileNotOpenForOutput on a channel opened
 // for reading; a failed device write is kDeviceWriteFault, a full disk kDiskWriteError.
-int WriteText(TextChannel& ch, std::string_view text);
-int WriteLineEnd(TextChannel& ch);
+DosError WriteText(TextChannel& ch, std::string_view text);
+DosError WriteLineEnd(TextChannel& ch);
 
 // Flushes and closes (a PDF port writes its document first); a failed flush or a command that
 // failed (non-zero exit) is reported, kDeviceWriteFault for the command, also when a break or
 // termination, pending or coming, ends the wait for it or its document (the command is then
 // ended as by EndText, without a grace). Always leaves the channel Closed.
-int CloseText(TextChannel& ch);
+DosError CloseText(TextChannel& ch);
 
 // Flushes and closes without waiting (a PDF port still writes the pages printed so far): a
 // printer command still running gets SIGTERM with its whole process group and is reaped
@@ -97,17 +99,17 @@ void EndText(TextChannel& ch);
 
 // Renames file `from` to `to` on the same drive, replacing a writable regular file `to`. 0, a
 // code for a missing `from`, or kAccessDenied (no regular file, read-only, another drive).
-int RenameFile(Dos& dos, const std::string& from, const std::string& to);
+DosError RenameFile(Dos& dos, const std::string& from, const std::string& to);
 
 // Deletes the file `name`: 0, kFileNotFound, kPathNotFound, or kAccessDenied for a directory.
-int DeleteFile(Dos& dos, const std::string& name);
+DosError DeleteFile(Dos& dos, const std::string& name);
 
 // The settings folder's files (Dos::SettingsDir), named by a plain file name and reached by no
 // drive, so no drive mapping moves them. Opening is as for a disk file (only a regular file,
 // never through a link); Create first makes the folder and its parents. Replacing renames
 // `from` over `to` as RenameFile does. 0 or a DOS code; kPathNotFound without a folder.
-int OpenSettingsText(Dos& dos, TextChannel& ch, const std::string& name, OpenMode mode);
-int ReplaceSettingsFile(Dos& dos, const std::string& from, const std::string& to);
-int DeleteSettingsFile(Dos& dos, const std::string& name);
+DosError OpenSettingsText(Dos& dos, TextChannel& ch, const std::string& name, OpenMode mode);
+DosError ReplaceSettingsFile(Dos& dos, const std::string& from, const std::string& to);
+DosError DeleteSettingsFile(Dos& dos, const std::string& name);
 
 }  // namespace dos

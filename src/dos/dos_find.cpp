@@ -101,8 +101,8 @@ void SplitPattern(const std::string& pattern, std::string& dir, std::string& nam
 
 }  // namespace
 
-int FindFirst(Dos& dos, const std::string& pattern, uint8_t mask, DirSearch& search,
-              FileEntry& entry) {
+DosError FindFirst(Dos& dos, const std::string& pattern, uint8_t mask, DirSearch& search,
+                   FileEntry& entry) {
   search = DirSearch{};
   std::string dir, name;
   SplitPattern(pattern, dir, name);
@@ -111,7 +111,7 @@ int FindFirst(Dos& dos, const std::string& pattern, uint8_t mask, DirSearch& sea
   search.Template = Template(name);
   int drive = 0;
   bool list = mask != kAttrVolume;
-  int err = SearchTable(dos, dir, list, search.Table, search.AtRoot, drive);
+  DosError err = SearchTable(dos, dir, list, search.Table, search.AtRoot, drive);
   if (err != kOk) return err;
   // A directory that exists but may not be listed is a failed search, not an empty one.
   if (search.Table && !search.Table->Readable) return kAccessDenied;
@@ -119,7 +119,7 @@ int FindFirst(Dos& dos, const std::string& pattern, uint8_t mask, DirSearch& sea
   return FindNext(dos, search, entry);
 }
 
-int FindNext(Dos&, DirSearch& search, FileEntry& entry) {
+DosError FindNext(Dos&, DirSearch& search, FileEntry& entry) {
   if (search.LabelPending) {
     search.LabelPending = false;
     entry = FileEntry{};

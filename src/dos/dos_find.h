@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "base/dos_errors.h"
 #include "base/file_entry.h"
 
 namespace dos {
@@ -34,8 +35,8 @@ struct DirSearch {
 // the name or extension, as in DOS. Returns 0 with `entry` filled, kNoMoreFiles at the end,
 // kPathNotFound, kInvalidDrive or kDriveNotReady for a directory that cannot be searched, or
 // kAccessDenied for one that exists but may not be listed.
-int FindFirst(Dos& dos, const std::string& pattern, uint8_t mask, DirSearch& search,
-              FileEntry& entry);
-int FindNext(Dos& dos, DirSearch& search, FileEntry& entry);
+DosError FindFirst(Dos& dos, const std::string& pattern, uint8_t mask, DirSearch& search,
+                   FileEntry& entry);
+DosError FindNext(Dos& dos, DirSearch& search, FileEntry& entry);
 
 }  // namespace dos

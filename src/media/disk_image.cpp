@@ -3,7 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+#include <utility>
 
 #include "base/dos_errors.h"
 #include "base/short_names.h"
@@ -16,11 +16,11 @@ namespace {
 constexpr size_t kCachedEntryLimit = 65536;
 
 bool OpenVolume(DiskImage& image, int64_t size) {
-  if ((image.Fat = OpenFatVolume(image.Fd, size, false))) {
+  if ((image.Fat = OpenFatVolume(image.Fd.get(), size, false))) {
     image.Kind = FatKind(*image.Fat);
-  } else if ((image.Iso = OpenIsoVolume(image.Fd, size))) {
+  } else if ((image.Iso = OpenIsoVolume(image.Fd.get(), size))) {
     image.Kind = ImageKind::Iso9660;
-  } else if ((image.Fat = OpenFatVolume(image.Fd, size, true))) {
+  } else if ((image.Fat = OpenFatVolume(image.Fd.get(), size, true))) {
     image.Kind = FatKind(*image.Fat);
   }
   return image.Fat || image.Iso;
@@ -39,8 +39,7 @@ const ImageItem* FindSubdir(const ImageDir& dir, const std::string& component) {
 DiskImage::~DiskImage() {
   Dirs.clear();
   Fat.reset();
-  Iso.reset();
-  if (Fd >= 0) close(Fd);
+  Iso.reset();  // the descriptor they read through closes after them
 }
 
 ImageItem ImageRoot(const DiskImage& image) {
@@ -65,21 +64,24 @@ std::shared_ptr<const ImageDir> ImageDirOf(DiskImage& image, const ImageItem& di
   return listed;
 }
 
-std::unique_ptr<DiskImage> OpenDiskImage(int fd) {
+std::unique_ptr<DiskImage> OpenDiskImage(UniqueFd fd) {
   auto image = std::make_unique<DiskImage>();
-  image->Fd = fd;
+  image->Fd = std::move(fd);
   struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  if (!image->Fd.IsOpen() || fstat(image->Fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return nullptr;
+  }
   if (!OpenVolume(*image, st.st_size)) return nullptr;
   return image;
 }
 
 std::unique_ptr<DiskImage> OpenDiskImageFile(const std::string& hostPath) {
-  return OpenDiskImage(open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  return OpenDiskImage(
+      UniqueFd(open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)));
 }
 
-int ListImageDir(DiskImage& image, const std::string& dosPath,
-                 std::shared_ptr<const ImageDir>& out) {
+DosError ListImageDir(DiskImage& image, const std::string& dosPath,
+                      std::shared_ptr<const ImageDir>& out) {
   ImageItem at = ImageRoot(image);
   std::shared_ptr<const ImageDir> dir = ImageDirOf(image, at);
   size_t start = 0;

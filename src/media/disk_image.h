@@ -8,6 +8,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/dos_errors.h"
+#include "base/unique_fd.h"
 #include "media/image_dir.h"
 #include "media/image_fat.h"
 #include "media/image_iso.h"
@@ -17,7 +19,7 @@ namespace dos {
 // An open image and the directories read from it so far. It owns its descriptor.
 struct DiskImage {
   ImageKind Kind = ImageKind::Fat12;
-  int Fd = -1;
+  UniqueFd Fd;
   FatVolumePtr Fat;                                                    // set for the FAT kinds
   IsoVolumePtr Iso;                                                    // set for ISO 9660
   std::unordered_map<uint64_t, std::shared_ptr<const ImageDir>> Dirs;  // by ImageItem::Start
@@ -33,7 +35,7 @@ struct DiskImage {
 // its start, else ISO 9660, else FAT in the first FAT partition of an MBR partition table.
 // Null (with `fd` closed) when the image holds none of them or cannot be read: a drive with no
 // disk in it.
-std::unique_ptr<DiskImage> OpenDiskImage(int fd);
+std::unique_ptr<DiskImage> OpenDiskImage(UniqueFd fd);
 
 // Opens the image file at `hostPath` read-only; null as OpenDiskImage, or when it is missing
 // or no regular file.
@@ -49,8 +51,8 @@ std::shared_ptr<const ImageDir> ImageDirOf(DiskImage& image, const ImageItem& di
 // The directory at `dosPath`: 8.3 names below the root joined by "\" ("" for the root), in
 // any case. Returns 0 with `out` set (Readable false when its records cannot be read), or
 // kPathNotFound when a component is missing, no directory or inside an unreadable directory.
-int ListImageDir(DiskImage& image, const std::string& dosPath,
-                 std::shared_ptr<const ImageDir>& out);
+DosError ListImageDir(DiskImage& image, const std::string& dosPath,
+                      std::shared_ptr<const ImageDir>& out);
 
 // The volume label, upper case, at most 11 characters; "" when the disk has none. FAT: the
 // root's volume-label entry, else the boot sector's label unless it is "NO NAME". ISO 9660:

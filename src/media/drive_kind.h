@@ -20,9 +20,10 @@
 //
 // Threads: Check may reopen the medium and is called while no other operation of the drive
 // runs (once per run, before a walk starts). OpenDir and the operations on handles
-// (OpenSubdir, ListDir, ListNames, ExamineItems, DirSelf, StatEntry) may then be called from
-// several threads at once, each on its own handles (ExamineItems on ranges of one table), as
-// the workers reading directories ahead do; a kind must allow that.
+// (OpenSubdir, ListDir, DirSelf, StatEntry, and a ParallelListing's ListNames and
+// ExamineItems) may then be called from several threads at once, each on its own handles
+// (ExamineItems on ranges of one table), as the workers reading directories ahead do; a kind
+// must allow that.
 //
 // Results are DOS codes (dos_errors.h): 0 for success. What each operation returns besides is
 // said at the operation. Every operation may be called on a drive whose medium has gone (an
@@ -34,8 +35,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "base/dos_errors.h"
 #include "base/file_entry.h"
+#include "base/unique_fd.h"
 
 namespace dos {
 
@@ -48,23 +52,23 @@ struct DirTable;
 class DirHandle {
  public:
   DirHandle() = default;
-  explicit DirHandle(int fd, uint64_t node = 0) : fd_(fd), node_(node) {}
+  explicit DirHandle(UniqueFd fd, uint64_t node = 0) : fd_(std::move(fd)), node_(node) {}
   DirHandle(DirHandle&& other) noexcept;
   DirHandle& operator=(DirHandle&& other) noexcept;
   DirHandle(const DirHandle&) = delete;
   DirHandle& operator=(const DirHandle&) = delete;
-  ~DirHandle();
+  ~DirHandle() = default;
 
   // True once a kind has opened the directory.
-  bool IsOpen() const { return fd_ >= 0 || node_ != 0; }
+  bool IsOpen() const { return fd_.IsOpen() || node_ != 0; }
   // The host descriptor, -1 for none; the kind's own directory number, 0 for none.
-  int Fd() const { return fd_; }
+  int Fd() const { return fd_.get(); }
   uint64_t Node() const { return node_; }
   // Releases what the handle holds; it is closed afterwards.
   void Close();
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
   uint64_t node_ = 0;
 };
 
@@ -82,6 +86,33 @@ struct EntryState {
   FileEntry Entry;       // DOS attributes, time and size (Entry.Name is left empty)
 };
 
+// ListDir in parts, so that several threads can share a large directory: a capability of a
+// medium that examines its entries one at a time (a host directory), reached through
+// DriveKind::AsParallel. ListNames fills `table.Items` with the entries' medium names in the
+// medium's order and whatever of their DOS form the listing itself tells, calling `admit` with
+// the number of names of each batch it reads and `stable`, the number of leading items that the
+// listing leaves where they are and untouched until its next call of `admit` (for good, at the
+// last call), so that their ranges may be examined while it goes on; when `admit` says no it
+// stops with `admitted` false and no items (and returns 0). A listing that fails is not
+// Readable and leaves what it had read, for the caller to drop once no range of it is being
+// examined. ExamineItems then completes items [first, last); calls for different ranges of one
+// table may run at once on different threads (and beside the listing, within `stable`), a long
+// range without sharing the handle's descriptor. A host drive leaves the sub-directories
+// unexamined, in ListDir too, when the table asks for no SubdirDetails. An entry gone since it
+// was listed is marked Gone, for the caller to drop. Neither assigns 8.3 names, and
+// ExamineItems leaves HostName and Entry.Name alone, so that AssignShortNames may name the
+// table while its ranges are examined. ListNames returns as ListDir; ExamineItems returns the
+// number of entries it marked Gone.
+class ParallelListing {
+ public:
+  virtual ~ParallelListing() = default;
+
+  virtual DosError ListNames(const DirHandle& dir, DirTable& table,
+                             const std::function<bool(size_t count, size_t stable)>& admit,
+                             bool& admitted) = 0;
+  virtual size_t ExamineItems(const DirHandle& dir, DirTable& table, size_t first, size_t last) = 0;
+};
+
 class DriveKind {
  public:
   virtual ~DriveKind() = default;
@@ -93,7 +124,7 @@ class DriveKind {
   // unmounted or removed, an image that cannot be read; see image_drive.h for one damaged
   // while in the drive). Cheap enough to call once per service call, and a walk calls it once
   // per run. A kind may reopen its medium here.
-  virtual int Check() = 0;
+  virtual DosError Check() = 0;
 
   // False for read-only kinds (images): OpenFile for writing, Rename and Delete then fail
   // with kWriteProtected.
@@ -103,12 +134,12 @@ class DriveKind {
   // itself. Never through a link. 0; kPathNotFound when something on the way is missing, no
   // directory, or a link; kDriveNotReady when the medium has gone. A directory that exists
   // but may not be read is opened all the same: ListDir then says so.
-  virtual int OpenDir(const std::string& relPath, DirHandle& out) = 0;
+  virtual DosError OpenDir(const std::string& relPath, DirHandle& out) = 0;
 
   // Opens the sub-directory `name` of the open directory `dir`, one medium name, as the walk
   // does for every directory it lists. The same results as OpenDir; a sub-directory that has
   // turned into a link since it was listed is kPathNotFound, never followed.
-  virtual int OpenSubdir(const DirHandle& dir, const std::string& name, DirHandle& out) = 0;
+  virtual DosError OpenSubdir(const DirHandle& dir, const std::string& name, DirHandle& out) = 0;
 
   // Lists the open directory into `table.Items` (emptied first; its storage may be reused
   // from the last call), in the medium's own order, every entry but "." and "..": its medium
@@ -117,29 +148,11 @@ class DriveKind {
   // path resolution looks names up in. AssignShortNames does both for a medium without names
   // of its own. table.Readable false (and no items) when the directory may not be read. Fills
   // nothing else. Returns 0, or kDriveNotReady when the medium has gone.
-  virtual int ListDir(const DirHandle& dir, DirTable& table) = 0;
+  virtual DosError ListDir(const DirHandle& dir, DirTable& table) = 0;
 
-  // ListDir in parts, so that several threads can share a large directory. ListNames fills
-  // `table.Items` with the entries' medium names in the medium's order and whatever of their
-  // DOS form the listing itself tells, calling `admit` with the number of names of each batch
-  // it reads and `stable`, the number of leading items that the listing leaves where they are
-  // and untouched until its next call of `admit` (for good, at the last call), so that their
-  // ranges may be examined while it goes on; when `admit` says no it stops with `admitted`
-  // false and no items (and returns 0). A listing that fails is not Readable and leaves what
-  // it had read, for the caller to drop once no range of it is being examined.
-  // ExamineItems then completes items [first, last); calls for different ranges of one table
-  // may run at once on different threads (and beside the listing, within `stable`), a long
-  // range without sharing the handle's descriptor. A host drive leaves the sub-directories
-  // unexamined, in ListDir too, when the table asks for no SubdirDetails. An entry gone since it
-  // was listed is marked Gone, for the caller to drop. Neither assigns 8.3 names, and ExamineItems
-  // leaves HostName and Entry.Name alone, so that AssignShortNames may name the table while its
-  // ranges are examined. ListNames returns as ListDir; ExamineItems returns the number of
-  // entries it marked Gone. A kind with nothing to share lists whole in ListNames, as these
-  // defaults do.
-  virtual int ListNames(const DirHandle& dir, DirTable& table,
-                        const std::function<bool(size_t count, size_t stable)>& admit,
-                        bool& admitted);
-  virtual size_t ExamineItems(const DirHandle& dir, DirTable& table, size_t first, size_t last);
+  // Listing in parts (ParallelListing below), or null for a medium that lists each directory
+  // whole: one with nothing to share between threads (an image read through one lock).
+  virtual ParallelListing* AsParallel() { return nullptr; }
 
   // Where the medium keeps the records of the open directory `dir`, so that a walk can list
   // each directory once: two directories have one place exactly when they list the same
@@ -153,29 +166,29 @@ class DriveKind {
   virtual bool NamesItsEntries() const { return false; }
 
   // The DOS form of the open directory itself (for "." and ".." of a search).
-  virtual int DirSelf(const DirHandle& dir, FileEntry& self) = 0;
+  virtual DosError DirSelf(const DirHandle& dir, FileEntry& self) = 0;
 
   // The state of entry `name` of `dir` now, without following a link. 0 with Exists false for
   // a name that is not there.
-  virtual int StatEntry(const DirHandle& dir, const std::string& name, EntryState& state) = 0;
+  virtual DosError StatEntry(const DirHandle& dir, const std::string& name, EntryState& state) = 0;
 
-  // Opens the regular file `name` of `dir` and hands back a host descriptor that the caller
-  // owns and closes (an image kind may hand back a descriptor of a copy in memory). With
+  // Opens the regular file `name` of `dir` and hands its host descriptor to `fd`, none on
+  // failure (an image kind may hand back a descriptor of a copy in memory). With
   // `create` a missing file is made (and an existing one opened as it is); `createdNew` tells
   // which. Never opens a link, pipe, socket or device: kAccessDenied. A read-only file is
   // kAccessDenied for writing. kFileNotFound for a missing file without `create`.
-  virtual int OpenFile(const DirHandle& dir, const std::string& name, FileAccess access,
-                       bool create, int& fd, bool& createdNew) = 0;
+  virtual DosError OpenFile(const DirHandle& dir, const std::string& name, FileAccess access,
+                            bool create, UniqueFd& fd, bool& createdNew) = 0;
 
   // Renames `from` in `fromDir` to `to` in `toDir`, replacing an existing `to`.
-  virtual int Rename(const DirHandle& fromDir, const std::string& from, const DirHandle& toDir,
-                     const std::string& to) = 0;
+  virtual DosError Rename(const DirHandle& fromDir, const std::string& from, const DirHandle& toDir,
+                          const std::string& to) = 0;
 
   // Deletes the file `name` of `dir`.
-  virtual int Delete(const DirHandle& dir, const std::string& name) = 0;
+  virtual DosError Delete(const DirHandle& dir, const std::string& name) = 0;
 
   // Free bytes (available to the user) and total bytes of the medium.
-  virtual int DiskSpace(int64_t& freeBytes, int64_t& totalBytes) = 0;
+  virtual DosError DiskSpace(int64_t& freeBytes, int64_t& totalBytes) = 0;
 
   // The medium's own volume label as host text (UTF-8), "" for none; the DOS form is made by
   // the caller. A configured label= takes precedence and is never asked for here.
@@ -188,5 +201,12 @@ class DriveKind {
   // that holds a series of disks has the next one in it from now on; others stay as they are.
   virtual void ChangeDisk() {}
 };
+
+// ParallelListing::ListNames where `kind` offers it; else the whole directory through ListDir,
+// admitted at once with nothing stable until it is all there, so that a reader in parts reads
+// every medium alike.
+DosError ListNamesInParts(DriveKind& kind, const DirHandle& dir, DirTable& table,
+                          const std::function<bool(size_t count, size_t stable)>& admit,
+                          bool& admitted);
 
 }  // namespace dos

@@ -39,10 +39,8 @@ bool ProbeOpenat2() {
   std::memset(&how, 0, sizeof how);
   how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-  long fd = syscall(SYS_openat2, AT_FDCWD, ".", &how, sizeof how);
-  if (fd < 0) return false;
-  close(static_cast<int>(fd));
-  return true;
+  UniqueFd fd(static_cast<int>(syscall(SYS_openat2, AT_FDCWD, ".", &how, sizeof how)));
+  return fd.IsOpen();
 }
 
 BeneathMethod& Method() {
@@ -89,25 +87,16 @@ int OpenOne(int dirFd, const char* name, int flags, mode_t mode) {
 }
 
 // Every directory on the way is opened on its own, so a link among them is met as a link.
-int OpenPerComponent(int dirFd, const std::string& relPath, int flags, mode_t mode) {
-  int at = dirFd;
+UniqueFd OpenPerComponent(int dirFd, const std::string& relPath, int flags, mode_t mode) {
+  UniqueFd way;  // the directory reached so far, once it is not `dirFd`
   size_t start = 0;
   for (size_t slash; (slash = relPath.find('/', start)) != std::string::npos; start = slash + 1) {
     std::string part = relPath.substr(start, slash - start);
-    int next = OpenOne(at, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
-    int err = errno;
-    if (at != dirFd) close(at);
-    if (next < 0) {
-      errno = err;
-      return -1;
-    }
-    at = next;
+    int at = way.IsOpen() ? way.get() : dirFd;
+    way.reset(OpenOne(at, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+    if (!way.IsOpen()) return UniqueFd();
   }
-  int fd = OpenOne(at, relPath.c_str() + start, flags, mode);
-  int err = errno;
-  if (at != dirFd) close(at);
-  errno = err;
-  return fd;
+  return UniqueFd(OpenOne(way.IsOpen() ? way.get() : dirFd, relPath.c_str() + start, flags, mode));
 }
 
 FileEntry EntryFromType(unsigned char type, const char* name) {
@@ -221,11 +210,11 @@ std::vector<char>& DirentBuffer() {
 }
 
 // A directory that exists but may not be read is an empty one that cannot be searched.
-int UnreadableTable(const std::string& hostDir, bool followRoot, DirTable& t) {
-  int fd = open(hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (followRoot ? 0 : O_NOFOLLOW));
+DosError UnreadableTable(const std::string& hostDir, bool followRoot, DirTable& t) {
+  UniqueFd fd(
+      open(hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (followRoot ? 0 : O_NOFOLLOW)));
   struct stat st;
-  bool isDir = fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-  if (fd >= 0) close(fd);
+  bool isDir = fd.IsOpen() && fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode);
   if (!isDir) return kPathNotFound;
   t.Self = HostEntry(st, "");
   t.Readable = false;
@@ -246,17 +235,17 @@ HostCallCounts& HostCalls() {
   return gCalls;
 }
 
-int OpenBeneath(int dirFd, std::string_view relPath, int flags, mode_t mode) {
+UniqueFd OpenBeneath(int dirFd, std::string_view relPath, int flags, mode_t mode) {
   if (!StaysBeneath(relPath)) {
     errno = EXDEV;
-    return -1;
+    return UniqueFd();
   }
   std::string path(relPath);
   flags |= O_CLOEXEC | O_NOFOLLOW;
   if (Method() == BeneathMethod::Openat2) {
-    int fd = Openat2(dirFd, path, flags, mode);
+    UniqueFd fd(Openat2(dirFd, path, flags, mode));
     // The kernel takes no path of PATH_MAX bytes or more, but a walk reaches such depths.
-    if (fd >= 0 || errno != ENAMETOOLONG) return fd;
+    if (fd.IsOpen() || errno != ENAMETOOLONG) return fd;
   }
   return OpenPerComponent(dirFd, path, flags, mode);
 }
@@ -311,20 +300,21 @@ size_t ExamineHostItems(int dirFd, std::vector<DirItem>& items, size_t first, si
   return gone;
 }
 
-int BuildDirTable(const std::string& hostDir, bool followRoot, std::shared_ptr<DirTable>& out) {
+DosError BuildDirTable(const std::string& hostDir, bool followRoot,
+                       std::shared_ptr<DirTable>& out) {
   auto t = std::make_shared<DirTable>();
   t->HostDir = hostDir;
   int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followRoot ? 0 : O_NOFOLLOW);
-  int fd = open(hostDir.c_str(), flags);
+  UniqueFd fd(open(hostDir.c_str(), flags));
   struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0) {
+  if (!fd.IsOpen() || fstat(fd.get(), &st) != 0) {
     int err = errno;
-    if (fd >= 0) close(fd);
+    fd.reset();
     if (err != EACCES || UnreadableTable(hostDir, followRoot, *t) != kOk) return kPathNotFound;
   } else {
     t->Self = HostEntry(st, "");
-    if (ReadHostDir(fd, t->Items) != 0) t->Readable = false;
-    close(fd);
+    if (ReadHostDir(fd.get(), t->Items) != 0) t->Readable = false;
+    fd.reset();
   }
   AssignShortNames(*t);
   out = t;

@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/dos_errors.h"
 #include "base/short_names.h"
+#include "base/unique_fd.h"
 
 namespace dos {
 
@@ -31,8 +33,8 @@ void UseBeneathMethod(BeneathMethod method);
 // common case), "." for `dirFd` itself. `flags` are open(2) flags; O_CLOEXEC and O_NOFOLLOW are
 // always added. A link anywhere on the way or at the end fails with ELOOP (or ENOTDIR); an
 // empty part, "..", or a leading "/" fails with EXDEV before anything is opened.
-// Returns the new descriptor, or -1 with errno set.
-int OpenBeneath(int dirFd, std::string_view relPath, int flags, mode_t mode = 0);
+// Returns the new descriptor, or none with errno set.
+UniqueFd OpenBeneath(int dirFd, std::string_view relPath, int flags, mode_t mode = 0);
 
 // Reads the open directory `dirFd` (opened for reading) into `items`: every entry but "." and
 // "..", in the host's order, each from one fstatat that never follows a link (an entry gone
@@ -60,7 +62,7 @@ size_t ExamineHostItems(int dirFd, std::vector<DirItem>& items, size_t first, si
 // program's folder is: one open of the path (a link followed only with `followRoot`), then as
 // ReadHostDir, with 8.3 names assigned. 0, or kPathNotFound when it is missing or no
 // directory; an unreadable directory gives 0 and a table with Readable false and no items.
-int BuildDirTable(const std::string& hostDir, bool followRoot, std::shared_ptr<DirTable>& out);
+DosError BuildDirTable(const std::string& hostDir, bool followRoot, std::shared_ptr<DirTable>& out);
 
 // The system calls this thread has made through this unit, so tests can count the cost of a
 // walk per directory instead of timing it.

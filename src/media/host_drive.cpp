@@ -14,6 +14,7 @@
 #include "base/host_threads.h"
 #include "base/host_time.h"
 #include "base/short_names.h"
+#include "base/unique_fd.h"
 #include "media/host_dir.h"
 
 namespace dos {
@@ -74,11 +75,11 @@ int64_t Bytes(uint64_t blocks, uint64_t blockSize) {
 }
 
 // A directory that may not be read is still opened, for its descriptor alone.
-int OpenDirBeneath(int at, const std::string& relPath, DirHandle& out) {
-  int fd = OpenBeneath(at, relPath, kDirFlags);
-  if (fd < 0 && errno == EACCES) fd = OpenBeneath(at, relPath, kDirPathFlags);
-  if (fd < 0) return errno == EACCES ? kAccessDenied : kPathNotFound;
-  out = DirHandle(fd);
+DosError OpenDirBeneath(int at, const std::string& relPath, DirHandle& out) {
+  UniqueFd fd = OpenBeneath(at, relPath, kDirFlags);
+  if (!fd.IsOpen() && errno == EACCES) fd = OpenBeneath(at, relPath, kDirPathFlags);
+  if (!fd.IsOpen()) return errno == EACCES ? kAccessDenied : kPathNotFound;
+  out = DirHandle(std::move(fd));
   return kOk;
 }
 
@@ -90,7 +91,7 @@ int OpenFlags(FileAccess access, bool create) {
 }
 
 // Only a regular file is opened, and one that is read-only is not written, as on DOS.
-int CheckOpened(int fd, bool existed, FileAccess access) {
+DosError CheckOpened(int fd, bool existed, FileAccess access) {
   struct stat st;
   bool writing = access != FileAccess::Read;
   if (fstat(fd, &st) != 0) return ErrorFromErrno(errno, writing);
@@ -99,33 +100,31 @@ int CheckOpened(int fd, bool existed, FileAccess access) {
   return kOk;
 }
 
-int OpenFileError(int err, bool writing) {
+DosError OpenFileError(int err, bool writing) {
   // A symbolic link is never followed, and a pipe without a reader is no file either.
   if (err == ELOOP || err == ENXIO || err == EXDEV) return kAccessDenied;
   return ErrorFromErrno(err, writing);
 }
 
-class HostDrive : public DriveKind {
+class HostDrive : public DriveKind, public ParallelListing {
  public:
   explicit HostDrive(std::string root) : root_(std::move(root)) {}
-  ~HostDrive() override { CloseRoot(); }
   HostDrive(const HostDrive&) = delete;
   HostDrive& operator=(const HostDrive&) = delete;
 
   const std::string& Source() const override { return root_; }
   bool Writable() const override { return true; }
 
-  int Check() override {
+  DosError Check() override {
     struct stat st;
     if (stat(root_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      CloseRoot();
+      rootFd_.reset();
       return kDriveNotReady;
     }
-    if (rootFd_ >= 0 && st.st_dev == dev_ && st.st_ino == ino_) return kOk;
-    CloseRoot();
-    rootFd_ = open(root_.c_str(), kDirPathFlags | O_CLOEXEC);
-    if (rootFd_ < 0 || fstat(rootFd_, &st) != 0) {
-      CloseRoot();
+    if (rootFd_.IsOpen() && st.st_dev == dev_ && st.st_ino == ino_) return kOk;
+    rootFd_.reset(open(root_.c_str(), kDirPathFlags | O_CLOEXEC));
+    if (!rootFd_.IsOpen() || fstat(rootFd_.get(), &st) != 0) {
+      rootFd_.reset();
       return kDriveNotReady;
     }
     dev_ = st.st_dev;
@@ -133,17 +132,17 @@ class HostDrive : public DriveKind {
     return kOk;
   }
 
-  int OpenDir(const std::string& relPath, DirHandle& out) override {
-    if (rootFd_ < 0) return kDriveNotReady;
-    return OpenDirBeneath(rootFd_, relPath.empty() ? "." : relPath, out);
+  DosError OpenDir(const std::string& relPath, DirHandle& out) override {
+    if (!rootFd_.IsOpen()) return kDriveNotReady;
+    return OpenDirBeneath(rootFd_.get(), relPath.empty() ? "." : relPath, out);
   }
 
-  int OpenSubdir(const DirHandle& dir, const std::string& name, DirHandle& out) override {
+  DosError OpenSubdir(const DirHandle& dir, const std::string& name, DirHandle& out) override {
     if (name.empty() || name.find('/') != std::string::npos) return kPathNotFound;
     return OpenDirBeneath(dir.Fd(), name, out);
   }
 
-  int ListDir(const DirHandle& dir, DirTable& table) override {
+  DosError ListDir(const DirHandle& dir, DirTable& table) override {
     table.Items.clear();
     table.Readable = ReadHostDir(dir.Fd(), table.Items, table.SubdirDetails) == 0;
     if (!table.Readable) table.Items.clear();
@@ -151,9 +150,11 @@ class HostDrive : public DriveKind {
     return kOk;
   }
 
-  int ListNames(const DirHandle& dir, DirTable& table,
-                const std::function<bool(size_t count, size_t stable)>& admit,
-                bool& admitted) override {
+  ParallelListing* AsParallel() override { return this; }
+
+  DosError ListNames(const DirHandle& dir, DirTable& table,
+                     const std::function<bool(size_t count, size_t stable)>& admit,
+                     bool& admitted) override {
     table.Items.clear();
     table.Readable = ReadHostNames(dir.Fd(), table.Items, admit, admitted) == 0;
     if (!admitted) table.Items.clear();
@@ -169,21 +170,19 @@ class HostDrive : public DriveKind {
     if (longRange && EnterThreadDir(dir.Fd())) {
       return ExamineHostItems(AT_FDCWD, table.Items, first, last, table.SubdirDetails);
     }
-    int fd = longRange ? OpenBeneath(dir.Fd(), ".", kDirPathFlags) : -1;
-    size_t gone =
-        ExamineHostItems(fd >= 0 ? fd : dir.Fd(), table.Items, first, last, table.SubdirDetails);
-    if (fd >= 0) close(fd);
-    return gone;
+    UniqueFd own = longRange ? OpenBeneath(dir.Fd(), ".", kDirPathFlags) : UniqueFd();
+    return ExamineHostItems(own.IsOpen() ? own.get() : dir.Fd(), table.Items, first, last,
+                            table.SubdirDetails);
   }
 
-  int DirSelf(const DirHandle& dir, FileEntry& self) override {
+  DosError DirSelf(const DirHandle& dir, FileEntry& self) override {
     struct stat st;
     if (fstat(dir.Fd(), &st) != 0) return ErrorFromErrno(errno, false);
     self = HostEntry(st, "");
     return kOk;
   }
 
-  int StatEntry(const DirHandle& dir, const std::string& name, EntryState& state) override {
+  DosError StatEntry(const DirHandle& dir, const std::string& name, EntryState& state) override {
     state = EntryState{};
     struct stat st;
     if (fstatat(dir.Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -195,8 +194,8 @@ class HostDrive : public DriveKind {
     return kOk;
   }
 
-  int OpenFile(const DirHandle& dir, const std::string& name, FileAccess access, bool create,
-               int& fd, bool& createdNew) override {
+  DosError OpenFile(const DirHandle& dir, const std::string& name, FileAccess access, bool create,
+                    UniqueFd& fd, bool& createdNew) override {
     bool writing = access != FileAccess::Read;
     // Pipes, sockets, devices and links are listed but never opened.
     struct stat st;
@@ -204,57 +203,54 @@ class HostDrive : public DriveKind {
       return kAccessDenied;
     }
     // A file made here is new; one that appeared since the caller looked is opened as it is.
-    fd = create ? OpenBeneath(dir.Fd(), name, OpenFlags(access, true) | O_EXCL, 0666) : -1;
-    createdNew = fd >= 0;
-    if (fd < 0 && (!create || errno == EEXIST)) {
+    fd = create ? OpenBeneath(dir.Fd(), name, OpenFlags(access, true) | O_EXCL, 0666) : UniqueFd();
+    createdNew = fd.IsOpen();
+    if (!fd.IsOpen() && (!create || errno == EEXIST)) {
       fd = OpenBeneath(dir.Fd(), name, OpenFlags(access, false));
     }
-    if (fd < 0) return errno == ENOENT && !create ? kFileNotFound : OpenFileError(errno, writing);
-    int err = CheckOpened(fd, !createdNew, access);
-    if (err == kOk) return kOk;
-    close(fd);
-    fd = -1;
+    if (!fd.IsOpen()) {
+      return errno == ENOENT && !create ? kFileNotFound : OpenFileError(errno, writing);
+    }
+    DosError err = CheckOpened(fd.get(), !createdNew, access);
+    if (err != kOk) fd.reset();
     return err;
   }
 
-  int Rename(const DirHandle& fromDir, const std::string& from, const DirHandle& toDir,
-             const std::string& to) override {
+  DosError Rename(const DirHandle& fromDir, const std::string& from, const DirHandle& toDir,
+                  const std::string& to) override {
     if (renameat(fromDir.Fd(), from.c_str(), toDir.Fd(), to.c_str()) != 0) {
       return ErrorFromErrno(errno, true);
     }
     return kOk;
   }
 
-  int Delete(const DirHandle& dir, const std::string& name) override {
+  DosError Delete(const DirHandle& dir, const std::string& name) override {
     if (unlinkat(dir.Fd(), name.c_str(), 0) != 0) return ErrorFromErrno(errno, true);
     return kOk;
   }
 
-  int DiskSpace(int64_t& freeBytes, int64_t& totalBytes) override {
+  DosError DiskSpace(int64_t& freeBytes, int64_t& totalBytes) override {
     struct statvfs fs;
-    if (rootFd_ < 0 || fstatvfs(rootFd_, &fs) != 0) return kDriveNotReady;
+    if (!rootFd_.IsOpen() || fstatvfs(rootFd_.get(), &fs) != 0) return kDriveNotReady;
     uint64_t unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
     freeBytes = Bytes(fs.f_bavail, unit);
     totalBytes = Bytes(fs.f_blocks, unit);
     return kOk;
   }
 
-  std::string Label() override { return rootFd_ < 0 ? "" : HostFilesystemLabel(rootFd_); }
+  std::string Label() override {
+    return rootFd_.IsOpen() ? HostFilesystemLabel(rootFd_.get()) : "";
+  }
 
   uint32_t LabelTime() override {
     struct stat st;
-    if (rootFd_ < 0 || fstat(rootFd_, &st) != 0) return 0;
+    if (!rootFd_.IsOpen() || fstat(rootFd_.get(), &st) != 0) return 0;
     return PackHostTime(st.st_mtime);
   }
 
  private:
-  void CloseRoot() {
-    if (rootFd_ >= 0) close(rootFd_);
-    rootFd_ = -1;
-  }
-
   std::string root_;
-  int rootFd_ = -1;
+  UniqueFd rootFd_;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
 };

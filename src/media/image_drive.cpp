@@ -52,7 +52,7 @@ class ImageDrive : public DriveKind {
   const std::string& Source() const override { return source_; }
   bool Writable() const override { return false; }
 
-  int Check() override {
+  DosError Check() override {
     std::lock_guard<std::mutex> hold(lock_);
     struct stat st;
     if (position_ >= images_.size() || stat(images_[position_].c_str(), &st) != 0 ||
@@ -70,7 +70,7 @@ class ImageDrive : public DriveKind {
     return HasDisk() ? kOk : kDriveNotReady;
   }
 
-  int OpenDir(const std::string& relPath, DirHandle& out) override {
+  DosError OpenDir(const std::string& relPath, DirHandle& out) override {
     std::lock_guard<std::mutex> hold(lock_);
     if (!image_) return kDriveNotReady;
     ImageItem at = ImageRoot(*image_);
@@ -87,7 +87,7 @@ class ImageDrive : public DriveKind {
     return kOk;
   }
 
-  int OpenSubdir(const DirHandle& dir, const std::string& name, DirHandle& out) override {
+  DosError OpenSubdir(const DirHandle& dir, const std::string& name, DirHandle& out) override {
     std::lock_guard<std::mutex> hold(lock_);
     const ImageItem* at = ItemOf(dir);
     if (!at) return image_ ? kPathNotFound : kDriveNotReady;
@@ -97,7 +97,7 @@ class ImageDrive : public DriveKind {
     return kOk;
   }
 
-  int ListDir(const DirHandle& dir, DirTable& table) override {
+  DosError ListDir(const DirHandle& dir, DirTable& table) override {
     std::lock_guard<std::mutex> hold(lock_);
     const ImageItem* at = ItemOf(dir);
     if (!at) return kDriveNotReady;
@@ -120,7 +120,7 @@ class ImageDrive : public DriveKind {
 
   bool NamesItsEntries() const override { return true; }
 
-  int DirSelf(const DirHandle& dir, FileEntry& self) override {
+  DosError DirSelf(const DirHandle& dir, FileEntry& self) override {
     std::lock_guard<std::mutex> hold(lock_);
     const ImageItem* at = ItemOf(dir);
     if (!at) return kDriveNotReady;
@@ -128,7 +128,7 @@ class ImageDrive : public DriveKind {
     return kOk;
   }
 
-  int StatEntry(const DirHandle& dir, const std::string& name, EntryState& state) override {
+  DosError StatEntry(const DirHandle& dir, const std::string& name, EntryState& state) override {
     std::lock_guard<std::mutex> hold(lock_);
     state = EntryState{};
     const ImageItem* at = ItemOf(dir);
@@ -144,20 +144,21 @@ class ImageDrive : public DriveKind {
 
   // The program writes no file to a disk image and reads none from it: its files are only
   // listed.
-  int OpenFile(const DirHandle&, const std::string&, FileAccess access, bool create, int& fd,
-               bool& createdNew) override {
-    fd = -1;
+  DosError OpenFile(const DirHandle&, const std::string&, FileAccess access, bool create,
+                    UniqueFd& fd, bool& createdNew) override {
+    fd.reset();
     createdNew = false;
     return access == FileAccess::Read && !create ? kAccessDenied : kWriteProtected;
   }
 
-  int Rename(const DirHandle&, const std::string&, const DirHandle&, const std::string&) override {
+  DosError Rename(const DirHandle&, const std::string&, const DirHandle&,
+                  const std::string&) override {
     return kWriteProtected;
   }
 
-  int Delete(const DirHandle&, const std::string&) override { return kWriteProtected; }
+  DosError Delete(const DirHandle&, const std::string&) override { return kWriteProtected; }
 
-  int DiskSpace(int64_t& freeBytes, int64_t& totalBytes) override {
+  DosError DiskSpace(int64_t& freeBytes, int64_t& totalBytes) override {
     std::lock_guard<std::mutex> hold(lock_);
     freeBytes = totalBytes = 0;
     if (!HasDisk()) return kDriveNotReady;
@@ -197,7 +198,7 @@ class ImageDrive : public DriveKind {
   DirHandle HandleOf(const ImageItem& dir) {
     uint64_t node = dir.Start + 1;
     dirs_[node] = dir;
-    return DirHandle(-1, node);
+    return DirHandle(UniqueFd(), node);
   }
 
   const ImageItem* ItemOf(const DirHandle& dir) const {

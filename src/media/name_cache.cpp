@@ -31,7 +31,7 @@ void Evict(NameCache& cache) {
 }  // namespace
 
 std::shared_ptr<const DirTable> GetDirTable(NameCache& cache, const std::string& key, bool fresh,
-                                            const ListTable& list, int& err) {
+                                            const ListTable& list, DosError& err) {
   err = kOk;
   auto found = cache.ByDir.find(key);
   if (found != cache.ByDir.end() && !fresh) {

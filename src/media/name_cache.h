@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/dos_errors.h"
 #include "base/short_names.h"
 
 namespace dos {
@@ -27,13 +28,13 @@ struct NameCache {
 };
 
 // Fills a new table of one directory: 0, or a code (and no table is kept).
-using ListTable = std::function<int(DirTable& table)>;
+using ListTable = std::function<DosError(DirTable& table)>;
 
 // The table known by `key` (its drive's root and the path below it): the cached one, or (when
 // there is none or `fresh` is set) a new listing made by `list` that replaces it. Null with
 // `err` set when the directory cannot be listed.
 std::shared_ptr<const DirTable> GetDirTable(NameCache& cache, const std::string& key, bool fresh,
-                                            const ListTable& list, int& err);
+                                            const ListTable& list, DosError& err);
 
 // Forgets the table of one directory (after the program created an entry in it), or all.
 void DropDirTable(NameCache& cache, const std::string& key);

@@ -69,7 +69,7 @@ bool TakePaper(std::string_view& rest, PaperSize& paper, std::string& why) {
 // once, however much of it has gone, so a command that stops reading can never hold the
 // program; the descriptor is non-blocking, so that no wait outlasts a short poll. A command
 // that has gone away makes the write fail with EPIPE, never stops the program by SIGPIPE.
-int WriteToCommand(int fd, std::string_view pdf, bool mayWait) {
+DosError WriteToCommand(int fd, std::string_view pdf, bool mayWait) {
   PortWriteScope scope;
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   auto deadline = std::chrono::steady_clock::now() +
@@ -100,7 +100,7 @@ int WriteToCommand(int fd, std::string_view pdf, bool mayWait) {
 }
 
 // The whole document, on the disk: a full disk is this file's write error.
-int WriteToFile(int fd, std::string_view pdf) {
+DosError WriteToFile(int fd, std::string_view pdf) {
   size_t done = 0;
   while (done < pdf.size()) {
     ssize_t n = write(fd, pdf.data() + done, pdf.size() - done);
@@ -134,7 +134,7 @@ std::string PartName(const std::string& name) {
 
 // The whole document takes its name, or the next free one should another program have made a
 // file of that name meanwhile; nothing is ever replaced.
-int TakePdfName(PdfJob& job) {
+DosError TakePdfName(PdfJob& job) {
   for (int n = job.Number; n <= kMaxNumber; ++n) {
     if (TakeFreeName(job.PartPath, NumberedName(job.Path, n)) == 0) return kOk;
     if (errno != EEXIST) return ErrorFromErrno(errno, true);
@@ -142,14 +142,14 @@ int TakePdfName(PdfJob& job) {
   return kDeviceWriteFault;
 }
 
-int CloseDescriptor(int& fd, int err) {
-  if (close(fd) != 0 && err == kOk && errno != EINTR) err = ErrorFromErrno(errno, true);
-  fd = -1;
+DosError CloseDescriptor(UniqueFd& fd, DosError err) {
+  int closed = fd.Close();
+  if (closed != 0 && err == kOk && closed != EINTR) err = ErrorFromErrno(closed, true);
   return err;
 }
 
 // A file keeps its name only with the whole document in it; anything less is removed.
-int FinishPdfFile(PdfJob& job, int& fd, int err) {
+DosError FinishPdfFile(PdfJob& job, UniqueFd& fd, DosError err) {
   err = CloseDescriptor(fd, err);
   if (err == kOk) err = TakePdfName(job);
   if (err != kOk) unlink(job.PartPath.c_str());
@@ -186,29 +186,29 @@ std::string PdfTargetText(const PdfTarget& target) {
   return text;
 }
 
-int CreatePdfFile(PdfJob& job, const std::string& path) {
+UniqueFd CreatePdfFile(PdfJob& job, const std::string& path) {
   // Devices are ports of their own; a PDF is never made among them.
   if (path.compare(0, 5, "/dev/") == 0) {
     errno = EACCES;
-    return -1;
+    return UniqueFd();
   }
   job.Path = path;
   for (job.Number = 1; job.Number <= kMaxNumber; ++job.Number) {
     std::string name = NumberedName(path, job.Number);
     struct stat st;
     if (lstat(name.c_str(), &st) == 0) continue;
-    if (errno != ENOENT) return -1;
+    if (errno != ENOENT) return UniqueFd();
     // A run holding the name already (or a part file of any kind there) leaves it to that run.
     job.PartPath = PartName(name);
-    int fd = open(job.PartPath.c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    UniqueFd fd(open(job.PartPath.c_str(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+    if (fd.IsOpen() || errno != EEXIST) return fd;
   }
   errno = EEXIST;
-  return -1;
+  return UniqueFd();
 }
 
-int FinishPdfJob(PdfJob& job, int& fd, bool mayWait) {
+DosError FinishPdfJob(PdfJob& job, UniqueFd& fd, bool mayWait) {
   const PrintedPages& pages = FinishPrinter(job.Printer);
   // A command that was sent nothing has all its input; one that is being stopped gets none.
   job.Delivered = job.ToCommand && pages.Runs.empty();
@@ -216,10 +216,10 @@ int FinishPdfJob(PdfJob& job, int& fd, bool mayWait) {
     return CloseDescriptor(fd, job.Delivered ? kOk : kDeviceWriteFault);
   }
   std::string pdf, error;
-  int err =
+  DosError err =
       job.Render && job.Render(pages, job.Printer.Language, pdf, error) ? kOk : kDeviceWriteFault;
-  if (!job.ToCommand) return FinishPdfFile(job, fd, err == kOk ? WriteToFile(fd, pdf) : err);
-  if (err == kOk) err = WriteToCommand(fd, pdf, mayWait);
+  if (!job.ToCommand) return FinishPdfFile(job, fd, err == kOk ? WriteToFile(fd.get(), pdf) : err);
+  if (err == kOk) err = WriteToCommand(fd.get(), pdf, mayWait);
   job.Delivered = err == kOk;
   return CloseDescriptor(fd, err);
 }

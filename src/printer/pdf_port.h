@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/dos_errors.h"
+#include "base/unique_fd.h"
 #include "printer/printer_interpreter.h"
 
 namespace dos {
@@ -42,16 +44,16 @@ struct PdfJob {
 // Makes the file that a "pdf:" port at `path` writes its document to, holding the first of
 // PATH, PATH-2, PATH-3, ... (the number before a final ".pdf") that no entry has and no other
 // run holds: the hidden ".NAME.part" beside it, 0666 less the umask, made only where no entry
-// is (never under /dev, where a PDF is no port). The descriptor, or -1 with errno.
-int CreatePdfFile(PdfJob& job, const std::string& path);
+// is (never under /dev, where a PDF is no port). The descriptor, or none with errno.
+UniqueFd CreatePdfFile(PdfJob& job, const std::string& path);
 
 // Draws what the job printed and writes the document to `fd`, the job's file or the command's
-// input, then closes `fd` (and sets it to -1). A command that was sent nothing printable gets
+// input, then closes `fd`. A command that was sent nothing printable gets
 // no document. A file takes the name it holds once it holds the whole document (the next free
 // one should a file of that name have been made meanwhile), never replacing anything; a file
 // that failed is removed. A pending break or termination ends the write to a command; when
 // `mayWait` is false (the program is on its way out) a command gets a few seconds to take the
 // document. Returns 0, kDeviceWriteFault (a command, or drawing failed) or the file's error.
-int FinishPdfJob(PdfJob& job, int& fd, bool mayWait);
+DosError FinishPdfJob(PdfJob& job, UniqueFd& fd, bool mayWait);
 
 }  // namespace dos

@@ -41,7 +41,7 @@ bool OpenTextFile(Report& report) {
   bool fresh = ch.Kind == dos::ChannelKind::DiskFile ? ch.Created : !exists;
   if (code == 0) code = WriteSeparator(report, fresh);
   if (code == 0) return true;
-  dos::CloseText(report.OutChannel);
+  (void)dos::CloseText(report.OutChannel);
   MessageBox(report.Plat->con, kFileNotAccessible);
   return false;
 }
@@ -51,7 +51,7 @@ bool OpenDevice(Report& report) {
   if (code == 0) code = dos::WriteText(report.OutChannel, report.Profile.InitCode);
   if (code == 0) return true;
   // A port that refused InitCode is released at once, so the next run binds it afresh.
-  dos::CloseText(report.OutChannel);
+  (void)dos::CloseText(report.OutChannel);
   MessageBox(report.Plat->con, kPortNotAvailable);
   return false;
 }

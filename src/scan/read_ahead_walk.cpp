@@ -192,7 +192,7 @@ class AheadReader : public DirReader {
       OfferNames(control, stable);
       return true;
     };
-    int code = start_.Kind->ListNames(dir.Handle, dir.Table, admit, admitted);
+    int code = dos::ListNamesInParts(*start_.Kind, dir.Handle, dir.Table, admit, admitted);
     if (!admitted) {
       DropNames(dir);
       return false;
@@ -223,7 +223,8 @@ class AheadReader : public DirReader {
   void StatNames(DirRead& d, size_t first, size_t last) override {
     auto& dir = static_cast<AheadDir&>(d);
     if (options_.BeforeStat) options_.BeforeStat(dir.Listing.Path);
-    if (first < last && start_.Kind->ExamineItems(dir.Handle, dir.Table, first, last) > 0) {
+    dos::ParallelListing* parallel = first < last ? start_.Kind->AsParallel() : nullptr;
+    if (parallel && parallel->ExamineItems(dir.Handle, dir.Table, first, last) > 0) {
       dir.AnyGone = true;
     }
   }

@@ -36,7 +36,7 @@ int ShutDown(Program& prog) {
   SaveSettings(prog.Plat, prog.Set);
   // A start directory that has gone away (deleted, or its drive's folder missing) is no
   // reason to end a normal use with an error: there is nothing left to return to.
-  dos::ChangeDir(prog.Plat.dos, prog.StartDir);
+  (void)dos::ChangeDir(prog.Plat.dos, prog.StartDir);
   dos::UseNormalAttribute(prog.Plat.con);
   dos::ClearWindow(prog.Plat.con);
   dos::WriteText(prog.Plat.con, kFarewell);

@@ -113,5 +113,5 @@ void SaveSettings(dos::Platform& plat, Settings& set) {
   if (rc == 0 && closeRc == 0 && dos::ReplaceSettingsFile(plat.dos, newName, kFileName) == 0) {
     return;
   }
-  dos::DeleteSettingsFile(plat.dos, newName);
+  (void)dos::DeleteSettingsFile(plat.dos, newName);
 }

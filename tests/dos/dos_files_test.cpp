@@ -143,7 +143,7 @@ TEST_F(DosFiles, LinesEndedByLfAloneReadAsOneLine) {
   EXPECT_EQ(dos::SkipLineEnd(ch), dos::kOk);
   EXPECT_EQ(dos::ReadChar(ch, c), dos::kOk);
   EXPECT_EQ(c, '\x1A');
-  dos::CloseText(ch);
+  (void)dos::CloseText(ch);
 }
 
 TEST_F(DosFiles, ChannelsRefuseTheWrongDirection) {
@@ -158,8 +158,8 @@ TEST_F(DosFiles, ChannelsRefuseTheWrongDirection) {
   EXPECT_EQ(dos::ReadToCR(writer, text, 9), dos::kFileNotOpenForInput);
   EXPECT_EQ(dos::WriteText(closed, "y"), dos::kFileNotOpen);
   EXPECT_EQ(dos::ReadChar(closed, c), dos::kFileNotOpen);
-  dos::CloseText(reader);
-  dos::CloseText(writer);
+  (void)dos::CloseText(reader);
+  (void)dos::CloseText(writer);
   EXPECT_EQ(t.Root.ReadFile("IN.TXT"), "x");
 }
 
@@ -168,7 +168,7 @@ TEST_F(DosFiles, TheConsoleDeviceWritesToTheScreen) {
     dos::TextChannel ch;
     ASSERT_EQ(Open(ch, name, dos::OpenMode::Create), dos::kOk) << name;
     EXPECT_EQ(ch.Kind, dos::ChannelKind::Console);
-    dos::CloseText(ch);
+    (void)dos::CloseText(ch);
   }
   dos::TextChannel ch;
   ASSERT_EQ(Open(ch, "CON", dos::OpenMode::Append), dos::kOk);
@@ -177,7 +177,7 @@ TEST_F(DosFiles, TheConsoleDeviceWritesToTheScreen) {
   EXPECT_EQ(dos::WriteText(ch, "there"), dos::kOk);
   EXPECT_EQ(dos::ScreenRow(t.Plat.con, 1).substr(0, 6), "Hello ");
   EXPECT_EQ(dos::ScreenRow(t.Plat.con, 2).substr(0, 6), "there ");
-  dos::CloseText(ch);
+  (void)dos::CloseText(ch);
   EXPECT_EQ(Open(ch, "CON", dos::OpenMode::Read), dos::kAccessDenied);
 }
 
@@ -192,7 +192,7 @@ TEST_F(DosFiles, TheConsoleDeviceScrollsTheWholeScreen) {
   ASSERT_EQ(Open(ch, "CON", dos::OpenMode::Create), dos::kOk);
   EXPECT_EQ(dos::WriteText(ch, "last line"), dos::kOk);
   EXPECT_EQ(dos::WriteLineEnd(ch), dos::kOk);
-  dos::CloseText(ch);
+  (void)dos::CloseText(ch);
   EXPECT_EQ(dos::ScreenRow(con, dos::kScreenRows - 1).substr(0, 10), "last line ");
   EXPECT_EQ(dos::ScreenRow(con, 1).substr(0, 8), std::string(8, ' '));  // scrolled away
   EXPECT_EQ(con.Screen.WinLeft, 10);
@@ -219,7 +219,7 @@ TEST_F(DosFiles, PortsThatAreNotAvailable) {
   EXPECT_EQ(Open(ch, "LPT2", dos::OpenMode::Read), dos::kAccessDenied);
   ASSERT_EQ(Open(ch, "COM2", dos::OpenMode::Create), dos::kOk);
   EXPECT_EQ(dos::WriteText(ch, "x"), dos::kDeviceWriteFault);
-  dos::CloseText(ch);
+  (void)dos::CloseText(ch);
 }
 
 TEST_F(DosFiles, CommandPortsPipeTheBytesToAProgram) {
@@ -355,7 +355,7 @@ TEST_F(DosFiles, AChannelOwnsItsFileAndAMoveHandsItOn) {
     EXPECT_EQ(dos::WriteText(first, "line one"), dos::kOk);
     dos::TextChannel second(std::move(first));
     EXPECT_EQ(first.Kind, dos::ChannelKind::Closed);
-    EXPECT_EQ(first.Fd, -1);
+    EXPECT_EQ(first.Fd.get(), -1);
     EXPECT_EQ(dos::WriteLineEnd(second), dos::kOk);
     dos::TextChannel third;
     ASSERT_EQ(Open(third, "OTHER.TXT", dos::OpenMode::Create), dos::kOk);
@@ -386,7 +386,7 @@ TEST_F(DosFiles, UnreadableEntriesGiveCodesNotStops) {
   dos::DirSearch search;
   dos::FileEntry entry;
   EXPECT_EQ(dos::FindFirst(t.Plat.dos, "C:\\SHUT\\*.*", 63, search, entry), dos::kAccessDenied);
-  dos::CloseText(good);
+  (void)dos::CloseText(good);
 }
 
 }  // namespace

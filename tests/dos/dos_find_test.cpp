@@ -183,7 +183,7 @@ TEST_F(DosFind, WhatASearchShowsIsWhatAnOpenReaches) {
     std::string content;
     ASSERT_EQ(dos::ReadToCR(ch, content, 255), dos::kOk);
     reached.insert(content);
-    dos::CloseText(ch);
+    (void)dos::CloseText(ch);
   }
   EXPECT_EQ(reached, std::set<std::string>(std::begin(hosts), std::end(hosts)));
 }

@@ -23,8 +23,10 @@ struct Listed {
   explicit Listed(const TempDir& dir) : Drive(dos::MakeHostDrive(dir.Path())) {
     EXPECT_EQ(dos::kOk, Drive->Check());
     EXPECT_EQ(dos::kOk, Drive->OpenDir("", Handle));
+    EXPECT_NE(Parallel, nullptr);  // a host directory is listed in parts
   }
   std::shared_ptr<dos::DriveKind> Drive;
+  dos::ParallelListing* Parallel = Drive->AsParallel();
   dos::DirHandle Handle;
   dos::DirTable Table;
 };
@@ -49,7 +51,7 @@ TEST(HostListing, ListingInPartsGivesWhatAListingWholeGives) {
     if (stable > 0) ++stableCalls;
     return true;
   };
-  ASSERT_EQ(dos::kOk, parts.Drive->ListNames(parts.Handle, parts.Table, admit, admitted));
+  ASSERT_EQ(dos::kOk, parts.Parallel->ListNames(parts.Handle, parts.Table, admit, admitted));
   EXPECT_TRUE(admitted);
   ASSERT_EQ(6001u, parts.Table.Items.size());
   EXPECT_EQ(6001u, offered);
@@ -62,8 +64,8 @@ TEST(HostListing, ListingInPartsGivesWhatAListingWholeGives) {
   for (const dos::DirItem& item : parts.Table.Items) named.push_back(item.Entry.Name);
   dos::HostCallCounts before = dos::HostCalls();
   for (size_t first = 0; first < 6001; first += 1000) {
-    parts.Drive->ExamineItems(parts.Handle, parts.Table, first,
-                              std::min<size_t>(first + 1000, 6001));
+    parts.Parallel->ExamineItems(parts.Handle, parts.Table, first,
+                                 std::min<size_t>(first + 1000, 6001));
   }
   EXPECT_EQ(6, dos::HostCalls().Opens - before.Opens);  // a descriptor a range but the short one
   auto& items = parts.Table.Items;
@@ -103,7 +105,7 @@ TEST(HostListing, RefusedListingStopsAndHoldsNothing) {
   bool admitted = true;
   int batches = 0;
   auto refuseSecond = [&batches](size_t, size_t) { return ++batches < 2; };
-  ASSERT_EQ(dos::kOk, l.Drive->ListNames(l.Handle, l.Table, refuseSecond, admitted));
+  ASSERT_EQ(dos::kOk, l.Parallel->ListNames(l.Handle, l.Table, refuseSecond, admitted));
   EXPECT_FALSE(admitted);
   EXPECT_EQ(2, batches);
   EXPECT_TRUE(l.Table.Items.empty());
@@ -127,8 +129,8 @@ TEST(HostListing, SubdirectoriesWithoutDetailsAreNotExamined) {
       if (inParts) {
         bool admitted = false;
         auto admitAll = [](size_t, size_t) { return true; };
-        ASSERT_EQ(dos::kOk, l.Drive->ListNames(l.Handle, l.Table, admitAll, admitted));
-        l.Drive->ExamineItems(l.Handle, l.Table, 0, l.Table.Items.size());
+        ASSERT_EQ(dos::kOk, l.Parallel->ListNames(l.Handle, l.Table, admitAll, admitted));
+        l.Parallel->ExamineItems(l.Handle, l.Table, 0, l.Table.Items.size());
       } else {
         ASSERT_EQ(dos::kOk, l.Drive->ListDir(l.Handle, l.Table));
       }
@@ -159,17 +161,17 @@ TEST(HostListing, HelperThreadExaminesFromItsOwnWorkingDirectory) {
   Listed l(dir);
   bool admitted = false;
   auto admitAll = [](size_t, size_t) { return true; };
-  ASSERT_EQ(dos::kOk, l.Drive->ListNames(l.Handle, l.Table, admitAll, admitted));
+  ASSERT_EQ(dos::kOk, l.Parallel->ListNames(l.Handle, l.Table, admitAll, admitted));
   dos::DirTable onMain = l.Table, onHelper = l.Table;
   char before[PATH_MAX], after[PATH_MAX];
   ASSERT_NE(nullptr, getcwd(before, sizeof before));
   dos::HostCallCounts start = dos::HostCalls();
-  l.Drive->ExamineItems(l.Handle, onMain, 0, 600);
+  l.Parallel->ExamineItems(l.Handle, onMain, 0, 600);
   EXPECT_EQ(1, dos::HostCalls().Opens - start.Opens);  // its own descriptor
   long helperOpens = -1;
   std::thread helper([&] {
     dos::HostCallCounts mark = dos::HostCalls();
-    l.Drive->ExamineItems(l.Handle, onHelper, 0, 600);
+    l.Parallel->ExamineItems(l.Handle, onHelper, 0, 600);
     helperOpens = dos::HostCalls().Opens - mark.Opens;
   });
   helper.join();

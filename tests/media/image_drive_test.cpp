@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/dos_errors.h"
+#include "base/short_names.h"
 #include "dos/dos_config.h"
 #include "dos/dos_drives.h"
 #include "dos/dos_files.h"
 #include "dos/dos_find.h"
+#include "media/drive_kind.h"
 #include "support/image_tools.h"
 #include "support/test_platform.h"
 
@@ -68,6 +71,38 @@ TEST_F(FloppyDrive, SearchesListTheStoredEntries) {
             (std::vector<std::string>{"MY FLOPP.Y 08"}));
   EXPECT_EQ(Search(dos(), "A:\\SUB\\DEEP\\*.*", kEveryEntry),
             (std::vector<std::string>{". 10", ".. 10", "BIG.DAT 20"}));
+}
+
+// An image is read through one lock, so it offers no listing in parts: a reader in parts gets
+// the whole directory in one batch, as ListDir gives it.
+TEST_F(FloppyDrive, AReaderInPartsGetsTheWholeDirectoryAtOnce) {
+  dos::DriveKind& kind = *dos().Drives[kDriveA].Kind;
+  ASSERT_EQ(dos::kOk, kind.Check());
+  EXPECT_EQ(kind.AsParallel(), nullptr);
+  dos::DirHandle handle;
+  ASSERT_EQ(dos::kOk, kind.OpenDir("", handle));
+  dos::DirTable whole, parts;
+  ASSERT_EQ(dos::kOk, kind.ListDir(handle, whole));
+  std::vector<std::pair<size_t, size_t>> batches;
+  auto admit = [&batches](size_t count, size_t stable) {
+    batches.emplace_back(count, stable);
+    return true;
+  };
+  bool admitted = false;
+  ASSERT_EQ(dos::kOk, dos::ListNamesInParts(kind, handle, parts, admit, admitted));
+  EXPECT_TRUE(admitted);
+  ASSERT_FALSE(whole.Items.empty());
+  using Batch = std::pair<size_t, size_t>;
+  EXPECT_EQ(batches, std::vector<Batch>{Batch(whole.Items.size(), 0)});
+  ASSERT_EQ(parts.Items.size(), whole.Items.size());
+  for (size_t i = 0; i < whole.Items.size(); ++i) {
+    EXPECT_EQ(parts.Items[i].Entry.Name, whole.Items[i].Entry.Name);
+  }
+  dos::DirTable refused;
+  auto refuse = [](size_t, size_t) { return false; };
+  ASSERT_EQ(dos::kOk, dos::ListNamesInParts(kind, handle, refused, refuse, admitted));
+  EXPECT_FALSE(admitted);
+  EXPECT_TRUE(refused.Items.empty());
 }
 
 TEST_F(FloppyDrive, DirectoriesAttributesSpaceAndLabelAsOnAHostDrive) {

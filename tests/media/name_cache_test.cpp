@@ -15,7 +15,7 @@ using testing_support::TempDir;
 dos::ListTable ListHost(const std::string& path) {
   return [path](dos::DirTable& t) {
     std::shared_ptr<dos::DirTable> listed;
-    int err = dos::BuildDirTable(path, false, listed);
+    dos::DosError err = dos::BuildDirTable(path, false, listed);
     if (err == dos::kOk) t.Items = listed->Items;
     return err;
   };
@@ -25,7 +25,7 @@ TEST(NameCache, ListsADirectoryOnceUntilAskedAfresh) {
   TempDir dir;
   dir.WriteFile("a.txt", "");
   dos::NameCache cache;
-  int err = 0;
+  dos::DosError err = dos::kOk;
   auto first = dos::GetDirTable(cache, dir.Path(), false, ListHost(dir.Path()), err);
   dir.WriteFile("b.txt", "");
   auto again = dos::GetDirTable(cache, dir.Path(), false, ListHost(dir.Path()), err);
@@ -46,7 +46,7 @@ TEST(NameCache, StaysWithinItsBoundButKeepsTablesInUse) {
   }
   dos::NameCache cache;
   cache.EntryLimit = 25;
-  int err = 0;
+  dos::DosError err = dos::kOk;
   auto held = dos::GetDirTable(cache, dir / "d0", false, ListHost(dir / "d0"), err);
   for (int d = 1; d < 6; ++d)
     dos::GetDirTable(cache, dir / ("d" + std::to_string(d)), false,

@@ -189,7 +189,7 @@ TEST(OutWrite, PrinterThatFailsMidRunStopsWithWriteFault) {
   dos::ProgramStop stop = StopOf([&] { OutWrite(f.Rep, "x"); });
   EXPECT_EQ(stop.ExitCode, dos::kDeviceWriteFault);
   EXPECT_EQ(stop.Message, "Runtime error 160 at OutChannel.Write.");
-  dos::CloseText(f.Rep.OutChannel);
+  (void)dos::CloseText(f.Rep.OutChannel);
 }
 
 TEST(OutWrite, CommandThatStopsReadingEndsTheRun) {
@@ -201,7 +201,7 @@ TEST(OutWrite, CommandThatStopsReadingEndsTheRun) {
     for (int i = 0; i < 1024; ++i) OutWrite(f.Rep, block);
   });
   EXPECT_EQ(stop.ExitCode, dos::kDeviceWriteFault);
-  dos::CloseText(f.Rep.OutChannel);
+  (void)dos::CloseText(f.Rep.OutChannel);
 }
 
 TEST(CloseOutChannel, CommandThatFailsEndsTheRun) {

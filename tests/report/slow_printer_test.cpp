@@ -97,7 +97,7 @@ TEST(SlowPrinter, SerialLineThatHangsUpIsADeviceFault) {
   close(master);  // the far end of the line goes
   EXPECT_EQ(StopOf([&] { OutWrite(f.Rep, "second line"); }).Message,
             "Runtime error 160 at OutChannel.Write.");
-  dos::CloseText(f.Rep.OutChannel);
+  (void)dos::CloseText(f.Rep.OutChannel);
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ TEST(TraverseTreeAhead, HandsOnTheListingsOfTheWalkOnOneThread) {
         SCOPED_TRACE(std::string(tree.Name) + ", layout " + layout + ", " +
                      std::to_string(workers) + " workers");
         f.Sink.Listings.clear();
-        dos::ChangeDir(f.tp.Plat.dos, "C:\\");
+        (void)dos::ChangeDir(f.tp.Plat.dos, "C:\\");
         AheadWalkOptions options = Workers(workers);
         options.Limits = parts;
         WalkAhead(f, start, layout, options);
@@ -184,7 +184,7 @@ TEST(TraverseTreeAhead, FatImageNamesKeepTheirStoredBytes) {
   for (int workers : {0, 8}) {
     SCOPED_TRACE(std::to_string(workers) + " workers");
     f.Sink.Listings.clear();
-    dos::ChangeDir(f.tp.Plat.dos, "A:\\");
+    (void)dos::ChangeDir(f.tp.Plat.dos, "A:\\");
     WalkAhead(f, "A:", 'A', Workers(workers));
     EXPECT_EQ(f.Sink.NamesIn("A:"), std::vector<std::string>{"\x8E\x99\x9A\x90\xD4X~1.MP3"});
     EXPECT_EQ(f.Sink.NamesIn("A:\\DIR3"),
@@ -247,7 +247,7 @@ TEST(TraverseTreeAhead, ImageDirectoryMetAgainCannotBeReadAndEveryWalkEnds) {
             if (dir == "A:\\DIR1") std::this_thread::sleep_for(std::chrono::milliseconds(20));
           };
         }
-        dos::ChangeDir(f.tp.Plat.dos, "A:\\");  // each walk starts from the root
+        (void)dos::ChangeDir(f.tp.Plat.dos, "A:\\");  // each walk starts from the root
         WalkAhead(f, "A:", 'A', options);
         EXPECT_EQ(single, Described(f.Sink));
       }

@@ -227,7 +227,7 @@ TEST(OutputFile, ARunHoldsItsFileFromTheSeparatorToTheClose) {
       if (!OpenOutChannel(prog.Rep)) _exit(2);
       OutWrite(prog.Rep, "first half");
       OutLineEnd(prog.Rep);
-      dos::FlushText(prog.Rep.OutChannel);
+      (void)dos::FlushText(prog.Rep.OutChannel);
       char byte = 0;
       if (write(halfway[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) _exit(3);
       OutWrite(prog.Rep, "second half");
@@ -473,7 +473,7 @@ TEST(WayOut, AStartDirectoryOrPathThatIsGoneEndsNormally) {
       {"start directory deleted while the menu is shown",
        [](TestPlatform& tp) {
          tp.Root.MakeDir("GONE");
-         dos::ChangeDir(tp.Plat.dos, "C:\\GONE");
+         (void)dos::ChangeDir(tp.Plat.dos, "C:\\GONE");
        },
        [](TestPlatform& tp, int) { rmdir((tp.Root / "GONE").c_str()); },
        {"\x1b"},

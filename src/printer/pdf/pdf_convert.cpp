@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "base/temp_files.h"
+#include "base/unique_fd.h"
 #include "printer/pdf/pdf_pages.h"
 #include "printer/printer_interpreter.h"
 
@@ -26,7 +27,8 @@ const char kStandardOutput[] = "-";
 struct OutputFile {
   std::string Path;  // OUT as given
   std::string Temp;  // the file being written, when OUT is no "-"
-  int Fd = -1;
+  int Fd = -1;       // where the bytes go: standard output, or Made's file
+  UniqueFd Made;     // the file being written, when OUT is no "-"
   std::string Held;  // bytes not written yet
   int Error = 0;     // errno of the write that failed
 };
@@ -76,8 +78,9 @@ bool OpenOutput(OutputFile& out, std::string& error) {
     return true;
   }
   if (!CheckReplaceable(out.Path, error)) return false;
-  out.Fd = CreateTempFile(out.Path, out.Temp);
-  return out.Fd >= 0 || FailErrno(error, out.Path, errno);
+  out.Made = CreateTempFile(out.Path, out.Temp);
+  out.Fd = out.Made.get();
+  return out.Made.IsOpen() || FailErrno(error, out.Path, errno);
 }
 
 // The complete document takes OUT's name; after any failure the new file is removed.
@@ -87,7 +90,8 @@ bool CloseOutput(OutputFile& out, bool ok, std::string& error) {
     return out.Error == 0 ? ok : FailErrno(error, out.Path, out.Error);
   }
   if (ok && fsync(out.Fd) != 0) out.Error = errno;
-  if (close(out.Fd) != 0 && out.Error == 0 && errno != EINTR) out.Error = errno;
+  int closed = out.Made.Close();
+  if (closed != 0 && out.Error == 0 && closed != EINTR) out.Error = closed;
   ok = ok && out.Error == 0 && CheckReplaceable(out.Path, error);
   if (ok && rename(out.Temp.c_str(), out.Path.c_str()) != 0) out.Error = errno;
   if (ok && out.Error == 0) return true;
@@ -124,7 +128,8 @@ bool Convert(int in, const std::string& inPath, PrinterState& printer, OutputFil
 
 bool ConvertPrinterFile(PrinterLanguage printer, PaperSize paper, const std::string& in,
                         const std::string& out, std::string& error) {
-  int fd = in == "-" ? STDIN_FILENO : open(in.c_str(), O_RDONLY | O_CLOEXEC);
+  UniqueFd opened(in == "-" ? -1 : open(in.c_str(), O_RDONLY | O_CLOEXEC));
+  int fd = in == "-" ? STDIN_FILENO : opened.get();
   if (fd < 0) return FailErrno(error, in, errno);
   OutputFile output;
   output.Path = out;
@@ -135,7 +140,6 @@ bool ConvertPrinterFile(PrinterLanguage printer, PaperSize paper, const std::str
     ok = Convert(fd, in, state, output, error);
     ok = CloseOutput(output, ok, error) && ok;
   }
-  if (fd != STDIN_FILENO) close(fd);
   return ok;
 }
 
