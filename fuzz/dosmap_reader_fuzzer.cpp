@@ -21,10 +21,10 @@ void CheckDrives(dos::Dos& dos) {
   for (int d = 0; d < 26; ++d) {
     const dos::Drive& drive = dos.Drives[d];
     // The floppy drives of the defaults have no host directory until one is mapped.
-    if (!drive.Exists || (!drive.Ready && drive.HostRoot.empty())) continue;
-    Require(!drive.HostRoot.empty() && drive.HostRoot[0] == '/', "a drive root is absolute");
+    if (!drive.Exists || (!drive.Ready && drive.Source.empty())) continue;
+    Require(!drive.Source.empty() && drive.Source[0] == '/', "a drive root is absolute");
     // Every host call would stop at the NUL and reach another directory than the one named.
-    Require(!HoldsNul(drive.HostRoot), "a drive root holds no NUL byte");
+    Require(!HoldsNul(drive.Source), "a drive root holds no NUL byte");
     if (drive.Label.empty()) continue;
     std::string label = dos::VolumeLabelOf(dos, d);
     Require(label.size() <= 11, "a volume label is at most 11 characters");

@@ -121,11 +121,11 @@ std::map<std::string, std::string> AssignNames(const std::vector<std::string>& h
   for (const dos::DirItem& item : table.Items) {
     const std::string& name = item.Entry.Name;
     CheckShape(name);
-    CheckBasis(item.HostName, name);
+    CheckBasis(item.MediumName, name);
     Require(taken.insert(name).second, "no two entries of a directory share an 8.3 name");
     const dos::DirItem* found = dos::FindShortName(table, dos::CanonicalDosName(LowerCp437(name)));
     Require(found == &item, "an 8.3 name in any case finds its own entry");
-    names[item.HostName] = name;
+    names[item.MediumName] = name;
   }
   return names;
 }
@@ -146,7 +146,7 @@ std::map<std::string, std::string> ListedNames(const std::string& dir) {
   std::shared_ptr<dos::DirTable> table;
   Require(dos::BuildDirTable(dir, true, table) == 0, "a directory of the drive can be listed");
   std::map<std::string, std::string> listed;
-  for (const dos::DirItem& item : table->Items) listed[item.HostName] = item.Entry.Name;
+  for (const dos::DirItem& item : table->Items) listed[item.MediumName] = item.Entry.Name;
   return listed;
 }
 

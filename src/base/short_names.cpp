@@ -383,7 +383,7 @@ bool ClaimHashed(DirTable& t, TailHints& hints, size_t item, const BasisParts& b
   Put(fullKey, ext);
   Put(fullKey, '*');
   int64_t& full = NextNumber(hints, fullKey, 0);
-  uint32_t start = StableHash(t.Items[item].HostName);
+  uint32_t start = StableHash(t.Items[item].MediumName);
   for (uint32_t k = 0; full == 0 && k <= 0xFFFF; ++k) {
     PackedName base;
     Put(base, prefix);
@@ -434,7 +434,7 @@ void SetName(DirItem& item, const SlotKey& key) {
 // The basis name of item `i` as the index holds it, or a key with Lo 0 (no name is empty)
 // when it needs a tail, having gone to `tailed`.
 SlotKey BasisKey(const DirTable& t, size_t i, std::vector<TailedItem>& tailed) {
-  BasisParts b = BasisPartsOf(t.Items[i].HostName);
+  BasisParts b = BasisPartsOf(t.Items[i].MediumName);
   if (!b.NeedsTail) return KeyOf(NameOf(View(b.Base), View(b.Ext)));
   tailed.push_back(TailedItem{i, b});
   return SlotKey{0, 0};
@@ -445,15 +445,15 @@ SlotKey BasisKey(const DirTable& t, size_t i, std::vector<TailedItem>& tailed) {
 void ClaimBasis(DirTable& t, size_t i, const SlotKey& key, std::vector<TailedItem>& tailed) {
   if (key.Lo == 0) return;
   NameSlot& slot = t.Slots[Probe(t.Slots, key)];
-  const std::string& host = t.Items[i].HostName;
-  if (slot.Item >= 0 && host >= t.Items[static_cast<size_t>(slot.Item)].HostName) {
+  const std::string& host = t.Items[i].MediumName;
+  if (slot.Item >= 0 && host >= t.Items[static_cast<size_t>(slot.Item)].MediumName) {
     tailed.push_back(TailedItem{i, BasisPartsOf(host)});
     return;
   }
   if (slot.Item >= 0) {
     size_t loser = static_cast<size_t>(slot.Item);
     t.Items[loser].Entry.Name.clear();
-    tailed.push_back(TailedItem{loser, BasisPartsOf(t.Items[loser].HostName)});
+    tailed.push_back(TailedItem{loser, BasisPartsOf(t.Items[loser].MediumName)});
   }
   SetName(t.Items[i], key);
   Fill(slot, key, i);
@@ -497,13 +497,13 @@ void HostNameOrder(const DirTable& t, const std::vector<TailedItem>& tailed,
                    std::vector<SortKey>& keys) {
   keys.resize(tailed.size());
   for (uint32_t k = 0; k < keys.size(); ++k) {
-    const std::string& host = t.Items[tailed[k].Item].HostName;
+    const std::string& host = t.Items[tailed[k].Item].MediumName;
     keys[k] = SortKey{BigEndianWord(host, 0), BigEndianWord(host, 8), k};
   }
   std::sort(keys.begin(), keys.end(), [&t, &tailed](const SortKey& a, const SortKey& b) {
     if (a.First != b.First) return a.First < b.First;
     if (a.Second != b.Second) return a.Second < b.Second;
-    return t.Items[tailed[a.Tailed].Item].HostName < t.Items[tailed[b.Tailed].Item].HostName;
+    return t.Items[tailed[a.Tailed].Item].MediumName < t.Items[tailed[b.Tailed].Item].MediumName;
   });
 }
 

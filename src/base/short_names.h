@@ -15,11 +15,12 @@
 
 namespace dos {
 
-// One host entry of a directory in its DOS form.
+// One entry of a directory: the medium's own name of it (see media/medium.h, "Names") and its
+// DOS form.
 struct DirItem {
-  std::string HostName;
+  std::string MediumName;
   FileEntry Entry;    // Entry.Name is the entry's 8.3 name
-  bool Gone = false;  // found gone after it was listed (DriveKind::ExamineItems)
+  bool Gone = false;  // found gone after it was listed (ParallelListing::ExamineItems)
 };
 
 // One slot of a table's index: an 8.3 name packed into two numbers (its bytes in order,

@@ -2,8 +2,8 @@
 // The seam between walking a tree and writing its catalogue: the walk hands every directory,
 // in its order, to a sink as one value, and the sink writes (or records, or drops) it.
 //
-// A listing is whole when it is handed on, so whatever makes listings (the walk today,
-// workers reading ahead later) and whatever consumes them in order meet here and nowhere else.
+// A listing is whole when it is handed on, so whatever makes listings (the walk on one thread,
+// or the workers reading ahead) and whatever consumes them in order meet here and nowhere else.
 // Both sides see only DOS-level values: paths as the catalogue shows them, FileEntry rows.
 #pragma once
 

@@ -355,7 +355,7 @@ bool FindDosMap(const std::string& dir, std::string& hostName) {
   if (BuildDirTable(dir, true, table) != 0) return true;
   if (!table->Readable) return false;
   const DirItem* item = FindShortName(*table, kFileName);
-  if (item) hostName = item->HostName;
+  if (item) hostName = item->MediumName;
   return true;
 }
 

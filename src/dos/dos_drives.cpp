@@ -5,8 +5,8 @@
 #include "base/dos_errors.h"
 #include "base/short_names.h"
 #include "dos/dos_files.h"
-#include "media/drive_kind.h"
 #include "media/host_drive.h"
+#include "media/medium.h"
 #include "media/name_cache.h"
 
 namespace dos {
@@ -58,13 +58,13 @@ NameCache& Cache(Dos& dos) {
 }
 
 std::string CacheKey(const Dos& dos, int drive, const std::string& path) {
-  return dos.Drives[drive].HostRoot + "//" + path;
+  return dos.Drives[drive].Source + "//" + path;
 }
 
 // The name table of directory `path` of a drive, listed through its medium when it is not
 // cached or `fresh` is set.
 TablePtr TableOf(Dos& dos, int drive, const std::string& path, bool fresh, DosError& err) {
-  DriveKind& kind = KindOf(dos, drive);
+  Medium& kind = KindOf(dos, drive);
   auto list = [&kind, &path](DirTable& t) {
     DirHandle dir;
     DosError code = kind.OpenDir(path, dir);
@@ -91,7 +91,7 @@ const DirItem* Lookup(Dos& dos, Walk& w, const std::string& canon, DosError& err
 
 void Down(Walk& w, const DirItem& item) {
   w.PathLengths.push_back(w.Path.size());
-  w.Path = JoinMedium(w.Path, item.HostName);
+  w.Path = JoinMedium(w.Path, item.MediumName);
   w.Names.push_back(item.Entry.Name);
   w.Last = &item;
 }
@@ -153,7 +153,7 @@ std::string JoinDos(const std::vector<std::string>& names) {
 }
 
 std::string HostPathOf(const Dos& dos, int drive, const std::string& path) {
-  const std::string& root = dos.Drives[drive].HostRoot;
+  const std::string& root = dos.Drives[drive].Source;
   return path.empty() ? root : root + (root == "/" ? "" : "/") + path;
 }
 
@@ -211,14 +211,14 @@ DosError SplitDrive(const Dos& dos, std::string_view path, int& drive, std::stri
 DosError CheckDrive(Dos& dos, int drive) {
   if (drive < 0 || drive >= kDriveCount || !dos.Drives[drive].Exists) return kInvalidDrive;
   const Drive& d = dos.Drives[drive];
-  if (!d.Ready || (d.HostRoot.empty() && !d.Kind)) return kDriveNotReady;
+  if (!d.Ready || (d.Source.empty() && !d.Kind)) return kDriveNotReady;
   // A mapped drive whose directory is gone (an unmounted medium) has no disk in it.
   return KindOf(dos, drive).Check();
 }
 
-DriveKind& KindOf(Dos& dos, int drive) {
+Medium& KindOf(Dos& dos, int drive) {
   Drive& d = dos.Drives[drive];
-  if (!d.Kind || d.Kind->Source() != d.HostRoot) d.Kind = MakeHostDrive(d.HostRoot);
+  if (!d.Kind || d.Kind->Source() != d.Source) d.Kind = MakeHostDrive(d.Source);
   return *d.Kind;
 }
 
@@ -271,12 +271,12 @@ namespace {
 // The 8.3 name of the program file in its drive's root, or its basis with ~1 when the root
 // cannot be listed or does not hold it.
 std::string ProgramShortName(Dos& dos, int drive, const std::string& hostName) {
-  DriveKind& kind = KindOf(dos, drive);
+  Medium& kind = KindOf(dos, drive);
   DirHandle root;
   DirTable table;
   if (kind.Check() == kOk && kind.OpenDir("", root) == kOk && kind.ListDir(root, table) == kOk) {
     for (const DirItem& item : table.Items) {
-      if (item.HostName == hostName) return item.Entry.Name;
+      if (item.MediumName == hostName) return item.Entry.Name;
     }
   }
   ShortBasis b = MakeBasis(hostName);

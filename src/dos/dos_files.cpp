@@ -23,8 +23,8 @@
 #include "base/short_names.h"
 #include "dos/dos_config.h"
 #include "dos/dos_drives.h"
-#include "media/drive_kind.h"
 #include "media/host_drive.h"
+#include "media/medium.h"
 #include "printer/pdf_port.h"
 #include "screen/console.h"
 
@@ -367,7 +367,7 @@ FileAccess AccessOf(OpenMode mode) {
 // Opens the regular file `name` of the open directory `dir` in the channel's mode; `created`
 // tells whether the open made it. CreateNew refuses a file that was there (opened, never
 // written), so nothing is ever written through an entry that existed.
-DosError OpenFileAt(DriveKind& kind, const DirHandle& dir, const std::string& name, OpenMode mode,
+DosError OpenFileAt(Medium& kind, const DirHandle& dir, const std::string& name, OpenMode mode,
                     UniqueFd& fd, bool& created) {
   created = false;
   DosError err = kind.OpenFile(dir, name, AccessOf(mode), MayCreate(mode), fd, created);
@@ -409,7 +409,7 @@ DosError OpenDiskFile(Dos& dos, TextChannel& ch, const std::string& name) {
 }
 
 // The settings folder is held open like a drive's root, though no drive reaches it.
-DriveKind& SettingsKind(Dos& dos) {
+Medium& SettingsKind(Dos& dos) {
   if (!dos.SettingsKind || dos.SettingsKind->Source() != dos.SettingsDir) {
     dos.SettingsKind = MakeHostDrive(dos.SettingsDir);
   }
@@ -421,7 +421,7 @@ DosError OpenSettingsFolder(Dos& dos, const std::string& name, DirHandle& dir) {
   if (dos.SettingsDir.empty() || name.empty() || name.find('/') != std::string::npos) {
     return kPathNotFound;
   }
-  DriveKind& kind = SettingsKind(dos);
+  Medium& kind = SettingsKind(dos);
   if (kind.Check() != kOk || kind.OpenDir("", dir) != kOk) return kPathNotFound;
   return kOk;
 }

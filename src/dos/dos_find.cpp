@@ -4,7 +4,7 @@
 #include "base/dos_errors.h"
 #include "base/short_names.h"
 #include "dos/dos_drives.h"
-#include "media/drive_kind.h"
+#include "media/medium.h"
 
 namespace dos {
 

@@ -133,7 +133,7 @@ Examined ExamineEntry(int dirFd, const char* name, FileEntry& entry) {
 void AddListedName(const HostDirent64& d, std::vector<DirItem>& items) {
   if (IsDotEntry(d.Name)) return;
   DirItem& item = items.emplace_back();
-  item.HostName = d.Name;
+  item.MediumName = d.Name;
   item.Entry = EntryFromType(d.Type, d.Name);
 }
 
@@ -151,7 +151,7 @@ void AddHostEntry(int dirFd, const HostDirent64& d, bool subdirDetails,
   bool examined = fstatat(dirFd, d.Name, &st, AT_SYMLINK_NOFOLLOW) == 0;
   if (!examined && errno == ENOENT) return;
   DirItem& item = items.emplace_back();
-  item.HostName = d.Name;
+  item.MediumName = d.Name;
   item.Entry = examined ? HostEntry(st, d.Name) : EntryFromType(d.Type, d.Name);
 }
 
@@ -292,7 +292,7 @@ size_t ExamineHostItems(int dirFd, std::vector<DirItem>& items, size_t first, si
   for (size_t i = first; i < last; ++i) {
     DirItem& item = items[i];
     if (!subdirDetails && (item.Entry.Attr & kAttrDirectory)) continue;
-    if (ExamineEntry(dirFd, item.HostName.c_str(), item.Entry) == Examined::kGone) {
+    if (ExamineEntry(dirFd, item.MediumName.c_str(), item.Entry) == Examined::kGone) {
       item.Gone = true;
       ++gone;
     }

@@ -106,7 +106,7 @@ DosError OpenFileError(int err, bool writing) {
   return ErrorFromErrno(err, writing);
 }
 
-class HostDrive : public DriveKind, public ParallelListing {
+class HostDrive : public Medium, public ParallelListing {
  public:
   explicit HostDrive(std::string root) : root_(std::move(root)) {}
   HostDrive(const HostDrive&) = delete;
@@ -257,7 +257,7 @@ class HostDrive : public DriveKind, public ParallelListing {
 
 }  // namespace
 
-std::shared_ptr<DriveKind> MakeHostDrive(const std::string& hostRoot) {
+std::shared_ptr<Medium> MakeHostDrive(const std::string& hostRoot) {
   return std::make_shared<HostDrive>(hostRoot);
 }
 

@@ -44,7 +44,7 @@ const ImageItem* FindStored(const ImageDir& dir, const std::string& name) {
   return nullptr;
 }
 
-class ImageDrive : public DriveKind {
+class ImageDrive : public Medium {
  public:
   ImageDrive(std::string source, std::vector<std::string> images, bool series)
       : source_(std::move(source)), images_(std::move(images)), series_(series) {}
@@ -234,8 +234,8 @@ class ImageDrive : public DriveKind {
 
 }  // namespace
 
-std::shared_ptr<DriveKind> MakeImageDrive(const std::string& source,
-                                          const std::vector<std::string>& images, bool series) {
+std::shared_ptr<Medium> MakeImageDrive(const std::string& source,
+                                       const std::vector<std::string>& images, bool series) {
   return std::make_shared<ImageDrive>(source, images, series);
 }
 

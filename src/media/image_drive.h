@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A drive holding disk images: one image file, or a series of them that go into the drive one
-// after another, read-only, as the DriveKind every DOS service reaches.
+// after another, read-only, as the Medium every DOS service reaches.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "media/drive_kind.h"
+#include "media/medium.h"
 
 namespace dos {
 
@@ -19,7 +19,7 @@ namespace dos {
 // that did and is changed in place so that it holds none (truncated, say) is a damaged disk
 // still in the drive: Check finds it there, nothing on it can be opened, and its free and
 // total space are 0. Nothing is opened here.
-std::shared_ptr<DriveKind> MakeImageDrive(const std::string& source,
-                                          const std::vector<std::string>& images, bool series);
+std::shared_ptr<Medium> MakeImageDrive(const std::string& source,
+                                       const std::vector<std::string>& images, bool series);
 
 }  // namespace dos

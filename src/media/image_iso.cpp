@@ -154,7 +154,7 @@ void AssignIsoNames(const std::vector<std::string>& names, std::vector<ImageItem
   AssignShortNames(table);
   size_t i = 0;
   for (const DirItem& named : table.Items) {
-    while (i < names.size() && names[i] != named.HostName) ++i;
+    while (i < names.size() && names[i] != named.MediumName) ++i;
     if (i == names.size()) break;
     items[i].Entry.Name = named.Entry.Name;
     items[i].Stored = names[i];

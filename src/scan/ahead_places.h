@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Which directory of a walk with workers reading ahead lists each place of a medium that has
-// them (DriveKind::DirPlace: where a directory's records lie on a disk image), so that the walk
+// them (Medium::DirPlace: where a directory's records lie on a disk image), so that the walk
 // lists every place once, and at the directory where the walk on one thread lists it: the
 // first in walk order. The others are "cannot be read" and are not entered.
 //

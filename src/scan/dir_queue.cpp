@@ -58,7 +58,7 @@ void RemoveDirNode(DirQueue& queue, const std::string& path) {
     DirGroup& group = queue.Groups[g];
     if (FirstWaiting(group).Path != path) continue;
     std::string().swap(group.Nodes[group.Next].Path);
-    std::string().swap(group.Nodes[group.Next].HostName);
+    std::string().swap(group.Nodes[group.Next].MediumName);
     if (++group.Next == group.Nodes.size()) {
       if (group.ParentDir.IsOpen()) --queue.HeldDirs;
       queue.Groups.erase(queue.Groups.begin() + static_cast<std::ptrdiff_t>(g));

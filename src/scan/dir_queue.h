@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "media/drive_kind.h"
+#include "media/medium.h"
 
 constexpr size_t kHeldDirsMax = 256;
 
 // One directory waiting to be listed.
 struct DirNode {
-  std::string Path;      // the whole path, such as C:\W\B
-  std::string HostName;  // its medium name in its parent ("" for the start path)
+  std::string Path;        // the whole path, such as C:\W\B
+  std::string MediumName;  // its medium name in its parent ("" for the start path)
 };
 
 // The directories found while listing one directory (or the start path alone), in the order

@@ -7,7 +7,7 @@
 #include "base/dos_errors.h"
 #include "base/table_spares.h"
 #include "dos/dos_drives.h"
-#include "media/drive_kind.h"
+#include "media/medium.h"
 #include "scan/entry_sort.h"
 #include "scan/file_table.h"
 

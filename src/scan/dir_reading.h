@@ -13,7 +13,7 @@
 #include "dos/dos_drives.h"
 
 namespace dos {
-class DriveKind;
+class Medium;
 }
 struct FileTable;
 
@@ -22,7 +22,7 @@ struct WalkStart {
   std::string StartPath;
   bool Found = false;  // an existing directory
   int Drive = 0;
-  dos::DriveKind* Kind = nullptr;
+  dos::Medium* Kind = nullptr;
   std::string Medium;    // the start directory's medium path below the drive's root
   std::string DosBelow;  // and its DOS path below the root, as the 8.3 names give it
 };

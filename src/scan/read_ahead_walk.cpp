@@ -14,7 +14,7 @@
 #include "base/short_names.h"
 #include "base/table_spares.h"
 #include "dos/dos_drives.h"
-#include "media/drive_kind.h"
+#include "media/medium.h"
 #include "scan/ahead_places.h"
 #include "scan/dir_queue.h"
 #include "scan/dir_reading.h"
@@ -35,14 +35,14 @@ constexpr size_t kSubdirsReserved = 16;
 struct AheadDir : DirRead {
   dos::DirListing Listing;  // Path set when it is found
   bool IsStart = false;
-  std::string HostName;   // its medium name in its parent
-  std::string Medium;     // its medium path below the drive's root
-  SharedHandle Parent;    // the parent held open until this is listed; null: open by Medium
-  dos::DirHandle Handle;  // this directory, while it is read and its sub-directories opened
-  bool Entered = false;   // it was opened, and no directory before it listed its place
-  bool Placed = false;    // listed at Where.Place (AheadPlaces)
-  PlacedDir Where;        // Serial and Depth set when it is found
-  bool Named = false;     // its entries have their 8.3 names
+  std::string MediumName;  // its medium name in its parent
+  std::string Medium;      // its medium path below the drive's root
+  SharedHandle Parent;     // the parent held open until this is listed; null: open by Medium
+  dos::DirHandle Handle;   // this directory, while it is read and its sub-directories opened
+  bool Entered = false;    // it was opened, and no directory before it listed its place
+  bool Placed = false;     // listed at Where.Place (AheadPlaces)
+  PlacedDir Where;         // Serial and Depth set when it is found
+  bool Named = false;      // its entries have their 8.3 names
   std::atomic<bool> AnyGone{false};  // a stat range found an entry gone
   dos::DirTable Table;
 };
@@ -79,7 +79,7 @@ void MakeFresh(AheadDir& dir) {
   l.RowsPerChunk = 0;
   l.RowEnds.clear();
   dir.IsStart = false;
-  dir.HostName.clear();
+  dir.MediumName.clear();
   dir.Medium.clear();
   dir.Entered = false;
   dir.Placed = false;
@@ -303,7 +303,7 @@ class AheadReader : public DirReader {
     if (!start_.Found) return false;
     int code;
     if (dir.Parent && !dir.IsStart) {
-      code = start_.Kind->OpenSubdir(*dir.Parent, dir.HostName, dir.Handle);
+      code = start_.Kind->OpenSubdir(*dir.Parent, dir.MediumName, dir.Handle);
     } else {
       code = start_.Kind->OpenDir(dir.Medium, dir.Handle);
     }
@@ -333,8 +333,8 @@ class AheadReader : public DirReader {
                                   const SharedHandle& hold) {
     std::unique_ptr<AheadDir> sub = KeptOrNewDir();
     sub->Listing.Path.assign(dir.Listing.Path).append("\\").append(item.Entry.Name);
-    sub->HostName.assign(item.HostName);
-    dos::JoinMediumInto(sub->Medium, dir.Medium, item.HostName);
+    sub->MediumName.assign(item.MediumName);
+    dos::JoinMediumInto(sub->Medium, dir.Medium, item.MediumName);
     sub->Parent = hold;
     sub->Where.Serial = ++serials_;
     sub->Where.Depth = dir.Where.Depth + 1;

@@ -8,7 +8,7 @@
 #include "base/program_stop.h"
 #include "base/short_names.h"
 #include "dos/dos_drives.h"
-#include "media/drive_kind.h"
+#include "media/medium.h"
 #include "scan/dir_reading.h"
 #include "scan/scan_state.h"
 
@@ -23,7 +23,7 @@ struct Walk {
   WalkStart Start;
   std::string LastEntered = std::string();  // the last directory opened, "" for none yet
   dos::DirTable Table = dos::DirTable();    // the directory being read, its storage reused
-  // The places (DriveKind::DirPlace) of the directories listed so far, on a medium that has
+  // The places (Medium::DirPlace) of the directories listed so far, on a medium that has
   // them: a damaged image may hold a directory inside itself, or two entries of one directory.
   std::unordered_set<uint64_t> Places = std::unordered_set<uint64_t>();
 };
@@ -41,24 +41,24 @@ bool FirstAtItsPlace(Walk& w, const dos::DirHandle& dir) {
 bool OpenListed(Walk& w, const DirNode& node, dos::DirHandle& dir, std::string& medium) {
   if (!w.Start.Found) return false;
   DirGroup& group = TopGroup(w.Scan.Queue);
-  dos::DriveKind* kind = w.Start.Kind;
+  dos::Medium* kind = w.Start.Kind;
   if (group.Parent.empty()) {
     medium = w.Start.Medium;
     return kind->OpenDir(medium, dir) == dos::kOk;
   }
-  medium = dos::JoinMedium(group.ParentMedium, node.HostName);
+  medium = dos::JoinMedium(group.ParentMedium, node.MediumName);
   if (!group.ParentDir.IsOpen()) {
     dos::DirHandle parent;
     if (kind->OpenDir(group.ParentMedium, parent) != dos::kOk) return false;
     HoldParentDir(w.Scan.Queue, group.Parent, std::move(parent), group.ParentMedium);
   }
-  return kind->OpenSubdir(group.ParentDir, node.HostName, dir) == dos::kOk;
+  return kind->OpenSubdir(group.ParentDir, node.MediumName, dir) == dos::kOk;
 }
 
 // The section's rows; the sub-directories wait in the queue.
 std::vector<dos::FileEntry> CollectEntries(Walk& w, const std::string& dir, dos::DirTable& table) {
   return SectionRows(w.Set, table, w.Scan.Table, [&](dos::DirItem& item) {
-    AppendDirNode(w.Scan.Queue, dir, dir + "\\" + item.Entry.Name, item.HostName);
+    AppendDirNode(w.Scan.Queue, dir, dir + "\\" + item.Entry.Name, item.MediumName);
   });
 }
 

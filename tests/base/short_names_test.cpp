@@ -29,7 +29,7 @@ std::map<std::string, std::string> ShortNamesIn(const std::vector<std::string>& 
   std::shared_ptr<dos::DirTable> table;
   EXPECT_EQ(dos::BuildDirTable(dir.Path(), true, table), dos::kOk);
   std::map<std::string, std::string> names;
-  for (const dos::DirItem& item : table->Items) names[item.HostName] = item.Entry.Name;
+  for (const dos::DirItem& item : table->Items) names[item.MediumName] = item.Entry.Name;
   return names;
 }
 
@@ -103,7 +103,7 @@ TEST(ShortNames, ThousandsOfClashesTakeTheLowestFreeNumbersInOrder) {
   hosts.push_back("CLA~1500.TXT");
   dos::DirTable t = TableOf(hosts);
   std::map<std::string, std::string> names;
-  for (const dos::DirItem& item : t.Items) names[item.HostName] = item.Entry.Name;
+  for (const dos::DirItem& item : t.Items) names[item.MediumName] = item.Entry.Name;
   EXPECT_EQ(names["clash name 10000.txt"], "CLASHN~1.TXT");
   EXPECT_EQ(names["clash name 10009.txt"], "CLASH~10.TXT");
   EXPECT_EQ(names["clash name 10099.txt"], "CLAS~100.TXT");
@@ -152,11 +152,11 @@ TEST(ShortNames, SameContentsGiveSameNamesInAnyHostOrder) {
   std::reverse(hosts.begin(), hosts.end());
   dos::DirTable second = TableOf(hosts);
   std::map<std::string, std::string> a, b;
-  for (const dos::DirItem& item : first.Items) a[item.HostName] = item.Entry.Name;
-  for (const dos::DirItem& item : second.Items) b[item.HostName] = item.Entry.Name;
+  for (const dos::DirItem& item : first.Items) a[item.MediumName] = item.Entry.Name;
+  for (const dos::DirItem& item : second.Items) b[item.MediumName] = item.Entry.Name;
   EXPECT_EQ(a, b);
   // The host order is kept in the table.
-  EXPECT_EQ(second.Items.front().HostName, "A file.txt");
+  EXPECT_EQ(second.Items.front().MediumName, "A file.txt");
 }
 
 // The basis of an ASCII host name, the rules written out one by one.
@@ -253,7 +253,7 @@ TEST(ShortNames, FoldersOfAsciiNamesGetTheNamesTheRulesState) {
           << h;
     }
     std::map<std::string, std::string> names;
-    for (const dos::DirItem& item : TableOf(hosts).Items) names[item.HostName] = item.Entry.Name;
+    for (const dos::DirItem& item : TableOf(hosts).Items) names[item.MediumName] = item.Entry.Name;
     ASSERT_EQ(names, PlainShortNames(hosts)) << "folder " << folder;
   }
 }
@@ -263,7 +263,7 @@ TEST(ShortNames, EveryNameIsFoundAgainByItsShortName) {
   for (const dos::DirItem& item : t.Items) {
     const dos::DirItem* found = dos::FindShortName(t, item.Entry.Name);
     ASSERT_NE(found, nullptr) << item.Entry.Name;
-    EXPECT_EQ(found->HostName, item.HostName);
+    EXPECT_EQ(found->MediumName, item.MediumName);
   }
   EXPECT_EQ(dos::FindShortName(t, "NOSUCH.TXT"), nullptr);
 }
@@ -311,7 +311,7 @@ TEST(ShortNames, EntriesCarryAttributesSizesAndTimes) {
   std::shared_ptr<dos::DirTable> t;
   ASSERT_EQ(dos::BuildDirTable(dir.Path(), true, t), dos::kOk);
   std::map<std::string, dos::FileEntry> e;
-  for (const dos::DirItem& item : t->Items) e[item.HostName] = item.Entry;
+  for (const dos::DirItem& item : t->Items) e[item.MediumName] = item.Entry;
   EXPECT_EQ(e["plain.txt"].Attr, dos::kAttrArchive);
   EXPECT_EQ(e["plain.txt"].Size, 5LL << 30);
   EXPECT_EQ(e["plain.txt"].Time, dos::PackDateTime({1992, 1, 5, 15, 7, 30}));

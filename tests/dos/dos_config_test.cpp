@@ -29,10 +29,10 @@ TEST(DosMap, DrivesAndPortsAreMapped) {
   std::string error;
   ASSERT_TRUE(dos::ApplyDosMap(t.Plat.dos, text, t.ProgramDir.Path(), error)) << error;
   const dos::Dos& d = t.Plat.dos;
-  EXPECT_EQ(d.Drives[2].HostRoot, t.Root / "x");
-  EXPECT_EQ(d.Drives[3].HostRoot, t.ProgramDir / "archive");
+  EXPECT_EQ(d.Drives[2].Source, t.Root / "x");
+  EXPECT_EQ(d.Drives[3].Source, t.ProgramDir / "archive");
   EXPECT_EQ(d.Drives[3].Label, "Photos1999");
-  EXPECT_EQ(d.Drives[0].HostRoot, "/media/nobody/FLOPPY");
+  EXPECT_EQ(d.Drives[0].Source, "/media/nobody/FLOPPY");
   EXPECT_EQ(dos::PortTarget(d, "LPT1"), "/dev/usb/lp0");
   EXPECT_EQ(dos::PortTarget(d, "lpt2:"), "|lp -d office -o raw");
   EXPECT_EQ(dos::PortTarget(d, "COM1"), t.ProgramDir / "ports/#serial");

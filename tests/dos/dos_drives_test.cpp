@@ -198,7 +198,7 @@ TEST(DosDriveSetup, DefaultsAndTheProgramPath) {
   dos::Dos d;
   dos::InitDefaultDrives(d, start.Path() + "/", program.Path(), "my program.bin");
   EXPECT_EQ(d.ProgramPath, "Z:\\MYPROG~1.BIN");
-  EXPECT_EQ(d.Drives[2].HostRoot, start.Path());
+  EXPECT_EQ(d.Drives[2].Source, start.Path());
   EXPECT_EQ(dos::GetCurrentDir(d), "C:\\");
   EXPECT_EQ(dos::ChangeDir(d, "D:"), dos::kInvalidDrive);
   dos::InitDefaultDrives(d, start.Path(), program.Path(), "torviks");

@@ -10,9 +10,9 @@
 
 #include "base/dos_errors.h"
 #include "base/short_names.h"
-#include "media/drive_kind.h"
 #include "media/host_dir.h"
 #include "media/host_drive.h"
+#include "media/medium.h"
 #include "support/test_platform.h"
 
 namespace {
@@ -25,7 +25,7 @@ struct Listed {
     EXPECT_EQ(dos::kOk, Drive->OpenDir("", Handle));
     EXPECT_NE(Parallel, nullptr);  // a host directory is listed in parts
   }
-  std::shared_ptr<dos::DriveKind> Drive;
+  std::shared_ptr<dos::Medium> Drive;
   dos::ParallelListing* Parallel = Drive->AsParallel();
   dos::DirHandle Handle;
   dos::DirTable Table;
@@ -71,11 +71,11 @@ TEST(HostListing, ListingInPartsGivesWhatAListingWholeGives) {
   auto& items = parts.Table.Items;
   size_t gone = 0;
   for (size_t i = 0; i < items.size(); ++i) {
-    EXPECT_EQ(named[i], items[i].Entry.Name) << items[i].HostName;
-    EXPECT_FALSE(items[i].HostName.empty());
+    EXPECT_EQ(named[i], items[i].Entry.Name) << items[i].MediumName;
+    EXPECT_FALSE(items[i].MediumName.empty());
     if (items[i].Gone) {
       ++gone;
-      EXPECT_EQ("file 7.txt", items[i].HostName);
+      EXPECT_EQ("file 7.txt", items[i].MediumName);
     }
   }
   EXPECT_EQ(1u, gone);
@@ -86,11 +86,11 @@ TEST(HostListing, ListingInPartsGivesWhatAListingWholeGives) {
   dos::AssignShortNames(parts.Table);
   std::vector<dos::DirItem> expected = whole.Table.Items;
   expected.erase(std::remove_if(expected.begin(), expected.end(),
-                                [](const dos::DirItem& i) { return i.HostName == "file 7.txt"; }),
+                                [](const dos::DirItem& i) { return i.MediumName == "file 7.txt"; }),
                  expected.end());
   ASSERT_EQ(expected.size(), items.size());
   for (size_t i = 0; i < items.size(); ++i) {
-    EXPECT_EQ(expected[i].HostName, items[i].HostName);
+    EXPECT_EQ(expected[i].MediumName, items[i].MediumName);
     EXPECT_EQ(expected[i].Entry.Name, items[i].Entry.Name);
     EXPECT_EQ(expected[i].Entry.Attr, items[i].Entry.Attr);
     EXPECT_EQ(expected[i].Entry.Size, items[i].Entry.Size);
@@ -137,14 +137,14 @@ TEST(HostListing, SubdirectoriesWithoutDetailsAreNotExamined) {
       EXPECT_EQ(details ? 3 : 1, dos::HostCalls().Stats - before.Stats);
       ASSERT_EQ(3u, l.Table.Items.size());
       for (const dos::DirItem& item : l.Table.Items) {
-        if (item.HostName == "a.txt") {
+        if (item.MediumName == "a.txt") {
           EXPECT_EQ(4, item.Entry.Size);
           EXPECT_EQ(dos::kAttrArchive, item.Entry.Attr);
           continue;
         }
-        uint8_t hidden = item.HostName == ".hid" ? dos::kAttrHidden : 0;
-        EXPECT_EQ(dos::kAttrDirectory | hidden, item.Entry.Attr) << item.HostName;
-        if (item.HostName == "sub") {
+        uint8_t hidden = item.MediumName == ".hid" ? dos::kAttrHidden : 0;
+        EXPECT_EQ(dos::kAttrDirectory | hidden, item.Entry.Attr) << item.MediumName;
+        if (item.MediumName == "sub") {
           EXPECT_EQ(details, item.Entry.Time != epoch);
         }
       }

@@ -15,7 +15,7 @@
 #include "dos/dos_drives.h"
 #include "dos/dos_files.h"
 #include "dos/dos_find.h"
-#include "media/drive_kind.h"
+#include "media/medium.h"
 #include "support/image_tools.h"
 #include "support/test_platform.h"
 
@@ -76,7 +76,7 @@ TEST_F(FloppyDrive, SearchesListTheStoredEntries) {
 // An image is read through one lock, so it offers no listing in parts: a reader in parts gets
 // the whole directory in one batch, as ListDir gives it.
 TEST_F(FloppyDrive, AReaderInPartsGetsTheWholeDirectoryAtOnce) {
-  dos::DriveKind& kind = *dos().Drives[kDriveA].Kind;
+  dos::Medium& kind = *dos().Drives[kDriveA].Kind;
   ASSERT_EQ(dos::kOk, kind.Check());
   EXPECT_EQ(kind.AsParallel(), nullptr);
   dos::DirHandle handle;

@@ -367,7 +367,7 @@ TEST(HostileTree, SizesThatSumBeyondSixtyThreeBitsGiveNoNegativeTotal) {
     if (fd >= 0) close(fd);
   }
   TestPlatform tp;
-  tp.Plat.dos.Drives[2].HostRoot = shm;
+  tp.Plat.dos.Drives[2].Source = shm;
   bool finished = made && RunGuarded(tp, 'A', 'E');
   ASSERT_EQ(system(("rm -rf '" + shm + "'").c_str()), 0);
   if (!made) GTEST_SKIP() << "this file system holds no file of 2^62 bytes";

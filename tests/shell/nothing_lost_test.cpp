@@ -479,7 +479,7 @@ TEST(WayOut, AStartDirectoryOrPathThatIsGoneEndsNormally) {
        {"\x1b"},
        nullptr},
       {"C: mapped to a folder that does not exist",
-       [](TestPlatform& tp) { tp.Plat.dos.Drives[2].HostRoot = tp.Root / "missing"; },
+       [](TestPlatform& tp) { tp.Plat.dos.Drives[2].Source = tp.Root / "missing"; },
        nullptr,
        {"C\r", "E\r", "Z:\\CAT.TXT\r", "A\r", "\r", "\x1b"},
        "C: is an invalid path!"},

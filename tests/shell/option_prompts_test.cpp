@@ -176,7 +176,7 @@ TEST(AskStartPath, FloppyLetterAsksForTheDiskFirst) {
   TempDir floppy;
   dos::Drive& a = tp.Plat.dos.Drives[0];
   a.Exists = a.Ready = true;
-  a.HostRoot = floppy.Path();
+  a.Source = floppy.Path();
   std::string startPath = "C:";
   tp.Keys.Type(std::string(kClearField) + "a\r\r");
   AskStartPath(tp.Plat, startPath);

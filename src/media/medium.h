@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The medium behind a drive letter, as every DOS service reaches it.
 //
-// A drive is one of several kinds: a host directory (host_drive.h) or, later, a disk image
-// holding its own file system. Path resolution, find first / find next, the text channels,
-// rename, delete, disk space, the volume label and the directory walk all go through the
-// operations below and never ask which kind they hold, so a new kind is one new
-// implementation of DriveKind and nothing else.
+// A drive holds one of several media: a host directory (host_drive.h) or a disk image with
+// its own file system (image_drive.h). Path resolution, find first / find next, the text
+// channels, rename, delete, disk space, the volume label and the directory walk all go through
+// the operations below and never ask which medium they hold, so a new medium is one new
+// implementation of Medium and nothing else.
 //
 // Names. Below the drive's root everything is named by the kind's own names of entries
 // ("medium names": host names on a host directory, the names stored in an image), as ListDir
-// gives them in DirItem::HostName, one name at a time or joined by "/" as a path from the
+// gives them in DirItem::MediumName, one name at a time or joined by "/" as a path from the
 // root. A medium name never holds "/" and is never "." or "..". DOS 8.3 names belong to
 // the DOS side: ListDir assigns them, and the services map them back to medium names through
 // the listed tables, so what a search shows is what an open reaches.
@@ -88,7 +88,7 @@ struct EntryState {
 
 // ListDir in parts, so that several threads can share a large directory: a capability of a
 // medium that examines its entries one at a time (a host directory), reached through
-// DriveKind::AsParallel. ListNames fills `table.Items` with the entries' medium names in the
+// Medium::AsParallel. ListNames fills `table.Items` with the entries' medium names in the
 // medium's order and whatever of their DOS form the listing itself tells, calling `admit` with
 // the number of names of each batch it reads and `stable`, the number of leading items that the
 // listing leaves where they are and untouched until its next call of `admit` (for good, at the
@@ -100,7 +100,7 @@ struct EntryState {
 // range without sharing the handle's descriptor. A host drive leaves the sub-directories
 // unexamined, in ListDir too, when the table asks for no SubdirDetails. An entry gone since it
 // was listed is marked Gone, for the caller to drop. Neither assigns 8.3 names, and
-// ExamineItems leaves HostName and Entry.Name alone, so that AssignShortNames may name the
+// ExamineItems leaves MediumName and Entry.Name alone, so that AssignShortNames may name the
 // table while its ranges are examined. ListNames returns as ListDir; ExamineItems returns the
 // number of entries it marked Gone.
 class ParallelListing {
@@ -113,9 +113,9 @@ class ParallelListing {
   virtual size_t ExamineItems(const DirHandle& dir, DirTable& table, size_t first, size_t last) = 0;
 };
 
-class DriveKind {
+class Medium {
  public:
-  virtual ~DriveKind() = default;
+  virtual ~Medium() = default;
 
   // What the drive was made from: the host directory or the image file, as configured.
   virtual const std::string& Source() const = 0;
@@ -205,7 +205,7 @@ class DriveKind {
 // ParallelListing::ListNames where `kind` offers it; else the whole directory through ListDir,
 // admitted at once with nothing stable until it is all there, so that a reader in parts reads
 // every medium alike.
-DosError ListNamesInParts(DriveKind& kind, const DirHandle& dir, DirTable& table,
+DosError ListNamesInParts(Medium& kind, const DirHandle& dir, DirTable& table,
                           const std::function<bool(size_t count, size_t stable)>& admit,
                           bool& admitted);
 

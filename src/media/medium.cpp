@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "media/drive_kind.h"
+#include "media/medium.h"
 
 #include <utility>
 
@@ -24,7 +24,7 @@ void DirHandle::Close() {
   node_ = 0;
 }
 
-DosError ListNamesInParts(DriveKind& kind, const DirHandle& dir, DirTable& table,
+DosError ListNamesInParts(Medium& kind, const DirHandle& dir, DirTable& table,
                           const std::function<bool(size_t count, size_t stable)>& admit,
                           bool& admitted) {
   if (ParallelListing* parallel = kind.AsParallel()) {
