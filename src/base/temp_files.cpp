@@ -37,15 +37,22 @@ std::string RandomTail() {
 
 }  // namespace
 
-UniqueFd CreateTempFile(const std::string& path, std::string& temp) {
+std::string HiddenBeside(const std::string& path, const std::string& suffix) {
   size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  size_t base = slash == std::string::npos ? 0 : slash + 1;
+  return path.substr(0, base) + "." + path.substr(base) + suffix;
+}
+
+UniqueFd CreateNewFile(const std::string& path) {
+  // The kernel applies the umask to 0666, as for any other file the program makes.
+  return UniqueFd(
+      open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+}
+
+UniqueFd CreateTempFile(const std::string& path, std::string& temp) {
   for (int attempt = 0; attempt < kTempTries; ++attempt) {
-    temp = folder + "." + name + "." + RandomTail();
-    // The kernel applies the umask to 0666, as for any other file the program makes.
-    UniqueFd fd(
-        open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+    temp = HiddenBeside(path, "." + RandomTail());
+    UniqueFd fd = CreateNewFile(temp);
     if (fd.IsOpen() || errno != EEXIST) return fd;
   }
   errno = EEXIST;

@@ -9,6 +9,15 @@
 
 namespace dos {
 
+// "FOLDER/.NAME" + `suffix` for `path` "FOLDER/NAME": a hidden name beside it that never ends as
+// NAME does, so nothing takes a file of that name for a finished one.
+std::string HiddenBeside(const std::string& path, const std::string& suffix);
+
+// Creates the file `path`, which must not exist yet (a link there is not followed), with mode
+// 0666 less the umask as every file the program makes: the descriptor (write-only,
+// close-on-exec), or none with errno (EEXIST when an entry has that name).
+UniqueFd CreateNewFile(const std::string& path);
+
 // Creates a new empty file in the folder of `path` under a hidden name made for it alone
 // (".NAME.XXXXXX": it never ends as NAME does and never stands for a finished file), with mode
 // 0666 less the umask as every file the program makes, never through a link. The descriptor

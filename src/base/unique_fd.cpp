@@ -23,15 +23,16 @@ void UniqueFd::reset(int fd) {
   fd_ = fd < 0 ? -1 : fd;
 }
 
-// The descriptor is gone after close even when it fails (EINTR included, on Linux), so it is
-// never retried. errno is left as it was: an owner going out of scope on an error path must
-// not change the error its caller is about to read.
+// The descriptor is gone after close even when it fails, so it is never retried; a close that
+// a signal interrupted has still closed it (Linux), and is no failure of the file. errno is
+// left as it was: an owner going out of scope on an error path must not change the error its
+// caller is about to read.
 int UniqueFd::Close() {
   if (fd_ < 0) return 0;
   int saved = errno;
   int err = close(release()) == 0 ? 0 : errno;
   errno = saved;
-  return err;
+  return err == EINTR ? 0 : err;
 }
 
 }  // namespace dos

@@ -25,8 +25,8 @@ class UniqueFd {
   // Closes the descriptor now and holds `fd` instead (-1: none).
   void reset(int fd = -1);
   // Closes the descriptor now: 0, or the errno of a failed close (a write that the file system
-  // reports only at the close). None is held afterwards either way; 0 when none was held.
-  // Neither this nor the destructor changes errno.
+  // reports only at the close; an interrupted close has closed and is 0). None is held afterwards
+  // either way; 0 when none was held. Neither this nor the destructor changes errno.
   [[nodiscard]] int Close();
 
  private:

@@ -517,7 +517,7 @@ DosError CloseChannel(TextChannel& ch, bool waitForCommand) {
   if (ch.Kind == ChannelKind::Pdf) err = FinishPdfJob(*ch.Pdf, ch.Fd, waitForCommand);
   bool delivered = ch.Kind == ChannelKind::Pdf && ch.Pdf->Delivered;
   int closed = ch.Fd.Close();
-  if (closed != 0 && err == kOk && closed != EINTR) {
+  if (closed != 0 && err == kOk) {
     err = ErrorFromErrno(closed, ch.Mode != OpenMode::Read);
   }
   if (ch.Child > 0) {

@@ -2,15 +2,14 @@
 #include "media/image_fat.h"
 
 #include <tsk/libtsk.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <set>
 #include <vector>
 
 #include "base/short_names.h"
+#include "base/whole_io.h"
 
 namespace dos {
 
@@ -40,13 +39,7 @@ ssize_t ReadFdImage(TSK_IMG_INFO* img, TSK_OFF_T off, char* buf, size_t len) {
   auto* image = reinterpret_cast<FdImage*>(img);
   if (off < 0 || off >= img->size) return -1;
   len = static_cast<size_t>(std::min<TSK_OFF_T>(static_cast<TSK_OFF_T>(len), img->size - off));
-  size_t done = 0;
-  while (done < len) {
-    ssize_t n = pread(image->Fd, buf + done, len - done, off + static_cast<TSK_OFF_T>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
+  size_t done = ReadWholeAt(image->Fd, static_cast<uint64_t>(off), buf, len);
   return done == 0 && len > 0 ? -1 : static_cast<ssize_t>(done);
 }
 

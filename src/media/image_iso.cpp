@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "media/image_iso.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <set>
 
 #include "base/host_time.h"
 #include "base/short_names.h"
+#include "base/whole_io.h"
 
 namespace dos {
 
@@ -164,15 +162,7 @@ void AssignIsoNames(const std::vector<std::string>& names, std::vector<ImageItem
 
 // One whole block of the image; false when it cannot be read to its end.
 bool ReadBlock(const IsoVolume& v, uint64_t block, uint8_t (&out)[kBlockBytes]) {
-  size_t done = 0;
-  while (done < kBlockBytes) {
-    ssize_t n =
-        pread(v.Fd, out + done, kBlockBytes - done, static_cast<off_t>(block * kBlockBytes + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  return ReadWholeAt(v.Fd, block * kBlockBytes, out, kBlockBytes) == kBlockBytes;
 }
 
 bool ReadDirRecords(IsoVolume& v, const ImageItem& dir, std::vector<IsoRecord>& records) {

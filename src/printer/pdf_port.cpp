@@ -13,6 +13,7 @@
 #include "base/dos_errors.h"
 #include "base/program_stop.h"
 #include "base/temp_files.h"
+#include "base/whole_io.h"
 
 namespace dos {
 
@@ -101,16 +102,7 @@ DosError WriteToCommand(int fd, std::string_view pdf, bool mayWait) {
 
 // The whole document, on the disk: a full disk is this file's write error.
 DosError WriteToFile(int fd, std::string_view pdf) {
-  size_t done = 0;
-  while (done < pdf.size()) {
-    ssize_t n = write(fd, pdf.data() + done, pdf.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    return ErrorFromErrno(n < 0 ? errno : EIO, true);
-  }
+  if (int err = WriteWhole(fd, pdf.data(), pdf.size())) return ErrorFromErrno(err, true);
   return fsync(fd) == 0 ? kOk : ErrorFromErrno(errno, true);
 }
 
@@ -127,9 +119,7 @@ std::string NumberedName(const std::string& path, int number) {
 // holds the name for the run. It never ends as a finished document does, so no later run
 // takes it for one, and its name is fixed, so two runs never hold one name.
 std::string PartName(const std::string& name) {
-  size_t slash = name.rfind('/');
-  size_t base = slash == std::string::npos ? 0 : slash + 1;
-  return name.substr(0, base) + "." + name.substr(base) + ".part";
+  return HiddenBeside(name, ".part");
 }
 
 // The whole document takes its name, or the next free one should another program have made a
@@ -144,7 +134,7 @@ DosError TakePdfName(PdfJob& job) {
 
 DosError CloseDescriptor(UniqueFd& fd, DosError err) {
   int closed = fd.Close();
-  if (closed != 0 && err == kOk && closed != EINTR) err = ErrorFromErrno(closed, true);
+  if (closed != 0 && err == kOk) err = ErrorFromErrno(closed, true);
   return err;
 }
 
@@ -200,8 +190,7 @@ UniqueFd CreatePdfFile(PdfJob& job, const std::string& path) {
     if (errno != ENOENT) return UniqueFd();
     // A run holding the name already (or a part file of any kind there) leaves it to that run.
     job.PartPath = PartName(name);
-    UniqueFd fd(open(job.PartPath.c_str(),
-                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+    UniqueFd fd = CreateNewFile(job.PartPath);
     if (fd.IsOpen() || errno != EEXIST) return fd;
   }
   errno = EEXIST;

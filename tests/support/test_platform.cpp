@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/whole_io.h"
+
 namespace testing_support {
 
 namespace {
@@ -148,12 +150,7 @@ int OpenParent(const std::string& root, const std::string& rel, bool make, std::
 }
 
 bool WriteAll(int fd, const std::string& content) {
-  for (size_t done = 0; done < content.size();) {
-    ssize_t n = write(fd, content.data() + done, content.size() - done);
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  return dos::WriteWhole(fd, content.data(), content.size()) == 0;
 }
 
 }  // namespace

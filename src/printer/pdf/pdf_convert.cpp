@@ -11,6 +11,7 @@
 
 #include "base/temp_files.h"
 #include "base/unique_fd.h"
+#include "base/whole_io.h"
 #include "printer/pdf/pdf_pages.h"
 #include "printer/printer_interpreter.h"
 
@@ -44,16 +45,8 @@ bool FailErrno(std::string& error, const std::string& path, int err) {
 }
 
 bool WriteHeld(OutputFile& out) {
-  size_t done = 0;
-  while (done < out.Held.size()) {
-    ssize_t n = write(out.Fd, out.Held.data() + done, out.Held.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      out.Error = n < 0 ? errno : EIO;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
+  out.Error = WriteWhole(out.Fd, out.Held.data(), out.Held.size());
+  if (out.Error != 0) return false;
   out.Held.clear();
   return true;
 }
@@ -91,7 +84,7 @@ bool CloseOutput(OutputFile& out, bool ok, std::string& error) {
   }
   if (ok && fsync(out.Fd) != 0) out.Error = errno;
   int closed = out.Made.Close();
-  if (closed != 0 && out.Error == 0 && closed != EINTR) out.Error = closed;
+  if (closed != 0 && out.Error == 0) out.Error = closed;
   ok = ok && out.Error == 0 && CheckReplaceable(out.Path, error);
   if (ok && rename(out.Temp.c_str(), out.Path.c_str()) != 0) out.Error = errno;
   if (ok && out.Error == 0) return true;

@@ -8,11 +8,11 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cwchar>
 
 #include "base/cp437.h"
+#include "base/whole_io.h"
 
 namespace dos {
 
@@ -135,14 +135,8 @@ int AppendStringByte(int c) {
 // the program ends; ncurses' own output has gone out by the time this is called.
 void SendToTerminal(const char* s) {
   std::string bytes = TerminalStringBytes(s);
-  for (size_t sent = 0; sent < bytes.size();) {
-    ssize_t n = write(STDOUT_FILENO, bytes.data() + sent, bytes.size() - sent);
-    if (n > 0) {
-      sent += static_cast<size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
-      return;  // a terminal gone away is noticed at the next key wait
-    }
-  }
+  // A terminal gone away is noticed at the next key wait.
+  (void)WriteWhole(STDOUT_FILENO, bytes.data(), bytes.size());
 }
 
 // 0 hidden, 1 underline, 2 block: a shape whose top is in the cell's upper half is a block.
