@@ -100,16 +100,23 @@ bool IsForbiddenNameByte(uint8_t c) {
   return c < 0x20 || c == 0x7F || std::strchr("\"*+,./:;<=>?[\\]|", c) != nullptr;
 }
 
-// One blank-padded part of a stored name: upper case, trailing blanks dropped, an inner blank
-// or a forbidden byte as '_', so that every name can be typed in a DOS path.
-std::string StoredPart(const uint8_t* p, size_t n) {
+// Blank-padded stored text: upper case, trailing blanks dropped, a forbidden byte as '_', and
+// an inner blank too unless `blanksStay`.
+std::string CleanStored(const uint8_t* p, size_t n, bool blanksStay) {
   std::string s(reinterpret_cast<const char*>(p), n);
   while (!s.empty() && s.back() == ' ') s.pop_back();
   for (char& c : s) {
     uint8_t u = static_cast<uint8_t>(c);
-    c = static_cast<char>(u == ' ' || IsForbiddenNameByte(u) ? '_' : UpperCp437(u));
+    bool replaced = u == ' ' ? !blanksStay : IsForbiddenNameByte(u);
+    c = static_cast<char>(replaced ? '_' : UpperCp437(u));
   }
   return s;
+}
+
+// One part of a stored name, with every blank and forbidden byte as '_', so that every name
+// can be typed in a DOS path.
+std::string StoredPart(const uint8_t* p, size_t n) {
+  return CleanStored(p, n, false);
 }
 
 std::string StoredShortName(const uint8_t* entry) {
@@ -123,13 +130,7 @@ std::string StoredShortName(const uint8_t* entry) {
 
 // A label keeps its inner blanks; only bytes no label may hold become '_'.
 std::string StoredLabel(const uint8_t* p) {
-  std::string s(reinterpret_cast<const char*>(p), 11);
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  for (char& c : s) {
-    uint8_t u = static_cast<uint8_t>(c);
-    c = static_cast<char>(u != ' ' && IsForbiddenNameByte(u) ? '_' : UpperCp437(u));
-  }
-  return s;
+  return CleanStored(p, 11, true);
 }
 
 bool ParseBootSector(const uint8_t* b, bool fat32, FatLayout& l) {
@@ -228,6 +229,13 @@ bool IsCluster(const FatLayout& l, uint64_t cluster) {
   return cluster >= 2 && cluster < l.Clusters + 2;
 }
 
+// The FAT entry stored from `p` on, of `bits` bits; a 12-bit entry of an odd cluster starts in
+// the upper half of its first byte.
+uint32_t DecodeFatEntry(const uint8_t* p, bool odd, uint32_t bits) {
+  if (bits == 12) return (Le16(p) >> (odd ? 4 : 0)) & 0xFFF;
+  return bits == 16 ? Le16(p) : Le32(p) & 0x0FFFFFFF;
+}
+
 // The FAT's entry for `cluster`, read from its first copy; false when it cannot be read.
 bool NextCluster(FatVolume& v, uint64_t cluster, uint64_t& next) {
   const FatLayout& l = v.Layout;
@@ -238,9 +246,7 @@ bool NextCluster(FatVolume& v, uint64_t cluster, uint64_t& next) {
       static_cast<ssize_t>(bytes)) {
     return false;
   }
-  next = l.EntryBits == 12   ? (Le16(b) >> (cluster % 2 ? 4 : 0)) & 0xFFF
-         : l.EntryBits == 16 ? Le16(b)
-                             : Le32(b) & 0x0FFFFFFF;
+  next = DecodeFatEntry(b, cluster % 2 != 0, l.EntryBits);
   return true;
 }
 
@@ -333,9 +339,7 @@ void DropRepeatedNames(std::vector<ImageItem>& items) {
 // Free entries among clusters 2 .. Clusters + 1; 0 when the FAT cannot be read to their end.
 int64_t CountFreeClusters(FatVolume& v) {
   const FatLayout& l = v.Layout;
-  uint32_t bits = v.Fs->ftype == TSK_FS_TYPE_FAT12   ? 12
-                  : v.Fs->ftype == TSK_FS_TYPE_FAT16 ? 16
-                                                     : 32;
+  uint32_t bits = l.EntryBits;
   uint64_t fatBytes = l.FatSectors * l.SectorBytes;
   uint64_t entries = std::min<uint64_t>(l.Clusters + 2, fatBytes * 8 / bits);
   uint64_t chunkEntries = kFatChunkBytes * 8 / bits;
@@ -352,10 +356,7 @@ int64_t CountFreeClusters(FatVolume& v) {
     }
     buf[bytes] = 0;
     for (uint64_t k = first < 2 ? 2 - first : 0; k < count; ++k) {
-      uint32_t value = bits == 12   ? (Le16(&buf[k * 3 / 2]) >> (k % 2 ? 4 : 0)) & 0xFFF
-                       : bits == 16 ? Le16(&buf[k * 2])
-                                    : Le32(&buf[k * 4]) & 0x0FFFFFFF;
-      if (value == 0) ++free;
+      if (DecodeFatEntry(&buf[k * bits / 8], k % 2 != 0, bits) == 0) ++free;
     }
   }
   tsk_error_reset();

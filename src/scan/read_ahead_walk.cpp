@@ -34,15 +34,14 @@ constexpr size_t kSubdirsReserved = 16;
 // One directory of the walk, from the moment its parent was read until the sink has it.
 struct AheadDir : DirRead {
   dos::DirListing Listing;  // Path set when it is found
-  bool IsStart = false;
-  std::string MediumName;  // its medium name in its parent
-  std::string Medium;      // its medium path below the drive's root
-  SharedHandle Parent;     // the parent held open until this is listed; null: open by Medium
-  dos::DirHandle Handle;   // this directory, while it is read and its sub-directories opened
-  bool Entered = false;    // it was opened, and no directory before it listed its place
-  bool Placed = false;     // listed at Where.Place (AheadPlaces)
-  PlacedDir Where;         // Serial and Depth set when it is found
-  bool Named = false;      // its entries have their 8.3 names
+  std::string MediumName;   // its medium name in its parent
+  std::string Medium;       // its medium path below the drive's root
+  SharedHandle Parent;      // the parent held open until this is listed; null: open by Medium
+  dos::DirHandle Handle;    // this directory, while it is read and its sub-directories opened
+  bool Entered = false;     // it was opened, and no directory before it listed its place
+  bool Placed = false;      // listed at Where.Place (AheadPlaces)
+  PlacedDir Where;          // Serial and Depth set when it is found
+  bool Named = false;       // its entries have their 8.3 names
   std::atomic<bool> AnyGone{false};  // a stat range found an entry gone
   dos::DirTable Table;
 };
@@ -70,15 +69,20 @@ bool WorthKeeping(const AheadDir& dir) {
   return l.Entries.capacity() <= kKeptItemsMax && l.RowChunks.empty();
 }
 
+// Empties a listing's entries and prepared rows, keeping their storage.
+void ClearRows(dos::DirListing& l) {
+  l.Entries.clear();
+  l.RowsPerChunk = 0;
+  l.RowChunks.clear();
+  l.RowEnds.clear();
+}
+
 // Leaves a kept directory as a new one, with its storage (Recycle let go of its handles).
 void MakeFresh(AheadDir& dir) {
   dos::DirListing& l = dir.Listing;
   l.Path.clear();
   l.Readable = true;
-  l.Entries.clear();
-  l.RowsPerChunk = 0;
-  l.RowEnds.clear();
-  dir.IsStart = false;
+  ClearRows(l);
   dir.MediumName.clear();
   dir.Medium.clear();
   dir.Entered = false;
@@ -92,12 +96,8 @@ void MakeFresh(AheadDir& dir) {
 // What the consumer hands on of a directory whose place was listed before: word that it
 // cannot be read.
 void MakeUnread(AheadDir& dir) {
-  dos::DirListing& l = dir.Listing;
-  l.Readable = false;
-  l.Entries.clear();
-  l.RowsPerChunk = 0;
-  l.RowChunks.clear();
-  l.RowEnds.clear();
+  dir.Listing.Readable = false;
+  ClearRows(dir.Listing);
   dir.Entered = false;
 }
 
@@ -154,7 +154,6 @@ class AheadReader : public DirReader {
   std::unique_ptr<AheadDir> StartDir() {
     auto dir = std::make_unique<AheadDir>();
     dir->Listing.Path = start_.StartPath;
-    dir->IsStart = true;
     dir->Medium = start_.Medium;
     dir->Where.Serial = ++serials_;
     return dir;
@@ -214,10 +213,7 @@ class AheadReader : public DirReader {
     dir.Named = false;
     dir.AnyGone = false;
     dir.Handle.Close();
-    dir.Listing.Entries.clear();
-    dir.Listing.RowsPerChunk = 0;
-    dir.Listing.RowChunks.clear();
-    dir.Listing.RowEnds.clear();
+    ClearRows(dir.Listing);
   }
 
   void StatNames(DirRead& d, size_t first, size_t last) override {
@@ -302,7 +298,7 @@ class AheadReader : public DirReader {
   bool Open(AheadDir& dir) {
     if (!start_.Found) return false;
     int code;
-    if (dir.Parent && !dir.IsStart) {
+    if (dir.Parent) {
       code = start_.Kind->OpenSubdir(*dir.Parent, dir.MediumName, dir.Handle);
     } else {
       code = start_.Kind->OpenDir(dir.Medium, dir.Handle);

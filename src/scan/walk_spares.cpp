@@ -20,15 +20,7 @@ std::unique_ptr<ReadJob> WalkSpares::TakeJob() {
 
 void WalkSpares::KeepJob(std::unique_ptr<ReadJob>& job) {
   if (jobs_.size() >= kSpareJobsMax) return;
-  ReadJob& j = *job;
-  j.Read.reset();
-  j.Parent = nullptr;
-  j.Index = j.Depth = 0;
-  j.Subdirs.clear();
-  j.SubdirsLeft = 0;
-  j.State = JobState::kUnstarted;
-  j.Charged = 0;
-  j.Parts = DirParts{};
+  ResetJob(*job);
   jobs_.push_back(std::move(job));
 }
 

@@ -3,6 +3,17 @@
 
 #include <utility>
 
+void ResetJob(ReadJob& job) {
+  job.Read.reset();
+  job.Parent = nullptr;
+  job.Index = job.Depth = 0;
+  job.Subdirs.clear();
+  job.SubdirsLeft = 0;
+  job.State = JobState::kUnstarted;
+  job.Charged = 0;
+  job.Parts = DirParts{};
+}
+
 bool Before(const ReadJob* a, const ReadJob* b) {
   if (a == b) return false;
   const ReadJob* x = a;

@@ -40,6 +40,10 @@ struct ReadJob {
   DirParts Parts;
 };
 
+// Makes `job` as a new one is, for use again, keeping the room of its list of sub-directories;
+// beside the record so that a field added to it is reset with the others.
+void ResetJob(ReadJob& job);
+
 // True when `a` comes before `b` in walk order: the first differing ancestors decide, and an
 // ancestor comes before everything below it.
 bool Before(const ReadJob* a, const ReadJob* b);

@@ -29,7 +29,7 @@ TEST(ReadWindow, OnlyTheHeadIsGivenRoomBeyondTheEntryCap) {
     window.Start();
     window.Start();
     window.Start();
-    ASSERT_TRUE(window.Reserve(&other, c.held, &head) || c.held > 10);
+    ASSERT_TRUE(window.Reserve(&other, c.held, &head));
     ReadJob* asking = c.forHead ? &head : &job;
     EXPECT_EQ(window.Reserve(asking, c.count, &head), c.granted) << c.held << "+" << c.count;
     EXPECT_EQ(asking->Charged, c.granted ? c.count : 0);
