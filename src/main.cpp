@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include "screen/console_backend.h"
 #include "screen/terminal/terminal_backend.h"
 #include "shell/command_line.h"
+#include "shell/drives_command.h"
 #include "shell/lifecycle.h"
 
 namespace {
@@ -101,8 +103,16 @@ int RunOnTerminal(dos::Platform& plat, dos::ConsoleBackend& backend) {
   }
 }
 
-// -h or --help and --version are answered at once, terminal or not; any other argument is
-// refused.
+// The drive check sees the drives and ports as the program would at start, a bad DOSMAP.INI
+// ending it with the same line.
+int AnswerDrives() {
+  auto plat = std::make_unique<dos::Platform>();
+  if (!BuildDrives(plat->dos)) return 1;
+  return ListDrives(plat->dos, std::cout);
+}
+
+// -h or --help, --version and drives are answered at once, terminal or not; any other argument
+// is refused.
 // Returns the exit status, or -1 when the program is to run.
 int AnswerCommandLine(int argc, char** argv) {
   std::string bad;
@@ -114,6 +124,11 @@ int AnswerCommandLine(int argc, char** argv) {
       return 0;
     case CommandLineAction::ShowVersion:
       std::printf("%s\n", VersionText().c_str());
+      return 0;
+    case CommandLineAction::ListDrives:
+      return AnswerDrives();
+    case CommandLineAction::ShowDrivesHelp:
+      std::fputs(DrivesUsage().c_str(), stdout);
       return 0;
     case CommandLineAction::Refuse:
       break;

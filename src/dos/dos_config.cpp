@@ -229,6 +229,17 @@ bool ApplyLine(Dos& dos, std::string_view line, const std::string& fileDir, std:
   return ApplyPort(dos, name, value, fileDir, why);
 }
 
+// Each drive and port keeps the line it was given on, so the drive check can say so.
+void NoteLines(Dos& dos, const GivenOn& given) {
+  for (const auto& [name, line] : given) {
+    int drive = DriveIndex(name);
+    if (drive >= 0) dos.Drives[drive].Line = line;
+    for (PortMap& p : dos.Ports) {
+      if (p.Name == name) p.Line = line;
+    }
+  }
+}
+
 // Only a regular file is read: a pipe would block the start for ever, and a device such as
 // /dev/zero would never end. It is opened in its folder by descriptor, never through a link.
 // False with `why` set when the file cannot be read.
@@ -323,7 +334,21 @@ bool ApplyDosMap(Dos& dos, const std::string& text, const std::string& fileDir,
     error = "line " + std::to_string(number) + ": " + why;
     return false;
   }
+  NoteLines(dos, given);
   return true;
+}
+
+std::vector<std::string> PortNames() {
+  std::vector<std::string> names;
+  for (const DefaultPort& p : kDefaultPorts) names.emplace_back(p.Name);
+  return names;
+}
+
+int PortLine(const Dos& dos, const std::string& name) {
+  for (const PortMap& p : dos.Ports) {
+    if (p.Name == name) return p.Line;
+  }
+  return 0;
 }
 
 std::string PortTarget(const Dos& dos, const std::string& device) {
@@ -384,7 +409,10 @@ bool LoadDosMap(Dos& dos, const std::string& programDir, std::string& error) {
     error = PrintableText(path + ": " + why);
     return false;
   }
-  if (ApplyDosMap(dos, text, programDir, error)) return true;
+  if (ApplyDosMap(dos, text, programDir, error)) {
+    dos.DosMapFile = path;
+    return true;
+  }
   error = PrintableText(path + ", " + error);
   return false;
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dos {
 
@@ -25,7 +26,7 @@ bool ApplyDosMap(Dos& dos, const std::string& text, const std::string& fileDir, 
 std::string DosMapFolder(const std::string& programDir, const std::string& userDir);
 
 // Reads DOSMAP.INI (any case) from `programDir` (any folder), if it is there, and applies it;
-// relative paths in it are taken from that folder.
+// relative paths in it are taken from that folder, and its path is kept in Dos::DosMapFile.
 // False with `error` naming the file and the line when a line is bad or the file unreadable or
 // no regular file (never opened as a pipe or device), and naming the folder when it cannot be
 // listed. `error` is fit for a terminal: see below.
@@ -37,5 +38,11 @@ std::string PrintableText(std::string_view text);
 
 // Host path or "|command" for a device name ("LPT1".."LPT3", "COM1", "COM2"); "" otherwise.
 std::string PortTarget(const Dos& dos, const std::string& device);
+
+// The ports a DOSMAP.INI may map, in order: "LPT1" .. "LPT3", "COM1", "COM2".
+std::vector<std::string> PortNames();
+
+// The line of DOSMAP.INI that mapped port `name` (as PortNames gives it); 0 for its default.
+int PortLine(const Dos& dos, const std::string& name);
 
 }  // namespace dos

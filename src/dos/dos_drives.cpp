@@ -32,6 +32,11 @@ struct Walk {
   std::vector<TablePtr> Tables;     // every table used, held while `Last` points into one
 };
 
+// An existing drive without a mapping holds no disk (A: and B: by default).
+bool HasMapping(const Drive& d) {
+  return d.Ready && (!d.Source.empty() || d.Kind);
+}
+
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';
 }
@@ -210,8 +215,7 @@ DosError SplitDrive(const Dos& dos, std::string_view path, int& drive, std::stri
 
 DosError CheckDrive(Dos& dos, int drive) {
   if (drive < 0 || drive >= kDriveCount || !dos.Drives[drive].Exists) return kInvalidDrive;
-  const Drive& d = dos.Drives[drive];
-  if (!d.Ready || (d.Source.empty() && !d.Kind)) return kDriveNotReady;
+  if (!HasMapping(dos.Drives[drive])) return kDriveNotReady;
   // A mapped drive whose directory is gone (an unmounted medium) has no disk in it.
   return KindOf(dos, drive).Check();
 }
@@ -220,6 +224,19 @@ Medium& KindOf(Dos& dos, int drive) {
   Drive& d = dos.Drives[drive];
   if (!d.Kind || d.Kind->Source() != d.Source) d.Kind = MakeHostDrive(d.Source);
   return *d.Kind;
+}
+
+MediumState DriveState(Dos& dos, int drive) {
+  MediumState state;
+  DosError err = CheckDrive(dos, drive);
+  if (err == kInvalidDrive) {
+    state.NotReady = "no such drive";
+  } else if (!HasMapping(dos.Drives[drive])) {
+    state.NotReady = "not mapped";
+  } else {
+    state = KindOf(dos, drive).State();
+  }
+  return state;
 }
 
 std::string JoinMedium(const std::string& dir, const std::string& name) {

@@ -11,14 +11,13 @@
 
 #include "base/dos_errors.h"
 #include "base/file_entry.h"
+#include "media/medium.h"
 #include "printer/printer_page.h"
 
 namespace dos {
 
 struct NameCache;  // per-directory 8.3 name tables (name_cache.h)
 struct DirTable;   // one directory's 8.3 name table (short_names.h)
-class DirHandle;   // an open directory of a medium (medium.h)
-class Medium;      // the medium behind a drive (medium.h)
 
 struct Drive {
   bool Exists = false;
@@ -30,18 +29,21 @@ struct Drive {
   // its first use (and made again when Source is changed); a medium of another kind is set
   // here, with Source holding what it was made from (its Source()).
   std::shared_ptr<Medium> Kind = nullptr;
+  int Line = 0;  // the line of DOSMAP.INI that mapped the drive; 0 for a default
 };
 
 // Host path of a device port (LPT1..LPT3, COM1, COM2): a file or device path, or "|command".
 struct PortMap {
   std::string Name;    // "LPT1"
   std::string Target;  // "/dev/lp0", "|lp -d office -o raw"
+  int Line = 0;        // the line of DOSMAP.INI that gave it
 };
 
 struct Dos {
   Drive Drives[26];
   int CurrentDrive = 2;  // 0 = A:
   std::vector<PortMap> Ports;
+  std::string DosMapFile;                 // host path of the DOSMAP.INI read, "" for none
   std::string ProgramPath;                // DOS path of the executable, e.g. "Z:\TORVIKS"
   std::string SettingsDir;                // host folder of TORVIKS.INI, reached by no drive
   std::shared_ptr<Medium> SettingsKind;   // that folder held open, made at its first use
@@ -114,6 +116,12 @@ DosError CheckDrive(Dos& dos, int drive);
 // The medium of an existing drive (0 = A:), a host drive made from its Source when it has none
 // yet.
 Medium& KindOf(Dos& dos, int drive);
+
+// What drive `drive` (0 = A:) is and holds, for the drive check (`torviks drives`), after the
+// check every service makes (CheckDrive): its medium's State; for a drive that does not exist
+// only NotReady, "no such drive", and for one that exists without a mapping (A: and B: by
+// default) "not mapped".
+MediumState DriveState(Dos& dos, int drive);
 
 // A medium path joined with one more name ("" and "W" give "W", "W" and "B" give "W/B").
 std::string JoinMedium(const std::string& dir, const std::string& name);

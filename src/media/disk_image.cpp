@@ -3,10 +3,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <utility>
 
 #include "base/dos_errors.h"
 #include "base/short_names.h"
+#include "base/whole_io.h"
+#include "media/medium.h"
 
 namespace dos {
 
@@ -26,6 +31,33 @@ bool OpenVolume(DiskImage& image, int64_t size) {
   return image.Fat || image.Iso;
 }
 
+// The bytes of an image's start shown when it holds no file system the program reads: enough
+// to tell the usual container formats by their signatures ("IMD ", "TD", "CQ", "conectix").
+constexpr size_t kShownBytes = 4;
+
+// Why the image open as `fd` holds no file system the program reads: what it starts with, so
+// that the user can tell what it is.
+std::string NoFileSystemReason(int fd) {
+  unsigned char head[kShownBytes];
+  errno = 0;
+  size_t n = ReadWholeAt(fd, 0, head, sizeof head);
+  if (n < sizeof head && errno != 0) return "cannot be read: " + HostErrorWords(errno);
+  std::string reason = "not a FAT or ISO 9660 image: ";
+  if (n == 0) return reason + "the file is empty";
+  std::string hex, text;
+  for (size_t i = 0; i < n; ++i) {
+    char digits[4];
+    std::snprintf(digits, sizeof digits, "%s%02X", i ? " " : "", head[i]);
+    hex += digits;
+    text += head[i] >= 0x20 && head[i] < 0x7F ? static_cast<char>(head[i]) : '.';
+  }
+  return reason + "starts with the bytes " + hex + " ('" + text + "')";
+}
+
+void SetWhy(std::string* why, std::string text) {
+  if (why) *why = std::move(text);
+}
+
 const ImageItem* FindSubdir(const ImageDir& dir, const std::string& component) {
   std::string key = CanonicalDosName(component);
   for (const ImageItem& item : dir.Items) {
@@ -40,6 +72,20 @@ DiskImage::~DiskImage() {
   Dirs.clear();
   Fat.reset();
   Iso.reset();  // the descriptor they read through closes after them
+}
+
+const char* ImageKindName(ImageKind kind) {
+  switch (kind) {
+    case ImageKind::Fat12:
+      return "FAT12";
+    case ImageKind::Fat16:
+      return "FAT16";
+    case ImageKind::Fat32:
+      return "FAT32";
+    case ImageKind::Iso9660:
+      break;
+  }
+  return "ISO 9660";
 }
 
 ImageItem ImageRoot(const DiskImage& image) {
@@ -64,20 +110,32 @@ std::shared_ptr<const ImageDir> ImageDirOf(DiskImage& image, const ImageItem& di
   return listed;
 }
 
-std::unique_ptr<DiskImage> OpenDiskImage(UniqueFd fd) {
+std::unique_ptr<DiskImage> OpenDiskImage(UniqueFd fd, std::string* why) {
   auto image = std::make_unique<DiskImage>();
   image->Fd = std::move(fd);
   struct stat st;
-  if (!image->Fd.IsOpen() || fstat(image->Fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (!image->Fd.IsOpen() || fstat(image->Fd.get(), &st) != 0) {
+    SetWhy(why, "cannot be read: " + HostErrorWords(image->Fd.IsOpen() ? errno : EBADF));
     return nullptr;
   }
-  if (!OpenVolume(*image, st.st_size)) return nullptr;
+  if (!S_ISREG(st.st_mode)) {
+    SetWhy(why, "not a regular file");
+    return nullptr;
+  }
+  if (!OpenVolume(*image, st.st_size)) {
+    if (why) *why = NoFileSystemReason(image->Fd.get());
+    return nullptr;
+  }
   return image;
 }
 
-std::unique_ptr<DiskImage> OpenDiskImageFile(const std::string& hostPath) {
-  return OpenDiskImage(
-      UniqueFd(open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)));
+std::unique_ptr<DiskImage> OpenDiskImageFile(const std::string& hostPath, std::string* why) {
+  UniqueFd fd(open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd.IsOpen()) {
+    SetWhy(why, errno == ENOENT ? "image file missing" : HostErrorWords(errno));
+    return nullptr;
+  }
+  return OpenDiskImage(std::move(fd), why);
 }
 
 DosError ListImageDir(DiskImage& image, const std::string& dosPath,

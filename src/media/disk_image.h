@@ -34,12 +34,18 @@ struct DiskImage {
 // Takes over `fd`, open for reading on a regular file, and finds the file system in it: FAT at
 // its start, else ISO 9660, else FAT in the first FAT partition of an MBR partition table.
 // Null (with `fd` closed) when the image holds none of them or cannot be read: a drive with no
-// disk in it.
-std::unique_ptr<DiskImage> OpenDiskImage(UniqueFd fd);
+// disk in it. Then `why`, when given, says which in plain words: "not a regular file", "cannot
+// be read: ...", or "not a FAT or ISO 9660 image: " and what the file starts with ("starts with
+// the bytes 49 4D 44 20 ('IMD ')", "the file is empty").
+std::unique_ptr<DiskImage> OpenDiskImage(UniqueFd fd, std::string* why = nullptr);
 
 // Opens the image file at `hostPath` read-only; null as OpenDiskImage, or when it is missing
-// or no regular file.
-std::unique_ptr<DiskImage> OpenDiskImageFile(const std::string& hostPath);
+// ("image file missing"), may not be read ("permission denied") or is no regular file.
+std::unique_ptr<DiskImage> OpenDiskImageFile(const std::string& hostPath,
+                                             std::string* why = nullptr);
+
+// The file system's name: "FAT12", "FAT16", "FAT32", "ISO 9660".
+const char* ImageKindName(ImageKind kind);
 
 // The root directory, as the item a listing starts from.
 ImageItem ImageRoot(const DiskImage& image);

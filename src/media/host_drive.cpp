@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "base/dos_errors.h"
 #include "base/host_threads.h"
@@ -106,6 +108,11 @@ DosError OpenFileError(int err, bool writing) {
   return ErrorFromErrno(err, writing);
 }
 
+// Why a drive's folder cannot be reached, in plain words.
+std::string FolderErrorWords(int err) {
+  return err == ENOENT || err == ENOTDIR ? "no such folder" : HostErrorWords(err);
+}
+
 class HostDrive : public Medium, public ParallelListing {
  public:
   explicit HostDrive(std::string root) : root_(std::move(root)) {}
@@ -117,19 +124,21 @@ class HostDrive : public Medium, public ParallelListing {
 
   DosError Check() override {
     struct stat st;
-    if (stat(root_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      rootFd_.reset();
-      return kDriveNotReady;
-    }
+    if (stat(root_.c_str(), &st) != 0) return NoDisk(FolderErrorWords(errno));
+    if (!S_ISDIR(st.st_mode)) return NoDisk("not a folder");
     if (rootFd_.IsOpen() && st.st_dev == dev_ && st.st_ino == ino_) return kOk;
     rootFd_.reset(open(root_.c_str(), kDirPathFlags | O_CLOEXEC));
-    if (!rootFd_.IsOpen() || fstat(rootFd_.get(), &st) != 0) {
-      rootFd_.reset();
-      return kDriveNotReady;
-    }
+    if (!rootFd_.IsOpen() || fstat(rootFd_.get(), &st) != 0) return NoDisk(FolderErrorWords(errno));
     dev_ = st.st_dev;
     ino_ = st.st_ino;
     return kOk;
+  }
+
+  MediumState State() override {
+    MediumState state;
+    state.What = "folder";
+    if (!rootFd_.IsOpen()) state.NotReady = notReady_;
+    return state;
   }
 
   DosError OpenDir(const std::string& relPath, DirHandle& out) override {
@@ -249,10 +258,17 @@ class HostDrive : public Medium, public ParallelListing {
   }
 
  private:
+  DosError NoDisk(std::string why) {
+    rootFd_.reset();
+    notReady_ = std::move(why);
+    return kDriveNotReady;
+  }
+
   std::string root_;
   UniqueFd rootFd_;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
+  std::string notReady_;  // why the last Check found no folder, for State
 };
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 
 #include "base/cp437.h"
@@ -55,19 +57,39 @@ class ImageDrive : public Medium {
   DosError Check() override {
     std::lock_guard<std::mutex> hold(lock_);
     struct stat st;
-    if (position_ >= images_.size() || stat(images_[position_].c_str(), &st) != 0 ||
-        !S_ISREG(st.st_mode)) {
-      Eject();
-      return kDriveNotReady;
+    if (position_ >= images_.size()) {
+      return NoDisk(images_.empty() ? "no file matches the pattern"
+                                    : "no image left in the series");
     }
+    if (stat(images_[position_].c_str(), &st) != 0) {
+      return NoDisk(errno == ENOENT ? "image file missing" : HostErrorWords(errno));
+    }
+    if (!S_ISREG(st.st_mode)) return NoDisk("not a regular file");
     if (tried_ && StampOf(st) == stamp_) return HasDisk() ? kOk : kDriveNotReady;
     bool changedInPlace = tried_ && HasDisk() && st.st_dev == stamp_.Dev && st.st_ino == stamp_.Ino;
     Eject();
     tried_ = true;
     stamp_ = StampOf(st);
-    image_ = OpenDiskImageFile(images_[position_]);
+    image_ = OpenDiskImageFile(images_[position_], &notReady_);
     damaged_ = !image_ && changedInPlace;
     return HasDisk() ? kOk : kDriveNotReady;
+  }
+
+  MediumState State() override {
+    std::lock_guard<std::mutex> hold(lock_);
+    MediumState state;
+    state.What = image_     ? std::string(ImageKindName(image_->Kind)) + " image"
+                 : damaged_ ? "damaged disk image"
+                            : "disk image";
+    state.Series = series_;
+    if (series_) {
+      state.SeriesImages = images_.size();
+      bool inDrive = position_ < images_.size();
+      state.SeriesAt = inDrive ? position_ + 1 : 0;
+      if (inDrive) state.InDrive = images_[position_];
+    }
+    if (!HasDisk()) state.NotReady = notReady_;
+    return state;
   }
 
   DosError OpenDir(const std::string& relPath, DirHandle& out) override {
@@ -194,6 +216,12 @@ class ImageDrive : public Medium {
 
   bool HasDisk() const { return image_ || damaged_; }
 
+  DosError NoDisk(std::string why) {
+    Eject();
+    notReady_ = std::move(why);
+    return kDriveNotReady;
+  }
+
   // A handle names a directory by a number of its own, never 0 (which means "not open").
   DirHandle HandleOf(const ImageItem& dir) {
     uint64_t node = dir.Start + 1;
@@ -228,6 +256,7 @@ class ImageDrive : public Medium {
   // a damaged disk, still in the drive until the file is replaced, whose directories cannot be
   // read and whose space is unknown, so that a run under way when it happened can end.
   bool damaged_ = false;
+  std::string notReady_;                          // why the last Check found no disk, for State
   std::unordered_map<uint64_t, ImageItem> dirs_;  // the directories handles name
   std::shared_ptr<const ImageDir> listings_;      // keeps the item Subdir returns alive
 };

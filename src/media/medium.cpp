@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "media/medium.h"
 
+#include <cctype>
+#include <cstring>
 #include <utility>
 
 #include "base/dos_errors.h"
@@ -22,6 +24,13 @@ DirHandle& DirHandle::operator=(DirHandle&& other) noexcept {
 void DirHandle::Close() {
   fd_.reset();
   node_ = 0;
+}
+
+std::string HostErrorWords(int err) {
+  std::string words = std::strerror(err);
+  if (!words.empty())
+    words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
+  return words;
 }
 
 DosError ListNamesInParts(Medium& kind, const DirHandle& dir, DirTable& table,

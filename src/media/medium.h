@@ -86,6 +86,22 @@ struct EntryState {
   FileEntry Entry;       // DOS attributes, time and size (Entry.Name is left empty)
 };
 
+// What a medium is and holds, in the words the drive check (`torviks drives`) gives the user,
+// as the medium's last Check found it.
+struct MediumState {
+  // "folder", "FAT12 image", "FAT16 image", "FAT32 image", "ISO 9660 image", or "disk image"
+  // for an image in which no file system was found (or none was opened yet).
+  std::string What;
+  bool Series = false;      // a series of images, which the next three tell of
+  size_t SeriesImages = 0;  // how many images it has
+  size_t SeriesAt = 0;      // the number (from 1) of the image in the drive, 0 for none
+  std::string InDrive;      // that image's host path
+  std::string NotReady;     // why Check found no disk, in plain words; "" when it found one
+};
+
+// A host error (an errno) in plain words, as the drive check shows it: "permission denied".
+std::string HostErrorWords(int err);
+
 // ListDir in parts, so that several threads can share a large directory: a capability of a
 // medium that examines its entries one at a time (a host directory), reached through
 // Medium::AsParallel. ListNames fills `table.Items` with the entries' medium names in the
@@ -196,6 +212,10 @@ class Medium {
 
   // The packed DOS date-time that a search shows for the volume label.
   virtual uint32_t LabelTime() = 0;
+
+  // What the medium is and holds, as its last Check found it: that Check's reason for a drive
+  // without a disk included, which no service asks for (they answer kDriveNotReady alone).
+  virtual MediumState State() = 0;
 
   // The user was asked to put the disk to process in the drive and said it is there. A kind
   // that holds a series of disks has the next one in it from now on; others stay as they are.

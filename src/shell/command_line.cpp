@@ -8,10 +8,11 @@ namespace {
 const char kHelpBody[] =
     "TORVIKS catalogues the files of a disk or a folder tree in one of seven\n"
     "layouts, on a printer, the screen or a text file. It is driven from its menu\n"
-    "in a terminal of at least 80 x 25 and takes no other arguments.\n"
+    "in a terminal of at least 80 x 25.\n"
     "\n"
     "  -h, --help  show this help and exit\n"
     "  --version   show the version and exit\n"
+    "  drives      show every drive and port, and why a drive holds no disk\n"
     "\n"
     "Drives: C: is the folder the program is started in, Z: the program's own\n"
     "folder; A: and B: hold no disk. DOSMAP.INI can map other drives and the\n"
@@ -36,12 +37,25 @@ const char kHelpBody[] =
     "argument, 255 after Ctrl-C, 128 + n after signal n, otherwise the run-time\n"
     "error number. See torviks(1).\n";
 
+bool IsHelp(const char* arg) {
+  return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0;
+}
+
+// The words after "drives": none, or -h or --help alone.
+CommandLineAction ReadDrivesWords(int argc, const char* const* argv, std::string& bad) {
+  if (argc == 2) return CommandLineAction::ListDrives;
+  if (argc == 3 && IsHelp(argv[2])) return CommandLineAction::ShowDrivesHelp;
+  bad = argv[IsHelp(argv[2]) ? 3 : 2];
+  return CommandLineAction::Refuse;
+}
+
 }  // namespace
 
 CommandLineAction ReadCommandLine(int argc, const char* const* argv, std::string& bad) {
+  if (argc > 1 && std::strcmp(argv[1], "drives") == 0) return ReadDrivesWords(argc, argv, bad);
   bool help = false, version = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+    if (IsHelp(argv[i])) {
       help = true;
     } else if (std::strcmp(argv[i], "--version") == 0) {
       version = true;
@@ -59,7 +73,8 @@ std::string VersionText() {
 }
 
 std::string UsageLine() {
-  return "Usage: torviks [-h | --help | --version]\n";
+  return "Usage: torviks [-h | --help | --version]\n"
+         "       torviks drives [-h | --help]\n";
 }
 
 std::string HelpText() {

@@ -33,6 +33,14 @@ TEST(CommandLine, OnlyHelpAndVersionAreTaken) {
       {{"--help=1"}, CommandLineAction::Refuse, "--help=1"},
       {{""}, CommandLineAction::Refuse, ""},
       {{"--"}, CommandLineAction::Refuse, "--"},
+      {{"drives"}, CommandLineAction::ListDrives, ""},
+      {{"drives", "-h"}, CommandLineAction::ShowDrivesHelp, ""},
+      {{"drives", "--help"}, CommandLineAction::ShowDrivesHelp, ""},
+      {{"drives", "--version"}, CommandLineAction::Refuse, "--version"},
+      {{"drives", "-h", "A:"}, CommandLineAction::Refuse, "A:"},
+      {{"drives", "A:"}, CommandLineAction::Refuse, "A:"},
+      {{"--help", "drives"}, CommandLineAction::Refuse, "drives"},
+      {{"DRIVES"}, CommandLineAction::Refuse, "DRIVES"},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv = {"torviks"};
@@ -49,7 +57,7 @@ TEST(CommandLine, TheHelpSaysWhereTheFilesAreLookedFor) {
   EXPECT_EQ(help.rfind(UsageLine(), 0), 0u);
   for (const char* text :
        {"-h, --help", "--version", "TORVIKS.INI", "DOSMAP.INI", "$XDG_CONFIG_HOME/torviks",
-        "~/.config/torviks", "NO_COLOR", "ESCDELAY"}) {
+        "~/.config/torviks", "NO_COLOR", "ESCDELAY", "drives"}) {
     EXPECT_NE(help.find(text), std::string::npos) << text;
   }
   EXPECT_LT(help.find("program's own folder"), help.find("$XDG_CONFIG_HOME/torviks ("));
