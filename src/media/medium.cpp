@@ -9,19 +9,11 @@
 namespace dos {
 
 DirHandle::DirHandle(DirHandle&& other) noexcept
-    : fd_(std::move(other.fd_)), node_(std::exchange(other.node_, 0)) {}
+    : state_(std::exchange(other.state_, std::monostate())) {}
 
 DirHandle& DirHandle::operator=(DirHandle&& other) noexcept {
-  if (this != &other) {
-    fd_ = std::move(other.fd_);
-    node_ = std::exchange(other.node_, 0);
-  }
+  if (this != &other) state_ = std::exchange(other.state_, std::monostate());
   return *this;
-}
-
-void DirHandle::Close() {
-  fd_.reset();
-  node_ = 0;
 }
 
 DosError ListNamesInParts(Medium& kind, const DirHandle& dir, DirTable& table,

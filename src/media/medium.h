@@ -36,6 +36,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "base/dos_errors.h"
 #include "base/file_entry.h"
@@ -45,31 +46,47 @@ namespace dos {
 
 struct DirTable;
 
-// An open directory of a drive. It owns what it holds: it is never copied, a move hands it on,
-// and the destructor releases it. A kind uses the fields it needs: a host drive an open
-// directory descriptor, an image drive a number of its own (the directory's first cluster or
-// extent, say); the DOS services never look inside.
+// What a host directory's handle holds: its open directory descriptor.
+struct HostDirState {
+  UniqueFd Fd;
+};
+
+// What an image directory's handle holds: the image drive's number for the directory, never 0.
+struct ImageDirState {
+  uint64_t Node = 0;
+};
+
+// An open directory of a drive. It owns what it holds: it is never copied, a move hands it on
+// (and leaves the source closed), and the destructor releases it. Each medium keeps its own
+// record in it and reads only that one; the DOS services never look inside.
 class DirHandle {
  public:
   DirHandle() = default;
-  explicit DirHandle(UniqueFd fd, uint64_t node = 0) : fd_(std::move(fd)), node_(node) {}
+  explicit DirHandle(HostDirState host) : state_(std::move(host)) {}
+  explicit DirHandle(ImageDirState image) : state_(image) {}
   DirHandle(DirHandle&& other) noexcept;
   DirHandle& operator=(DirHandle&& other) noexcept;
   DirHandle(const DirHandle&) = delete;
   DirHandle& operator=(const DirHandle&) = delete;
   ~DirHandle() = default;
 
-  // True once a kind has opened the directory.
-  bool IsOpen() const { return fd_.IsOpen() || node_ != 0; }
-  // The host descriptor, -1 for none; the kind's own directory number, 0 for none.
-  int Fd() const { return fd_.get(); }
-  uint64_t Node() const { return node_; }
+  // True once a medium has opened the directory.
+  bool IsOpen() const { return Fd() >= 0 || Node() != 0; }
+  // A host directory's descriptor, -1 for any other handle.
+  int Fd() const {
+    const HostDirState* host = std::get_if<HostDirState>(&state_);
+    return host ? host->Fd.get() : -1;
+  }
+  // An image directory's number, 0 for any other handle.
+  uint64_t Node() const {
+    const ImageDirState* image = std::get_if<ImageDirState>(&state_);
+    return image ? image->Node : 0;
+  }
   // Releases what the handle holds; it is closed afterwards.
-  void Close();
+  void Close() { state_ = std::monostate(); }
 
  private:
-  UniqueFd fd_;
-  uint64_t node_ = 0;
+  std::variant<std::monostate, HostDirState, ImageDirState> state_;
 };
 
 // How OpenFile opens a regular file.
