@@ -64,12 +64,12 @@ std::string CacheKey(const Dos& dos, int drive, const std::string& path) {
 // The name table of directory `path` of a drive, listed through its medium when it is not
 // cached or `fresh` is set.
 TablePtr TableOf(Dos& dos, int drive, const std::string& path, bool fresh, DosError& err) {
-  Medium& kind = KindOf(dos, drive);
-  auto list = [&kind, &path](DirTable& t) {
+  Medium& medium = MediumOf(dos, drive);
+  auto list = [&medium, &path](DirTable& t) {
     DirHandle dir;
-    DosError code = kind.OpenDir(path, dir);
-    if (code == kOk) code = kind.DirSelf(dir, t.Self);
-    return code == kOk ? kind.ListDir(dir, t) : kPathNotFound;
+    DosError code = medium.OpenDir(path, dir);
+    if (code == kOk) code = medium.DirSelf(dir, t.Self);
+    return code == kOk ? medium.ListDir(dir, t) : kPathNotFound;
   };
   return GetDirTable(Cache(dos), CacheKey(dos, drive, path), fresh, list, err);
 }
@@ -211,15 +211,15 @@ DosError SplitDrive(const Dos& dos, std::string_view path, int& drive, std::stri
 DosError CheckDrive(Dos& dos, int drive) {
   if (drive < 0 || drive >= kDriveCount || !dos.Drives[drive].Exists) return kInvalidDrive;
   const Drive& d = dos.Drives[drive];
-  if (!d.Ready || (d.Source.empty() && !d.Kind)) return kDriveNotReady;
+  if (!d.Ready || (d.Source.empty() && !d.Mounted)) return kDriveNotReady;
   // A mapped drive whose directory is gone (an unmounted medium) has no disk in it.
-  return KindOf(dos, drive).Check();
+  return MediumOf(dos, drive).Check();
 }
 
-Medium& KindOf(Dos& dos, int drive) {
+Medium& MediumOf(Dos& dos, int drive) {
   Drive& d = dos.Drives[drive];
-  if (!d.Kind || d.Kind->Source() != d.Source) d.Kind = MakeHostDrive(d.Source);
-  return *d.Kind;
+  if (!d.Mounted || d.Mounted->Source() != d.Source) d.Mounted = MakeHostDrive(d.Source);
+  return *d.Mounted;
 }
 
 std::string JoinMedium(const std::string& dir, const std::string& name) {
@@ -237,7 +237,7 @@ void JoinMediumInto(std::string& out, const std::string& dir, const std::string&
 DosError OpenResolvedDir(Dos& dos, const Resolved& r, bool itself, DirHandle& out) {
   DosError err = CheckDrive(dos, r.Drive);
   if (err != kOk) return err;
-  return KindOf(dos, r.Drive).OpenDir(itself ? JoinMedium(r.Dir, r.Name) : r.Dir, out);
+  return MediumOf(dos, r.Drive).OpenDir(itself ? JoinMedium(r.Dir, r.Name) : r.Dir, out);
 }
 
 DosError SearchTable(Dos& dos, std::string_view dirPath, bool list,
@@ -271,10 +271,11 @@ namespace {
 // The 8.3 name of the program file in its drive's root, or its basis with ~1 when the root
 // cannot be listed or does not hold it.
 std::string ProgramShortName(Dos& dos, int drive, const std::string& hostName) {
-  Medium& kind = KindOf(dos, drive);
+  Medium& medium = MediumOf(dos, drive);
   DirHandle root;
   DirTable table;
-  if (kind.Check() == kOk && kind.OpenDir("", root) == kOk && kind.ListDir(root, table) == kOk) {
+  if (medium.Check() == kOk && medium.OpenDir("", root) == kOk &&
+      medium.ListDir(root, table) == kOk) {
     for (const DirItem& item : table.Items) {
       if (item.MediumName == hostName) return item.Entry.Name;
     }
@@ -352,7 +353,7 @@ DosError GetFileAttr(Dos& dos, const std::string& path, uint8_t& attr) {
   DirHandle dir;
   EntryState state;
   err = OpenResolvedDir(dos, r, false, dir);
-  if (err == kOk) err = KindOf(dos, r.Drive).StatEntry(dir, r.Name, state);
+  if (err == kOk) err = MediumOf(dos, r.Drive).StatEntry(dir, r.Name, state);
   if (err != kOk) return err;
   if (!state.Exists) return kFileNotFound;
   attr = state.Entry.Attr;
@@ -364,19 +365,19 @@ DosError DiskFree(Dos& dos, int drive, int64_t& freeBytes, int64_t& totalBytes) 
   int index = drive == 0 ? dos.CurrentDrive : drive - 1;
   DosError err = CheckDrive(dos, index);
   if (err != kOk) return err;
-  return KindOf(dos, index).DiskSpace(freeBytes, totalBytes);
+  return MediumOf(dos, index).DiskSpace(freeBytes, totalBytes);
 }
 
 std::string VolumeLabelOf(Dos& dos, int drive) {
   if (CheckDrive(dos, drive) != kOk) return "";
   const Drive& d = dos.Drives[drive];
-  return DosLabel(d.Label.empty() ? KindOf(dos, drive).Label() : d.Label);
+  return DosLabel(d.Label.empty() ? MediumOf(dos, drive).Label() : d.Label);
 }
 
 void DiskInserted(Dos& dos, int drive) {
   if (drive < 0 || drive >= kDriveCount || !dos.Drives[drive].Exists) return;
   Drive& d = dos.Drives[drive];
-  if (d.Kind) d.Kind->ChangeDisk();
+  if (d.Mounted) d.Mounted->ChangeDisk();
   d.CurrentDir.clear();
   ForgetNames(dos);
 }

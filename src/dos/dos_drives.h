@@ -26,10 +26,10 @@ struct Drive {
   std::string Source;      // what the drive is made from: its root's host folder or an image file
   std::string Label;       // from DOSMAP.INI label=, else empty (looked up on the host)
   std::string CurrentDir;  // DOS path below the root, without drive and leading "\", e.g. "W\B"
-  // The medium, reached only through its operations. A host drive is made from Source at
-  // its first use (and made again when Source is changed); a medium of another kind is set
-  // here, with Source holding what it was made from (its Source()).
-  std::shared_ptr<Medium> Kind = nullptr;
+  // The medium mounted on the drive, reached only through its operations. A host drive is
+  // made from Source at its first use (and made again when Source is changed); any other
+  // medium (a disk image) is set here, with Source holding what it was made from (its Source()).
+  std::shared_ptr<Medium> Mounted = nullptr;
 };
 
 // Host path of a device port (LPT1..LPT3, COM1, COM2): a file or device path, or "|command".
@@ -42,10 +42,10 @@ struct Dos {
   Drive Drives[26];
   int CurrentDrive = 2;  // 0 = A:
   std::vector<PortMap> Ports;
-  std::string ProgramPath;                // DOS path of the executable, e.g. "Z:\TORVIKS"
-  std::string SettingsDir;                // host folder of TORVIKS.INI, reached by no drive
-  std::shared_ptr<Medium> SettingsKind;   // that folder held open, made at its first use
-  std::optional<DosDateTime> FixedClock;  // set by tests; otherwise the host clock
+  std::string ProgramPath;                 // DOS path of the executable, e.g. "Z:\TORVIKS"
+  std::string SettingsDir;                 // host folder of TORVIKS.INI, reached by no drive
+  std::shared_ptr<Medium> SettingsMedium;  // that folder held open, made at its first use
+  std::optional<DosDateTime> FixedClock;   // set by tests; otherwise the host clock
   std::shared_ptr<NameCache> Names;
   PdfRenderer RenderPdf = nullptr;  // draws the pages of "pdf:" ports; without it they fail
 };
@@ -113,7 +113,7 @@ DosError CheckDrive(Dos& dos, int drive);
 
 // The medium of an existing drive (0 = A:), a host drive made from its Source when it has none
 // yet.
-Medium& KindOf(Dos& dos, int drive);
+Medium& MediumOf(Dos& dos, int drive);
 
 // A medium path joined with one more name ("" and "W" give "W", "W" and "B" give "W/B").
 std::string JoinMedium(const std::string& dir, const std::string& name);

@@ -16,13 +16,13 @@ DirHandle& DirHandle::operator=(DirHandle&& other) noexcept {
   return *this;
 }
 
-DosError ListNamesInParts(Medium& kind, const DirHandle& dir, DirTable& table,
+DosError ListNamesInParts(Medium& medium, const DirHandle& dir, DirTable& table,
                           const std::function<bool(size_t count, size_t stable)>& admit,
                           bool& admitted) {
-  if (ParallelListing* parallel = kind.AsParallel()) {
+  if (ParallelListing* parallel = medium.AsParallel()) {
     return parallel->ListNames(dir, table, admit, admitted);
   }
-  DosError code = kind.ListDir(dir, table);
+  DosError code = medium.ListDir(dir, table);
   admitted = code != kOk || admit(table.Items.size(), 0);
   if (!admitted) table.Items.clear();
   return code;

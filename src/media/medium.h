@@ -7,7 +7,7 @@
 // the operations below and never ask which medium they hold, so a new medium is one new
 // implementation of Medium and nothing else.
 //
-// Names. Below the drive's root everything is named by the kind's own names of entries
+// Names. Below the drive's root everything is named by the medium's own names of entries
 // ("medium names": host names on a host directory, the names stored in an image), as ListDir
 // gives them in DirItem::MediumName, one name at a time or joined by "/" as a path from the
 // root. A medium name never holds "/" and is never "." or "..". DOS 8.3 names belong to
@@ -22,7 +22,7 @@
 // runs (once per run, before a walk starts). OpenDir and the operations on handles
 // (OpenSubdir, ListDir, DirSelf, StatEntry, and a ParallelListing's ListNames and
 // ExamineItems) may then be called from several threads at once, each on its own handles
-// (ExamineItems on ranges of one table), as the workers reading directories ahead do; a kind
+// (ExamineItems on ranges of one table), as the workers reading directories ahead do; a medium
 // must allow that.
 //
 // Results are DOS codes (dos_errors.h): 0 for success. What each operation returns besides is
@@ -140,10 +140,10 @@ class Medium {
   // 0 when the medium is there and usable now; kDriveNotReady when it is gone (a directory
   // unmounted or removed, an image that cannot be read; see image_drive.h for one damaged
   // while in the drive). Cheap enough to call once per service call, and a walk calls it once
-  // per run. A kind may reopen its medium here.
+  // per run. A medium may reopen its folder or image here.
   virtual DosError Check() = 0;
 
-  // False for read-only kinds (images): OpenFile for writing, Rename and Delete then fail
+  // False for read-only media (images): OpenFile for writing, Rename and Delete then fail
   // with kWriteProtected.
   virtual bool Writable() const = 0;
 
@@ -214,15 +214,15 @@ class Medium {
   // The packed DOS date-time that a search shows for the volume label.
   virtual uint32_t LabelTime() = 0;
 
-  // The user was asked to put the disk to process in the drive and said it is there. A kind
+  // The user was asked to put the disk to process in the drive and said it is there. A medium
   // that holds a series of disks has the next one in it from now on; others stay as they are.
   virtual void ChangeDisk() {}
 };
 
-// ParallelListing::ListNames where `kind` offers it; else the whole directory through ListDir,
+// ParallelListing::ListNames where `medium` offers it; else the whole directory through ListDir,
 // admitted at once with nothing stable until it is all there, so that a reader in parts reads
 // every medium alike.
-DosError ListNamesInParts(Medium& kind, const DirHandle& dir, DirTable& table,
+DosError ListNamesInParts(Medium& medium, const DirHandle& dir, DirTable& table,
                           const std::function<bool(size_t count, size_t stable)>& admit,
                           bool& admitted);
 
