@@ -111,8 +111,8 @@ DosError SplitDrive(const Dos& dos, std::string_view path, int& drive, std::stri
 // holds no disk (or its host directory is gone).
 DosError CheckDrive(Dos& dos, int drive);
 
-// The medium of an existing drive (0 = A:), a host drive made from its Source when it has none
-// yet.
+// The medium mounted on an existing drive (0 = A:), a host drive made from its Source when it
+// has none yet.
 Medium& MediumOf(Dos& dos, int drive);
 
 // A medium path joined with one more name ("" and "W" give "W", "W" and "B" give "W/B").

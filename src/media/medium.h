@@ -190,7 +190,7 @@ class Medium {
   virtual DosError StatEntry(const DirHandle& dir, const std::string& name, EntryState& state) = 0;
 
   // Opens the regular file `name` of `dir` and hands its host descriptor to `fd`, none on
-  // failure (an image kind may hand back a descriptor of a copy in memory). With
+  // failure (an image drive opens none: its files are only listed). With
   // `create` a missing file is made (and an existing one opened as it is); `createdNew` tells
   // which. Never opens a link, pipe, socket or device: kAccessDenied. A read-only file is
   // kAccessDenied for writing. kFileNotFound for a missing file without `create`.
