@@ -144,8 +144,8 @@ bool MapDrive(Dos& dos, int drive, std::string_view path, const std::string& lab
   std::string name = host.substr(slash + 1);
   if (!exists && HasWildcard(name)) {
     std::string pattern = SeriesPattern(host.substr(0, slash), name);
-    auto kind = MakeImageDrive(host, SeriesImages(pattern), true);
-    dos.Drives[drive] = Drive{true, true, host, label, "", kind};
+    auto medium = MakeImageDrive(host, SeriesImages(pattern), true);
+    dos.Drives[drive] = Drive{true, true, host, label, "", medium};
     return true;
   }
   // A directory that is not there yet is a drive without a disk (an unmounted medium).

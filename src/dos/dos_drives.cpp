@@ -34,7 +34,7 @@ struct Walk {
 
 // An existing drive without a mapping holds no disk (A: and B: by default).
 bool HasMapping(const Drive& d) {
-  return d.Ready && (!d.Source.empty() || d.Kind);
+  return d.Ready && (!d.Source.empty() || d.Mounted);
 }
 
 bool IsSeparator(char c) {
@@ -69,12 +69,12 @@ std::string CacheKey(const Dos& dos, int drive, const std::string& path) {
 // The name table of directory `path` of a drive, listed through its medium when it is not
 // cached or `fresh` is set.
 TablePtr TableOf(Dos& dos, int drive, const std::string& path, bool fresh, DosError& err) {
-  Medium& kind = KindOf(dos, drive);
-  auto list = [&kind, &path](DirTable& t) {
+  Medium& medium = MediumOf(dos, drive);
+  auto list = [&medium, &path](DirTable& t) {
     DirHandle dir;
-    DosError code = kind.OpenDir(path, dir);
-    if (code == kOk) code = kind.DirSelf(dir, t.Self);
-    return code == kOk ? kind.ListDir(dir, t) : kPathNotFound;
+    DosError code = medium.OpenDir(path, dir);
+    if (code == kOk) code = medium.DirSelf(dir, t.Self);
+    return code == kOk ? medium.ListDir(dir, t) : kPathNotFound;
   };
   return GetDirTable(Cache(dos), CacheKey(dos, drive, path), fresh, list, err);
 }
@@ -217,13 +217,13 @@ DosError CheckDrive(Dos& dos, int drive) {
   if (drive < 0 || drive >= kDriveCount || !dos.Drives[drive].Exists) return kInvalidDrive;
   if (!HasMapping(dos.Drives[drive])) return kDriveNotReady;
   // A mapped drive whose directory is gone (an unmounted medium) has no disk in it.
-  return KindOf(dos, drive).Check();
+  return MediumOf(dos, drive).Check();
 }
 
-Medium& KindOf(Dos& dos, int drive) {
+Medium& MediumOf(Dos& dos, int drive) {
   Drive& d = dos.Drives[drive];
-  if (!d.Kind || d.Kind->Source() != d.Source) d.Kind = MakeHostDrive(d.Source);
-  return *d.Kind;
+  if (!d.Mounted || d.Mounted->Source() != d.Source) d.Mounted = MakeHostDrive(d.Source);
+  return *d.Mounted;
 }
 
 MediumState DriveState(Dos& dos, int drive) {
@@ -234,7 +234,7 @@ MediumState DriveState(Dos& dos, int drive) {
   } else if (!HasMapping(dos.Drives[drive])) {
     state.NotReady = "not mapped";
   } else {
-    state = KindOf(dos, drive).State();
+    state = MediumOf(dos, drive).State();
   }
   return state;
 }
@@ -254,7 +254,7 @@ void JoinMediumInto(std::string& out, const std::string& dir, const std::string&
 DosError OpenResolvedDir(Dos& dos, const Resolved& r, bool itself, DirHandle& out) {
   DosError err = CheckDrive(dos, r.Drive);
   if (err != kOk) return err;
-  return KindOf(dos, r.Drive).OpenDir(itself ? JoinMedium(r.Dir, r.Name) : r.Dir, out);
+  return MediumOf(dos, r.Drive).OpenDir(itself ? JoinMedium(r.Dir, r.Name) : r.Dir, out);
 }
 
 DosError SearchTable(Dos& dos, std::string_view dirPath, bool list,
@@ -288,10 +288,11 @@ namespace {
 // The 8.3 name of the program file in its drive's root, or its basis with ~1 when the root
 // cannot be listed or does not hold it.
 std::string ProgramShortName(Dos& dos, int drive, const std::string& hostName) {
-  Medium& kind = KindOf(dos, drive);
+  Medium& medium = MediumOf(dos, drive);
   DirHandle root;
   DirTable table;
-  if (kind.Check() == kOk && kind.OpenDir("", root) == kOk && kind.ListDir(root, table) == kOk) {
+  if (medium.Check() == kOk && medium.OpenDir("", root) == kOk &&
+      medium.ListDir(root, table) == kOk) {
     for (const DirItem& item : table.Items) {
       if (item.MediumName == hostName) return item.Entry.Name;
     }
@@ -369,7 +370,7 @@ DosError GetFileAttr(Dos& dos, const std::string& path, uint8_t& attr) {
   DirHandle dir;
   EntryState state;
   err = OpenResolvedDir(dos, r, false, dir);
-  if (err == kOk) err = KindOf(dos, r.Drive).StatEntry(dir, r.Name, state);
+  if (err == kOk) err = MediumOf(dos, r.Drive).StatEntry(dir, r.Name, state);
   if (err != kOk) return err;
   if (!state.Exists) return kFileNotFound;
   attr = state.Entry.Attr;
@@ -381,19 +382,19 @@ DosError DiskFree(Dos& dos, int drive, int64_t& freeBytes, int64_t& totalBytes) 
   int index = drive == 0 ? dos.CurrentDrive : drive - 1;
   DosError err = CheckDrive(dos, index);
   if (err != kOk) return err;
-  return KindOf(dos, index).DiskSpace(freeBytes, totalBytes);
+  return MediumOf(dos, index).DiskSpace(freeBytes, totalBytes);
 }
 
 std::string VolumeLabelOf(Dos& dos, int drive) {
   if (CheckDrive(dos, drive) != kOk) return "";
   const Drive& d = dos.Drives[drive];
-  return DosLabel(d.Label.empty() ? KindOf(dos, drive).Label() : d.Label);
+  return DosLabel(d.Label.empty() ? MediumOf(dos, drive).Label() : d.Label);
 }
 
 void DiskInserted(Dos& dos, int drive) {
   if (drive < 0 || drive >= kDriveCount || !dos.Drives[drive].Exists) return;
   Drive& d = dos.Drives[drive];
-  if (d.Kind) d.Kind->ChangeDisk();
+  if (d.Mounted) d.Mounted->ChangeDisk();
   d.CurrentDir.clear();
   ForgetNames(dos);
 }

@@ -25,10 +25,10 @@ struct Drive {
   std::string Source;      // what the drive is made from: its root's host folder or an image file
   std::string Label;       // from DOSMAP.INI label=, else empty (looked up on the host)
   std::string CurrentDir;  // DOS path below the root, without drive and leading "\", e.g. "W\B"
-  // The medium, reached only through its operations. A host drive is made from Source at
-  // its first use (and made again when Source is changed); a medium of another kind is set
-  // here, with Source holding what it was made from (its Source()).
-  std::shared_ptr<Medium> Kind = nullptr;
+  // The medium mounted on the drive, reached only through its operations. A host drive is
+  // made from Source at its first use (and made again when Source is changed); any other
+  // medium (a disk image) is set here, with Source holding what it was made from (its Source()).
+  std::shared_ptr<Medium> Mounted = nullptr;
   int Line = 0;  // the line of DOSMAP.INI that mapped the drive; 0 for a default
 };
 
@@ -43,11 +43,11 @@ struct Dos {
   Drive Drives[26];
   int CurrentDrive = 2;  // 0 = A:
   std::vector<PortMap> Ports;
-  std::string DosMapFile;                 // host path of the DOSMAP.INI read, "" for none
-  std::string ProgramPath;                // DOS path of the executable, e.g. "Z:\TORVIKS"
-  std::string SettingsDir;                // host folder of TORVIKS.INI, reached by no drive
-  std::shared_ptr<Medium> SettingsKind;   // that folder held open, made at its first use
-  std::optional<DosDateTime> FixedClock;  // set by tests; otherwise the host clock
+  std::string DosMapFile;                  // host path of the DOSMAP.INI read, "" for none
+  std::string ProgramPath;                 // DOS path of the executable, e.g. "Z:\TORVIKS"
+  std::string SettingsDir;                 // host folder of TORVIKS.INI, reached by no drive
+  std::shared_ptr<Medium> SettingsMedium;  // that folder held open, made at its first use
+  std::optional<DosDateTime> FixedClock;   // set by tests; otherwise the host clock
   std::shared_ptr<NameCache> Names;
   PdfRenderer RenderPdf = nullptr;  // draws the pages of "pdf:" ports; without it they fail
 };
@@ -113,9 +113,9 @@ DosError SplitDrive(const Dos& dos, std::string_view path, int& drive, std::stri
 // holds no disk (or its host directory is gone).
 DosError CheckDrive(Dos& dos, int drive);
 
-// The medium of an existing drive (0 = A:), a host drive made from its Source when it has none
-// yet.
-Medium& KindOf(Dos& dos, int drive);
+// The medium mounted on an existing drive (0 = A:), a host drive made from its Source when it
+// has none yet.
+Medium& MediumOf(Dos& dos, int drive);
 
 // What drive `drive` (0 = A:) is and holds, for the drive check (`torviks drives`), after the
 // check every service makes (CheckDrive): its medium's State; for a drive that does not exist

@@ -367,10 +367,10 @@ FileAccess AccessOf(OpenMode mode) {
 // Opens the regular file `name` of the open directory `dir` in the channel's mode; `created`
 // tells whether the open made it. CreateNew refuses a file that was there (opened, never
 // written), so nothing is ever written through an entry that existed.
-DosError OpenFileAt(Medium& kind, const DirHandle& dir, const std::string& name, OpenMode mode,
+DosError OpenFileAt(Medium& medium, const DirHandle& dir, const std::string& name, OpenMode mode,
                     UniqueFd& fd, bool& created) {
   created = false;
-  DosError err = kind.OpenFile(dir, name, AccessOf(mode), MayCreate(mode), fd, created);
+  DosError err = medium.OpenFile(dir, name, AccessOf(mode), MayCreate(mode), fd, created);
   if (err == kOk && mode == OpenMode::CreateNew && !created) err = kFileExists;
   if (err == kOk) err = PrepareFile(fd.get(), mode);
   if (err != kOk) fd.reset();
@@ -383,7 +383,7 @@ DosError OpenResolvedFile(Dos& dos, const Resolved& r, OpenMode mode, UniqueFd& 
   DirHandle dir;
   DosError err = OpenResolvedDir(dos, r, false, dir);
   if (err != kOk) return err == kAccessDenied ? err : kPathNotFound;
-  return OpenFileAt(KindOf(dos, r.Drive), dir, r.Name, mode, fd, created);
+  return OpenFileAt(MediumOf(dos, r.Drive), dir, r.Name, mode, fd, created);
 }
 
 void BindDiskFile(TextChannel& ch, UniqueFd fd, bool created) {
@@ -409,11 +409,11 @@ DosError OpenDiskFile(Dos& dos, TextChannel& ch, const std::string& name) {
 }
 
 // The settings folder is held open like a drive's root, though no drive reaches it.
-Medium& SettingsKind(Dos& dos) {
-  if (!dos.SettingsKind || dos.SettingsKind->Source() != dos.SettingsDir) {
-    dos.SettingsKind = MakeHostDrive(dos.SettingsDir);
+Medium& SettingsMediumOf(Dos& dos) {
+  if (!dos.SettingsMedium || dos.SettingsMedium->Source() != dos.SettingsDir) {
+    dos.SettingsMedium = MakeHostDrive(dos.SettingsDir);
   }
-  return *dos.SettingsKind;
+  return *dos.SettingsMedium;
 }
 
 // Opens the settings folder for the file `name`, which must be a plain file name.
@@ -421,14 +421,14 @@ DosError OpenSettingsFolder(Dos& dos, const std::string& name, DirHandle& dir) {
   if (dos.SettingsDir.empty() || name.empty() || name.find('/') != std::string::npos) {
     return kPathNotFound;
   }
-  Medium& kind = SettingsKind(dos);
-  if (kind.Check() != kOk || kind.OpenDir("", dir) != kOk) return kPathNotFound;
+  Medium& medium = SettingsMediumOf(dos);
+  if (medium.Check() != kOk || medium.OpenDir("", dir) != kOk) return kPathNotFound;
   return kOk;
 }
 
 // The state of `name` in the settings folder now: 0 for a regular file or none at all.
 DosError SettingsEntry(Dos& dos, const DirHandle& dir, const std::string& name, EntryState& state) {
-  DosError err = SettingsKind(dos).StatEntry(dir, name, state);
+  DosError err = SettingsMediumOf(dos).StatEntry(dir, name, state);
   if (err == kOk && state.Exists && !state.Regular) err = kAccessDenied;
   return err;
 }
@@ -673,7 +673,7 @@ void EndText(TextChannel& ch) {
 // The state of a resolved entry now, from the directory that holds it.
 DosError EntryNow(Dos& dos, const Resolved& r, DirHandle& dir, EntryState& state) {
   DosError err = OpenResolvedDir(dos, r, false, dir);
-  if (err == kOk) err = KindOf(dos, r.Drive).StatEntry(dir, r.Name, state);
+  if (err == kOk) err = MediumOf(dos, r.Drive).StatEntry(dir, r.Name, state);
   return err;
 }
 
@@ -693,7 +693,7 @@ DosError RenameFile(Dos& dos, const std::string& from, const std::string& to) {
     return kAccessDenied;
   }
   if (target.Exists && (target.Attr & kAttrReadOnly) != 0) return kAccessDenied;
-  err = KindOf(dos, source.Drive).Rename(sourceDir, source.Name, targetDir, target.Name);
+  err = MediumOf(dos, source.Drive).Rename(sourceDir, source.Name, targetDir, target.Name);
   if (err != kOk) return err;
   NoteHostChange(dos, source);
   NoteHostChange(dos, target);
@@ -707,7 +707,7 @@ DosError DeleteFile(Dos& dos, const std::string& name) {
   if (r.IsDirectory) return kAccessDenied;
   DirHandle dir;
   err = OpenResolvedDir(dos, r, false, dir);
-  if (err == kOk) err = KindOf(dos, r.Drive).Delete(dir, r.Name);
+  if (err == kOk) err = MediumOf(dos, r.Drive).Delete(dir, r.Name);
   if (err != kOk) return err;
   NoteHostChange(dos, r);
   return kOk;
@@ -724,7 +724,7 @@ DosError OpenSettingsText(Dos& dos, TextChannel& ch, const std::string& name, Op
   UniqueFd fd;
   bool created = false;
   DosError err = OpenSettingsFolder(dos, name, dir);
-  if (err == kOk) err = OpenFileAt(SettingsKind(dos), dir, name, mode, fd, created);
+  if (err == kOk) err = OpenFileAt(SettingsMediumOf(dos), dir, name, mode, fd, created);
   if (err != kOk) {
     Reset(ch);
     return err;
@@ -746,7 +746,7 @@ DosError ReplaceSettingsFile(Dos& dos, const std::string& from, const std::strin
   if (SettingsEntry(dos, dir, to, target) != kOk || (target.Entry.Attr & kAttrReadOnly) != 0) {
     return kAccessDenied;
   }
-  DosError err = SettingsKind(dos).Rename(dir, from, dir, to);
+  DosError err = SettingsMediumOf(dos).Rename(dir, from, dir, to);
   if (err == kOk) NoteHostFolderChange(dos, dos.SettingsDir);
   return err;
 }
@@ -757,7 +757,7 @@ DosError DeleteSettingsFile(Dos& dos, const std::string& name) {
   DosError err = OpenSettingsFolder(dos, name, dir);
   if (err == kOk) err = SettingsEntry(dos, dir, name, state);
   if (err == kOk && !state.Exists) err = kFileNotFound;
-  if (err == kOk) err = SettingsKind(dos).Delete(dir, name);
+  if (err == kOk) err = SettingsMediumOf(dos).Delete(dir, name);
   if (err == kOk) NoteHostFolderChange(dos, dos.SettingsDir);
   return err;
 }

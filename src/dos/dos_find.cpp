@@ -65,7 +65,7 @@ void PrepareLabel(Dos& dos, int drive, DirSearch& s) {
   if (label.empty() || !Matches(s.Template, LabelAsName(label))) return;
   s.LabelPending = true;
   s.Label = LabelAsName(label);
-  s.LabelTime = KindOf(dos, drive).LabelTime();
+  s.LabelTime = MediumOf(dos, drive).LabelTime();
 }
 
 // The candidate at position `i` of the search: "." and ".." first below a root, then the

@@ -81,7 +81,7 @@ DosError OpenDirBeneath(int at, const std::string& relPath, DirHandle& out) {
   UniqueFd fd = OpenBeneath(at, relPath, kDirFlags);
   if (!fd.IsOpen() && errno == EACCES) fd = OpenBeneath(at, relPath, kDirPathFlags);
   if (!fd.IsOpen()) return errno == EACCES ? kAccessDenied : kPathNotFound;
-  out = DirHandle(std::move(fd));
+  out = DirHandle(HostDirState{std::move(fd)});
   return kOk;
 }
 

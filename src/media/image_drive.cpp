@@ -226,7 +226,7 @@ class ImageDrive : public Medium {
   DirHandle HandleOf(const ImageItem& dir) {
     uint64_t node = dir.Start + 1;
     dirs_[node] = dir;
-    return DirHandle(UniqueFd(), node);
+    return DirHandle(ImageDirState{node});
   }
 
   const ImageItem* ItemOf(const DirHandle& dir) const {

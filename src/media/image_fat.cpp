@@ -10,6 +10,7 @@
 
 #include "base/short_names.h"
 #include "base/whole_io.h"
+#include "media/little_endian.h"
 
 namespace dos {
 
@@ -48,14 +49,6 @@ void CloseFdImage(TSK_IMG_INFO* img) {
 }
 
 void StatFdImage(TSK_IMG_INFO*, FILE*) {}
-
-uint32_t Le16(const uint8_t* p) {
-  return p[0] | static_cast<uint32_t>(p[1]) << 8;
-}
-
-uint32_t Le32(const uint8_t* p) {
-  return Le16(p) | Le16(p + 2) << 16;
-}
 
 bool IsPowerOfTwo(uint32_t v) {
   return v != 0 && (v & (v - 1)) == 0;

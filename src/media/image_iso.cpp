@@ -9,6 +9,7 @@
 #include "base/host_time.h"
 #include "base/short_names.h"
 #include "base/whole_io.h"
+#include "media/little_endian.h"
 
 namespace dos {
 
@@ -27,15 +28,6 @@ constexpr uint8_t kFlagHidden = 0x01;     // the "existence" bit: not shown to u
 constexpr uint8_t kFlagDirectory = 0x02;
 constexpr uint8_t kFlagAssociated = 0x04;  // a companion file (a resource fork), not listed
 constexpr uint8_t kFlagMoreExtents = 0x80;
-
-uint32_t Le32(const uint8_t* p) {
-  return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint32_t Le16(const uint8_t* p) {
-  return p[0] | static_cast<uint32_t>(p[1]) << 8;
-}
 
 }  // namespace
 

@@ -11,19 +11,11 @@
 namespace dos {
 
 DirHandle::DirHandle(DirHandle&& other) noexcept
-    : fd_(std::move(other.fd_)), node_(std::exchange(other.node_, 0)) {}
+    : state_(std::exchange(other.state_, std::monostate())) {}
 
 DirHandle& DirHandle::operator=(DirHandle&& other) noexcept {
-  if (this != &other) {
-    fd_ = std::move(other.fd_);
-    node_ = std::exchange(other.node_, 0);
-  }
+  if (this != &other) state_ = std::exchange(other.state_, std::monostate());
   return *this;
-}
-
-void DirHandle::Close() {
-  fd_.reset();
-  node_ = 0;
 }
 
 std::string HostErrorWords(int err) {
@@ -33,13 +25,13 @@ std::string HostErrorWords(int err) {
   return words;
 }
 
-DosError ListNamesInParts(Medium& kind, const DirHandle& dir, DirTable& table,
+DosError ListNamesInParts(Medium& medium, const DirHandle& dir, DirTable& table,
                           const std::function<bool(size_t count, size_t stable)>& admit,
                           bool& admitted) {
-  if (ParallelListing* parallel = kind.AsParallel()) {
+  if (ParallelListing* parallel = medium.AsParallel()) {
     return parallel->ListNames(dir, table, admit, admitted);
   }
-  DosError code = kind.ListDir(dir, table);
+  DosError code = medium.ListDir(dir, table);
   admitted = code != kOk || admit(table.Items.size(), 0);
   if (!admitted) table.Items.clear();
   return code;

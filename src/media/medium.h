@@ -7,7 +7,7 @@
 // the operations below and never ask which medium they hold, so a new medium is one new
 // implementation of Medium and nothing else.
 //
-// Names. Below the drive's root everything is named by the kind's own names of entries
+// Names. Below the drive's root everything is named by the medium's own names of entries
 // ("medium names": host names on a host directory, the names stored in an image), as ListDir
 // gives them in DirItem::MediumName, one name at a time or joined by "/" as a path from the
 // root. A medium name never holds "/" and is never "." or "..". DOS 8.3 names belong to
@@ -22,7 +22,7 @@
 // runs (once per run, before a walk starts). OpenDir and the operations on handles
 // (OpenSubdir, ListDir, DirSelf, StatEntry, and a ParallelListing's ListNames and
 // ExamineItems) may then be called from several threads at once, each on its own handles
-// (ExamineItems on ranges of one table), as the workers reading directories ahead do; a kind
+// (ExamineItems on ranges of one table), as the workers reading directories ahead do; a medium
 // must allow that.
 //
 // Results are DOS codes (dos_errors.h): 0 for success. What each operation returns besides is
@@ -36,6 +36,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "base/dos_errors.h"
 #include "base/file_entry.h"
@@ -45,31 +46,47 @@ namespace dos {
 
 struct DirTable;
 
-// An open directory of a drive. It owns what it holds: it is never copied, a move hands it on,
-// and the destructor releases it. A kind uses the fields it needs: a host drive an open
-// directory descriptor, an image drive a number of its own (the directory's first cluster or
-// extent, say); the DOS services never look inside.
+// What a host directory's handle holds: its open directory descriptor.
+struct HostDirState {
+  UniqueFd Fd;
+};
+
+// What an image directory's handle holds: the image drive's number for the directory, never 0.
+struct ImageDirState {
+  uint64_t Node = 0;
+};
+
+// An open directory of a drive. It owns what it holds: it is never copied, a move hands it on
+// (and leaves the source closed), and the destructor releases it. Each medium keeps its own
+// record in it and reads only that one; the DOS services never look inside.
 class DirHandle {
  public:
   DirHandle() = default;
-  explicit DirHandle(UniqueFd fd, uint64_t node = 0) : fd_(std::move(fd)), node_(node) {}
+  explicit DirHandle(HostDirState host) : state_(std::move(host)) {}
+  explicit DirHandle(ImageDirState image) : state_(image) {}
   DirHandle(DirHandle&& other) noexcept;
   DirHandle& operator=(DirHandle&& other) noexcept;
   DirHandle(const DirHandle&) = delete;
   DirHandle& operator=(const DirHandle&) = delete;
   ~DirHandle() = default;
 
-  // True once a kind has opened the directory.
-  bool IsOpen() const { return fd_.IsOpen() || node_ != 0; }
-  // The host descriptor, -1 for none; the kind's own directory number, 0 for none.
-  int Fd() const { return fd_.get(); }
-  uint64_t Node() const { return node_; }
+  // True once a medium has opened the directory.
+  bool IsOpen() const { return Fd() >= 0 || Node() != 0; }
+  // A host directory's descriptor, -1 for any other handle.
+  int Fd() const {
+    const HostDirState* host = std::get_if<HostDirState>(&state_);
+    return host ? host->Fd.get() : -1;
+  }
+  // An image directory's number, 0 for any other handle.
+  uint64_t Node() const {
+    const ImageDirState* image = std::get_if<ImageDirState>(&state_);
+    return image ? image->Node : 0;
+  }
   // Releases what the handle holds; it is closed afterwards.
-  void Close();
+  void Close() { state_ = std::monostate(); }
 
  private:
-  UniqueFd fd_;
-  uint64_t node_ = 0;
+  std::variant<std::monostate, HostDirState, ImageDirState> state_;
 };
 
 // How OpenFile opens a regular file.
@@ -139,10 +156,10 @@ class Medium {
   // 0 when the medium is there and usable now; kDriveNotReady when it is gone (a directory
   // unmounted or removed, an image that cannot be read; see image_drive.h for one damaged
   // while in the drive). Cheap enough to call once per service call, and a walk calls it once
-  // per run. A kind may reopen its medium here.
+  // per run. A medium may reopen its folder or image here.
   virtual DosError Check() = 0;
 
-  // False for read-only kinds (images): OpenFile for writing, Rename and Delete then fail
+  // False for read-only media (images): OpenFile for writing, Rename and Delete then fail
   // with kWriteProtected.
   virtual bool Writable() const = 0;
 
@@ -189,7 +206,7 @@ class Medium {
   virtual DosError StatEntry(const DirHandle& dir, const std::string& name, EntryState& state) = 0;
 
   // Opens the regular file `name` of `dir` and hands its host descriptor to `fd`, none on
-  // failure (an image kind may hand back a descriptor of a copy in memory). With
+  // failure (an image drive opens none: its files are only listed). With
   // `create` a missing file is made (and an existing one opened as it is); `createdNew` tells
   // which. Never opens a link, pipe, socket or device: kAccessDenied. A read-only file is
   // kAccessDenied for writing. kFileNotFound for a missing file without `create`.
@@ -217,15 +234,15 @@ class Medium {
   // without a disk included, which no service asks for (they answer kDriveNotReady alone).
   virtual MediumState State() = 0;
 
-  // The user was asked to put the disk to process in the drive and said it is there. A kind
+  // The user was asked to put the disk to process in the drive and said it is there. A medium
   // that holds a series of disks has the next one in it from now on; others stay as they are.
   virtual void ChangeDisk() {}
 };
 
-// ParallelListing::ListNames where `kind` offers it; else the whole directory through ListDir,
+// ParallelListing::ListNames where `medium` offers it; else the whole directory through ListDir,
 // admitted at once with nothing stable until it is all there, so that a reader in parts reads
 // every medium alike.
-DosError ListNamesInParts(Medium& kind, const DirHandle& dir, DirTable& table,
+DosError ListNamesInParts(Medium& medium, const DirHandle& dir, DirTable& table,
                           const std::function<bool(size_t count, size_t stable)>& admit,
                           bool& admitted);
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "base/dos_errors.h"
 #include "base/program_stop.h"
 #include "dos/dos_drives.h"
 #include "report/printer_profile.h"
@@ -15,7 +16,7 @@ namespace {
 const char kFileNotAccessible[] = "That file cannot be accessed!";
 const char kPortNotAvailable[] = "That printer/port is NOT currently available";
 
-int OpenText(Report& report, dos::OpenMode mode) {
+dos::DosError OpenText(Report& report, dos::OpenMode mode) {
   return dos::OpenText(report.Plat->dos, report.Plat->con, report.OutChannel, report.Set->PortName,
                        mode, PrinterLanguageOf(report.Set->Destination));
 }
@@ -23,11 +24,11 @@ int OpenText(Report& report, dos::OpenMode mode) {
 // A new file begins with one empty line; three part a new catalogue from those already in the
 // file (or sent to a device named as the file). Those three are passed on at once, so a file
 // that cannot take them is refused before the run starts.
-int WriteSeparator(Report& report, bool fresh) {
+dos::DosError WriteSeparator(Report& report, bool fresh) {
   if (fresh) return dos::WriteLineEnd(report.OutChannel);
-  int code = 0;
-  for (int i = 0; i < 3 && code == 0; ++i) code = dos::WriteLineEnd(report.OutChannel);
-  return code == 0 ? dos::FlushText(report.OutChannel) : code;
+  dos::DosError code = dos::kOk;
+  for (int i = 0; i < 3 && code == dos::kOk; ++i) code = dos::WriteLineEnd(report.OutChannel);
+  return code == dos::kOk ? dos::FlushText(report.OutChannel) : code;
 }
 
 // One open, with the file locked, spans the whole run from the separating lines to the close:
@@ -35,21 +36,21 @@ int WriteSeparator(Report& report, bool fresh) {
 // file that appears between the look and the open is appended to, never emptied.
 bool OpenTextFile(Report& report) {
   uint8_t attr = 0;
-  bool exists = dos::GetFileAttr(report.Plat->dos, report.Set->PortName, attr) == 0;
-  int code = OpenText(report, dos::OpenMode::AppendOrCreate);
+  bool exists = dos::GetFileAttr(report.Plat->dos, report.Set->PortName, attr) == dos::kOk;
+  dos::DosError code = OpenText(report, dos::OpenMode::AppendOrCreate);
   const dos::TextChannel& ch = report.OutChannel;
   bool fresh = ch.Kind == dos::ChannelKind::DiskFile ? ch.Created : !exists;
-  if (code == 0) code = WriteSeparator(report, fresh);
-  if (code == 0) return true;
+  if (code == dos::kOk) code = WriteSeparator(report, fresh);
+  if (code == dos::kOk) return true;
   (void)dos::CloseText(report.OutChannel);
   MessageBox(report.Plat->con, kFileNotAccessible);
   return false;
 }
 
 bool OpenDevice(Report& report) {
-  int code = OpenText(report, dos::OpenMode::Create);
-  if (code == 0) code = dos::WriteText(report.OutChannel, report.Profile.InitCode);
-  if (code == 0) return true;
+  dos::DosError code = OpenText(report, dos::OpenMode::Create);
+  if (code == dos::kOk) code = dos::WriteText(report.OutChannel, report.Profile.InitCode);
+  if (code == dos::kOk) return true;
   // A port that refused InitCode is released at once, so the next run binds it afresh.
   (void)dos::CloseText(report.OutChannel);
   MessageBox(report.Plat->con, kPortNotAvailable);

@@ -3,6 +3,7 @@
 
 #include <cassert>
 
+#include "base/dos_errors.h"
 #include "base/program_stop.h"
 #include "dos/dos_drives.h"
 #include "dos/dos_find.h"
@@ -32,10 +33,10 @@ const char* TableEntry(const char* const* table, int size, int index) {
 std::string FindVolumeLabel(dos::Dos& dos) {
   dos::DirSearch search;
   dos::FileEntry entry;
-  int code = dos::FindFirst(dos, "*.*", dos::kAttrVolume, search, entry);
-  while (code == 0 && (entry.Attr & dos::kAttrVolume) == 0)
+  dos::DosError code = dos::FindFirst(dos, "*.*", dos::kAttrVolume, search, entry);
+  while (code == dos::kOk && (entry.Attr & dos::kAttrVolume) == 0)
     code = dos::FindNext(dos, search, entry);
-  if (code != 0) return "No label";
+  if (code != dos::kOk) return "No label";
   // A label of more than 8 characters comes back in file-name form, with a "." after the
   // eighth character.
   std::string label = entry.Name;

@@ -36,7 +36,7 @@ WalkStart ResolveWalkStart(dos::Dos& dos, const std::string& startPath) {
   if (dos::ResolvePath(dos, startPath, true, r) != dos::kOk || !r.IsDirectory) return start;
   start.Found = true;
   start.Drive = r.Drive;
-  start.Kind = &dos::KindOf(dos, r.Drive);
+  start.Mounted = &dos::MediumOf(dos, r.Drive);
   start.Medium = dos::JoinMedium(r.Dir, r.Name);
   start.DosBelow = r.DosPath;
   return start;

@@ -22,7 +22,8 @@ struct WalkStart {
   std::string StartPath;
   bool Found = false;  // an existing directory
   int Drive = 0;
-  dos::Medium* Kind = nullptr;
+  // The medium mounted on that drive.
+  dos::Medium* Mounted = nullptr;
   std::string Medium;    // the start directory's medium path below the drive's root
   std::string DosBelow;  // and its DOS path below the root, as the 8.3 names give it
 };

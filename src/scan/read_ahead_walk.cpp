@@ -149,7 +149,7 @@ class AheadReader : public DirReader {
         sink_(sink),
         options_(options),
         spares_(spares),
-        namesStored_(start.Found && start.Kind->NamesItsEntries()) {}
+        namesStored_(start.Found && start.Mounted->NamesItsEntries()) {}
 
   std::unique_ptr<AheadDir> StartDir() {
     auto dir = std::make_unique<AheadDir>();
@@ -191,7 +191,7 @@ class AheadReader : public DirReader {
       OfferNames(control, stable);
       return true;
     };
-    int code = dos::ListNamesInParts(*start_.Kind, dir.Handle, dir.Table, admit, admitted);
+    int code = dos::ListNamesInParts(*start_.Mounted, dir.Handle, dir.Table, admit, admitted);
     if (!admitted) {
       DropNames(dir);
       return false;
@@ -219,7 +219,7 @@ class AheadReader : public DirReader {
   void StatNames(DirRead& d, size_t first, size_t last) override {
     auto& dir = static_cast<AheadDir&>(d);
     if (options_.BeforeStat) options_.BeforeStat(dir.Listing.Path);
-    dos::ParallelListing* parallel = first < last ? start_.Kind->AsParallel() : nullptr;
+    dos::ParallelListing* parallel = first < last ? start_.Mounted->AsParallel() : nullptr;
     if (parallel && parallel->ExamineItems(dir.Handle, dir.Table, first, last) > 0) {
       dir.AnyGone = true;
     }
@@ -288,7 +288,7 @@ class AheadReader : public DirReader {
 
   // Claims the place of a directory just opened, on a medium that has places.
   PlaceClaim ClaimPlace(AheadDir& dir, ReadControl& control) {
-    dir.Placed = start_.Kind->DirPlace(dir.Handle, dir.Where.Place);
+    dir.Placed = start_.Mounted->DirPlace(dir.Handle, dir.Where.Place);
     if (!dir.Placed) return PlaceClaim::kList;
     PlaceClaim claim = places_.Claim(dir.Where, ReadsConsumersNext(control));
     dir.Placed = claim == PlaceClaim::kList;
@@ -299,9 +299,9 @@ class AheadReader : public DirReader {
     if (!start_.Found) return false;
     int code;
     if (dir.Parent) {
-      code = start_.Kind->OpenSubdir(*dir.Parent, dir.MediumName, dir.Handle);
+      code = start_.Mounted->OpenSubdir(*dir.Parent, dir.MediumName, dir.Handle);
     } else {
-      code = start_.Kind->OpenDir(dir.Medium, dir.Handle);
+      code = start_.Mounted->OpenDir(dir.Medium, dir.Handle);
     }
     return code == dos::kOk;
   }

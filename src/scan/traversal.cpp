@@ -33,7 +33,7 @@ struct Walk {
 // costs no more than the image holds.
 bool FirstAtItsPlace(Walk& w, const dos::DirHandle& dir) {
   uint64_t place;
-  return !w.Start.Kind->DirPlace(dir, place) || w.Places.insert(place).second;
+  return !w.Start.Mounted->DirPlace(dir, place) || w.Places.insert(place).second;
 }
 
 // Opens the directory `node` about to be listed: the start path by its resolved place, any
@@ -41,18 +41,18 @@ bool FirstAtItsPlace(Walk& w, const dos::DirHandle& dir) {
 bool OpenListed(Walk& w, const DirNode& node, dos::DirHandle& dir, std::string& medium) {
   if (!w.Start.Found) return false;
   DirGroup& group = TopGroup(w.Scan.Queue);
-  dos::Medium* kind = w.Start.Kind;
+  dos::Medium* mounted = w.Start.Mounted;
   if (group.Parent.empty()) {
     medium = w.Start.Medium;
-    return kind->OpenDir(medium, dir) == dos::kOk;
+    return mounted->OpenDir(medium, dir) == dos::kOk;
   }
   medium = dos::JoinMedium(group.ParentMedium, node.MediumName);
   if (!group.ParentDir.IsOpen()) {
     dos::DirHandle parent;
-    if (kind->OpenDir(group.ParentMedium, parent) != dos::kOk) return false;
+    if (mounted->OpenDir(group.ParentMedium, parent) != dos::kOk) return false;
     HoldParentDir(w.Scan.Queue, group.Parent, std::move(parent), group.ParentMedium);
   }
-  return kind->OpenSubdir(group.ParentDir, node.MediumName, dir) == dos::kOk;
+  return mounted->OpenSubdir(group.ParentDir, node.MediumName, dir) == dos::kOk;
 }
 
 // The section's rows; the sub-directories wait in the queue.
@@ -73,7 +73,7 @@ void ListDirectory(Walk& w, const std::string& dir) {
                      FirstAtItsPlace(w, handle);
   if (listing.Readable) {
     w.LastEntered = dir;
-    listing.Readable = w.Start.Kind->ListDir(handle, w.Table) == dos::kOk && w.Table.Readable;
+    listing.Readable = w.Start.Mounted->ListDir(handle, w.Table) == dos::kOk && w.Table.Readable;
   }
   if (!listing.Readable) w.Table.Items.clear();
   listing.Entries = CollectEntries(w, dir, w.Table);

@@ -32,23 +32,23 @@ bool StoredFieldsValid(const Settings& set) {
 }
 
 // The reads of the three lines; the first failure skips the rest, as one group.
-int ReadStoredFields(dos::TextChannel& ch, Settings& set) {
-  int rc = dos::ReadChar(ch, set.ListingType);
-  if (rc == 0) rc = dos::SkipLineEnd(ch);
-  if (rc == 0) rc = dos::ReadChar(ch, set.Destination);
-  if (rc == 0) rc = dos::SkipLineEnd(ch);
-  if (rc == 0) rc = dos::ReadToCR(ch, set.PortName, 255);
-  if (rc == 0) rc = dos::SkipLineEnd(ch);
+dos::DosError ReadStoredFields(dos::TextChannel& ch, Settings& set) {
+  dos::DosError rc = dos::ReadChar(ch, set.ListingType);
+  if (rc == dos::kOk) rc = dos::SkipLineEnd(ch);
+  if (rc == dos::kOk) rc = dos::ReadChar(ch, set.Destination);
+  if (rc == dos::kOk) rc = dos::SkipLineEnd(ch);
+  if (rc == dos::kOk) rc = dos::ReadToCR(ch, set.PortName, 255);
+  if (rc == dos::kOk) rc = dos::SkipLineEnd(ch);
   return rc;
 }
 
 bool LoadStoredFields(dos::Platform& plat, Settings& set) {
   dos::TextChannel ch;
-  int rc = dos::OpenSettingsText(plat.dos, ch, kFileName, dos::OpenMode::Read);
-  if (rc != 0) return false;
+  dos::DosError rc = dos::OpenSettingsText(plat.dos, ch, kFileName, dos::OpenMode::Read);
+  if (rc != dos::kOk) return false;
   rc = ReadStoredFields(ch, set);
-  int closeRc = dos::CloseText(ch);
-  return rc == 0 && closeRc == 0 && StoredFieldsValid(set);
+  dos::DosError closeRc = dos::CloseText(ch);
+  return rc == dos::kOk && closeRc == dos::kOk && StoredFieldsValid(set);
 }
 
 // The name of the next file to try for the new record.
@@ -61,8 +61,8 @@ std::string NewFileName(int attempt) {
 
 // Creates a file that did not exist before (one that exists, perhaps a link to another file,
 // is never written through); 0 and its name, or the error of the last try.
-int CreateNewFile(dos::Platform& plat, dos::TextChannel& ch, std::string& name) {
-  int rc = dos::kFileExists;
+dos::DosError CreateNewFile(dos::Platform& plat, dos::TextChannel& ch, std::string& name) {
+  dos::DosError rc = dos::kFileExists;
   for (int attempt = 0; attempt < kNewFileTries && rc == dos::kFileExists; ++attempt) {
     name = NewFileName(attempt);
     rc = dos::OpenSettingsText(plat.dos, ch, name, dos::OpenMode::CreateNew);
@@ -70,13 +70,13 @@ int CreateNewFile(dos::Platform& plat, dos::TextChannel& ch, std::string& name) 
   return rc;
 }
 
-int WriteStoredFields(dos::TextChannel& ch, const Settings& set) {
-  int rc = dos::WriteText(ch, std::string(1, set.ListingType));
-  if (rc == 0) rc = dos::WriteLineEnd(ch);
-  if (rc == 0) rc = dos::WriteText(ch, std::string(1, set.Destination));
-  if (rc == 0) rc = dos::WriteLineEnd(ch);
-  if (rc == 0) rc = dos::WriteText(ch, set.PortName);
-  if (rc == 0) rc = dos::WriteLineEnd(ch);
+dos::DosError WriteStoredFields(dos::TextChannel& ch, const Settings& set) {
+  dos::DosError rc = dos::WriteText(ch, std::string(1, set.ListingType));
+  if (rc == dos::kOk) rc = dos::WriteLineEnd(ch);
+  if (rc == dos::kOk) rc = dos::WriteText(ch, std::string(1, set.Destination));
+  if (rc == dos::kOk) rc = dos::WriteLineEnd(ch);
+  if (rc == dos::kOk) rc = dos::WriteText(ch, set.PortName);
+  if (rc == dos::kOk) rc = dos::WriteLineEnd(ch);
   return rc;
 }
 
@@ -105,12 +105,13 @@ void SaveSettings(dos::Platform& plat, Settings& set) {
   // empty file behind.
   dos::TextChannel ch;
   std::string newName;
-  int rc = CreateNewFile(plat, ch, newName);
-  if (rc != 0) return;
+  dos::DosError rc = CreateNewFile(plat, ch, newName);
+  if (rc != dos::kOk) return;
   rc = WriteStoredFields(ch, set);
-  if (rc == 0) rc = dos::SyncText(ch);
-  int closeRc = dos::CloseText(ch);
-  if (rc == 0 && closeRc == 0 && dos::ReplaceSettingsFile(plat.dos, newName, kFileName) == 0) {
+  if (rc == dos::kOk) rc = dos::SyncText(ch);
+  dos::DosError closeRc = dos::CloseText(ch);
+  if (rc == dos::kOk && closeRc == dos::kOk &&
+      dos::ReplaceSettingsFile(plat.dos, newName, kFileName) == dos::kOk) {
     return;
   }
   (void)dos::DeleteSettingsFile(plat.dos, newName);

@@ -76,20 +76,20 @@ TEST_F(FloppyDrive, SearchesListTheStoredEntries) {
 // An image is read through one lock, so it offers no listing in parts: a reader in parts gets
 // the whole directory in one batch, as ListDir gives it.
 TEST_F(FloppyDrive, AReaderInPartsGetsTheWholeDirectoryAtOnce) {
-  dos::Medium& kind = *dos().Drives[kDriveA].Kind;
-  ASSERT_EQ(dos::kOk, kind.Check());
-  EXPECT_EQ(kind.AsParallel(), nullptr);
+  dos::Medium& medium = *dos().Drives[kDriveA].Mounted;
+  ASSERT_EQ(dos::kOk, medium.Check());
+  EXPECT_EQ(medium.AsParallel(), nullptr);
   dos::DirHandle handle;
-  ASSERT_EQ(dos::kOk, kind.OpenDir("", handle));
+  ASSERT_EQ(dos::kOk, medium.OpenDir("", handle));
   dos::DirTable whole, parts;
-  ASSERT_EQ(dos::kOk, kind.ListDir(handle, whole));
+  ASSERT_EQ(dos::kOk, medium.ListDir(handle, whole));
   std::vector<std::pair<size_t, size_t>> batches;
   auto admit = [&batches](size_t count, size_t stable) {
     batches.emplace_back(count, stable);
     return true;
   };
   bool admitted = false;
-  ASSERT_EQ(dos::kOk, dos::ListNamesInParts(kind, handle, parts, admit, admitted));
+  ASSERT_EQ(dos::kOk, dos::ListNamesInParts(medium, handle, parts, admit, admitted));
   EXPECT_TRUE(admitted);
   ASSERT_FALSE(whole.Items.empty());
   using Batch = std::pair<size_t, size_t>;
@@ -100,7 +100,7 @@ TEST_F(FloppyDrive, AReaderInPartsGetsTheWholeDirectoryAtOnce) {
   }
   dos::DirTable refused;
   auto refuse = [](size_t, size_t) { return false; };
-  ASSERT_EQ(dos::kOk, dos::ListNamesInParts(kind, handle, refused, refuse, admitted));
+  ASSERT_EQ(dos::kOk, dos::ListNamesInParts(medium, handle, refused, refuse, admitted));
   EXPECT_FALSE(admitted);
   EXPECT_TRUE(refused.Items.empty());
 }
