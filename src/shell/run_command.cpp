@@ -40,12 +40,13 @@ std::string LastName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Why the disk in `drive` cannot be reached, in plain words.
-std::string UnreadReason(const dos::Dos& dos, int drive, dos::DosError code) {
+// Why `disk` in `drive` cannot be reached, in plain words.
+std::string UnreadReason(const dos::Dos& dos, int drive, const RunDisk& disk, dos::DosError code) {
   if (code == dos::kInvalidDrive) return "no such drive";
   if (code == dos::kPathNotFound) return "the start path is not on this disk";
   if (code != dos::kDriveNotReady) return "DOS error " + std::to_string(code);
-  const std::string& source = dos.Drives[drive].Source;
+  // A series drive's source is its pattern; the image in it is the disk's own name.
+  const std::string& source = disk.NextOfSeries ? disk.Name : dos.Drives[drive].Source;
   struct stat st;
   if (source.empty()) return "no disk in the drive";
   if (stat(source.c_str(), &st) != 0) return "no such folder or image file";
@@ -119,7 +120,7 @@ void CatalogueDisks(Program& prog, const RunOptions& opts, const RunPlan& plan, 
     }
     dos::DosError code = ReachPath(prog.Plat.dos, prog.Set.StartPath);
     if (code != dos::kOk) {
-      unread.push_back({disk.Name, UnreadReason(prog.Plat.dos, plan.Drive, code)});
+      unread.push_back({disk.Name, UnreadReason(prog.Plat.dos, plan.Drive, disk, code)});
       continue;
     }
     if (written++ > 0) RestartOutChannel(prog.Rep);
