@@ -8,8 +8,8 @@
 #include <new>
 #include <vector>
 
-#include "base/program_stop.h"
 #include "base/ascii.h"
+#include "base/program_stop.h"
 #include "base/unique_fd.h"
 #include "base/whole_io.h"
 #include "dos/dos_config.h"
@@ -77,7 +77,8 @@ bool MakePlan(dos::Dos& dos, const RunOptions& opts, const RunIo& io, RunPlan& p
       return false;
     }
   }
-  if (!opts.PortValue.empty() && !dos::MapPortTarget(dos, "LPT1", opts.PortValue, io.BaseDir, why)) {
+  if (!opts.PortValue.empty() &&
+      !dos::MapPortTarget(dos, "LPT1", opts.PortValue, io.BaseDir, why)) {
     why = "--port: " + why;
     return false;
   }
@@ -134,7 +135,7 @@ void CatalogueDisks(Program& prog, const RunOptions& opts, const RunPlan& plan, 
 
 // The run itself; a stop leaves it as a dos::ProgramStop, through `prog`, whose channel then
 // flushes and closes itself and ends a printer command it started.
-int RunDisks(dos::Platform& plat, const RunOptions& opts, const RunIo& io) {
+int RunWithOptions(dos::Platform& plat, const RunOptions& opts, const RunIo& io) {
   Program prog(plat);
   prog.Set = opts.Set;
   prog.ReturnMemoryAfterWalk = io.ReturnMemoryAfterWalk;
@@ -164,11 +165,13 @@ int RunDisks(dos::Platform& plat, const RunOptions& opts, const RunIo& io) {
 int RunCommand(dos::Platform& plat, const RunOptions& opts, const RunIo& io) {
   try {
     try {
-      return RunDisks(plat, opts, io);
+      return RunWithOptions(plat, opts, io);
     } catch (const std::bad_alloc&) {
       dos::RunError(dos::kHeapOverflow, "heap");
     }
   } catch (const dos::ProgramStop& stop) {
+    // What follows stands on a line of its own, not after the progress line.
+    if (io.ProgressShown) (void)dos::WriteWhole(io.Err, "\n", 1);
     if (stop.ExitCode == kBreakStopCode) return kRunBreak;
     // A termination signal ends the run without a word; a run-time error says what failed.
     if (!stop.Message.empty()) SayLine(io.Err, stop.Message);

@@ -9,18 +9,18 @@
 #include "shell/run_options.h"
 
 // The exit statuses of a run from the command line.
-constexpr int kRunDone = 0;          // every disk catalogued
-constexpr int kRunDiskUnread = 1;    // some disk could not be read; the others are done
-constexpr int kRunBadUsage = 2;      // with the usage on standard error
-constexpr int kRunOutputRefused = 3; // the output cannot be opened; nothing written
-constexpr int kRunBreak = 130;       // Ctrl-C; a termination signal is 128 + its number
+constexpr int kRunDone = 0;           // every disk catalogued
+constexpr int kRunDiskUnread = 1;     // some disk could not be read; the others are done
+constexpr int kRunBadUsage = 2;       // with the usage on standard error
+constexpr int kRunOutputRefused = 3;  // the output cannot be opened; nothing written
+constexpr int kRunBreak = 130;        // Ctrl-C; a termination signal is 128 + its number
 
 // Where a run meets its host.
 struct RunIo {
-  int Out = 1;                  // standard output: the screen destination's lines
-  int Err = 2;                  // standard error: the progress line and the messages
-  bool ProgressShown = false;   // Err is a terminal and the progress line is wanted
-  std::string BaseDir;          // the current folder: relative sources, ports and files
+  int Out = 1;                 // standard output: the screen destination's lines
+  int Err = 2;                 // standard error: the progress line and the messages
+  bool ProgressShown = false;  // Err is a terminal and the progress line is wanted
+  std::string BaseDir;         // the current folder: relative sources, ports and files
   bool ReturnMemoryAfterWalk = false;
 };
 

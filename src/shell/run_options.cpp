@@ -6,7 +6,7 @@
 #include "base/ascii.h"
 #include "shell/name_tables.h"
 
-const char* const kTypeWords[7] = {"subdirs", "nosubdirs", "index", "label",
+const char* const kTypeWords[7] = {"subdirs", "nosubdirs", "index",   "label",
                                    "tree",    "tag",       "smalltag"};
 const char* const kDestinationWords[5] = {"fx", "lq", "hp", "screen", "file"};
 const char* const kSortWords[7] = {"none", "name", "ext", "date", "newest", "size", "largest"};
@@ -86,9 +86,12 @@ bool ReadOption(const std::vector<std::string>& args, size_t& i, RunOptions& opt
   };
   bool unused = false;
   const Named named[] = {
-      {"--type", &given.Type, &unused},          {"--destination", &given.Destination, &unused},
-      {"--port", &given.Port, &given.HasPort},   {"--include", &given.Include, &unused},
-      {"--path", &given.Path, &given.HasPath},   {"--sort", &given.Sort, &unused},
+      {"--type", &given.Type, &unused},
+      {"--destination", &given.Destination, &unused},
+      {"--port", &given.Port, &given.HasPort},
+      {"--include", &given.Include, &unused},
+      {"--path", &given.Path, &given.HasPath},
+      {"--sort", &given.Sort, &unused},
       {"--comments", &opts.CommentsFile, &unused},
   };
   for (const Named& option : named) {
@@ -100,7 +103,8 @@ bool ReadOption(const std::vector<std::string>& args, size_t& i, RunOptions& opt
   }
   if (TakeValue(args, i, "--comment", value, missing)) {
     if (missing) return Fail(why, "--comment needs a value");
-    if (opts.Comments.size() == 2) return Fail(why, "a tag has two comments: --comment at most twice");
+    if (opts.Comments.size() == 2)
+      return Fail(why, "a tag has two comments: --comment at most twice");
     opts.Comments.push_back(value);
     return true;
   }
@@ -159,7 +163,9 @@ bool ApplyValues(const GivenValues& given, RunOptions& opts, std::string& why) {
     return false;
   }
   set.IncludeList = dos::UpperAscii(CutText(given.Include));
-  set.StartPath = StartPathOf(given.HasPath ? CutText(given.Path) : opts.Sources.empty() ? "C:" : "A:");
+  set.StartPath = StartPathOf(given.HasPath          ? CutText(given.Path)
+                              : opts.Sources.empty() ? "C:"
+                                                     : "A:");
   char drive = set.StartPath.empty() ? 0 : dos::UpperAscii(set.StartPath[0]);
   if (set.StartPath.size() < 2 || set.StartPath[1] != ':' || drive < 'A' || drive > 'Z') {
     return Fail(why, "--path \"" + given.Path + "\" names no drive (such as A: or C:\\DIR)");

@@ -14,12 +14,12 @@ struct RunOptions {
   // port name is mapped to LPT1 for the run (PortValue).
   Settings Set;
   bool ToStandardOutput = false;
-  std::string PortValue;               // a DOSMAP.INI port value for LPT1, or empty
-  std::vector<std::string> Comments;   // --comment, at most two: the tag's lines for every disk
-  std::string CommentsFile;            // --comments: host path of the CSV file, or empty
-  bool Quiet = false;                  // no progress line
-  bool Help = false;                   // -h or --help: the usage, nothing run
-  std::vector<std::string> Sources;    // host folders, image files, patterns of image files
+  std::string PortValue;              // a DOSMAP.INI port value for LPT1, or empty
+  std::vector<std::string> Comments;  // --comment, at most two: the tag's lines for every disk
+  std::string CommentsFile;           // --comments: host path of the CSV file, or empty
+  bool Quiet = false;                 // no progress line
+  bool Help = false;                  // -h or --help: the usage, nothing run
+  std::vector<std::string> Sources;   // host folders, image files, patterns of image files
 };
 
 // Reads the arguments after "run". False with `why` (one line, no line end) for bad usage:

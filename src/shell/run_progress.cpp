@@ -33,8 +33,8 @@ int64_t ProgressClockMs() {
 
 std::string ProgressLine(const ProgressCounts& c, size_t width) {
   std::string line = "disk " + std::to_string(c.DisksDone + (c.DisksDone < c.Disks)) + "/" +
-                     std::to_string(c.Disks) + "  dirs " + std::to_string(c.Dirs) +
-                     "  entries " + std::to_string(c.Entries) + "  " + Clock(c.ElapsedMs) + "  ";
+                     std::to_string(c.Disks) + "  dirs " + std::to_string(c.Dirs) + "  entries " +
+                     std::to_string(c.Entries) + "  " + Clock(c.ElapsedMs) + "  ";
   if (line.size() >= width) return line.substr(0, width);
   size_t room = width - line.size();
   if (c.Path.size() <= room) return line + c.Path;

@@ -20,8 +20,7 @@ bool PutSourceInDrive(dos::Dos& dos, int drive, const std::string& source,
 }
 
 std::vector<RunDisk> RunDisks(const dos::Dos& dos, int drive,
-                              const std::vector<std::string>& sources,
-                              const std::string& baseDir) {
+                              const std::vector<std::string>& sources, const std::string& baseDir) {
   std::vector<RunDisk> disks;
   for (const std::string& source : sources) {
     std::vector<std::string> images = dos::SeriesImagesOf(HostPathFrom(baseDir, source));
@@ -30,9 +29,11 @@ std::vector<RunDisk> RunDisks(const dos::Dos& dos, int drive,
   }
   if (!sources.empty()) return disks;
   const dos::Drive& d = dos.Drives[drive];
-  std::vector<std::string> series = d.Exists ? dos::SeriesImagesOf(d.Source) : std::vector<std::string>();
+  std::vector<std::string> series =
+      d.Exists ? dos::SeriesImagesOf(d.Source) : std::vector<std::string>();
   for (const std::string& image : series) disks.push_back(RunDisk{"", image, true});
-  if (series.empty()) disks.push_back(RunDisk{"", std::string(1, static_cast<char>('A' + drive)) + ":", false});
+  if (series.empty())
+    disks.push_back(RunDisk{"", std::string(1, static_cast<char>('A' + drive)) + ":", false});
   return disks;
 }
 

@@ -13,7 +13,7 @@ struct RunDisk {
   // The host folder or image file put in the drive for it; empty for the drive's next disk as
   // it is mapped (the next image of a series drive, or the drive itself).
   std::string Source;
-  std::string Name;         // how the messages name it: the source, or the image in the drive
+  std::string Name;           // how the messages name it: the source, or the image in the drive
   bool NextOfSeries = false;  // the drive's series steps on to it, as the request for a disk does
 };
 
@@ -29,8 +29,7 @@ bool PutSourceInDrive(dos::Dos& dos, int drive, const std::string& source,
 // of their names. Without sources, the disks of drive `drive` as it is mapped: each image of a
 // series in turn, else the drive once.
 std::vector<RunDisk> RunDisks(const dos::Dos& dos, int drive,
-                              const std::vector<std::string>& sources,
-                              const std::string& baseDir);
+                              const std::vector<std::string>& sources, const std::string& baseDir);
 
 // Readies drive `drive` for `disk`: puts its source in, or has the series step on to it. False
 // with `why` when a source cannot be put in.

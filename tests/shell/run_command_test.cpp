@@ -40,8 +40,8 @@ std::string MakeDiskImage(const TempDir& work) {
   }
   std::string img = work / "disk.img";
   EXPECT_TRUE(RunTool({"mkfs.fat", "-C", "-n", "RUNDISK", img, "1440"}));
-  EXPECT_TRUE(RunTool({"mcopy", "-s", "-m", "-i", img, work / "disk/README.TXT",
-                       work / "disk/SUB", "::/"}));
+  EXPECT_TRUE(RunTool(
+      {"mcopy", "-s", "-m", "-i", img, work / "disk/README.TXT", work / "disk/SUB", "::/"}));
   return img;
 }
 
@@ -126,8 +126,15 @@ TEST(RunCommand, EveryLayoutOnEveryDestinationWritesWhatTheMenuWrites) {
   std::string img = MakeDiskImage(work);
   for (char layout = 'A'; layout <= 'G'; ++layout) {
     for (const Destination& d : kDestinations) {
-      std::vector<std::string> args = {"--type", std::string(1, layout), "--destination", d.Word,
-                                       "--comment", kFirst, "--comment", kSecond, img};
+      std::vector<std::string> args = {"--type",
+                                       std::string(1, layout),
+                                       "--destination",
+                                       d.Word,
+                                       "--comment",
+                                       kFirst,
+                                       "--comment",
+                                       kSecond,
+                                       img};
       if (d.Letter == 'E') args.insert(args.begin(), {"--port", "C:\\CAT.TXT"});
       if (IsPrinterDestination(d.Letter)) args.insert(args.begin(), {"--port", "port.bin"});
       RunResult run = CommandRun(args);
@@ -173,8 +180,9 @@ TEST(RunCommand, CommentsComeFromTheirLineOfTheFileByImageNameOrLabel) {
     ASSERT_TRUE(RunTool({"mkfs.fat", "-C", "-n", "LBL" + std::to_string(n), img, "720"}));
   }
   work.WriteFile("c.csv", "d1.img,first one,\"second, quoted\"\r\nlbl2,by label,x\n");
-  RunResult r = CommandRun({"--type", "G", "--destination", "file", "--port", "C:\\CAT.TXT",
-                            "--comments", work / "c.csv", "--comment", "other", work / "box/*.img"});
+  RunResult r =
+      CommandRun({"--type", "G", "--destination", "file", "--port", "C:\\CAT.TXT", "--comments",
+                  work / "c.csv", "--comment", "other", work / "box/*.img"});
   ASSERT_EQ(r.Status, kRunDone) << r.Err;
   for (const char* line : {"LBL1\r\n\r\nfirst one\r\nsecond, quoted\r\n",
                            "LBL2\r\n\r\nby label\r\nx\r\n", "LBL3\r\n\r\nother\r\n\r\n"}) {
@@ -233,13 +241,28 @@ TEST(RunOptions, ValuesAreTheListsWordsLettersOrShortWords) {
   const Case cases[] = {
       {{}, 'A', 'D', 'A', "CON", "", "C:"},
       {{"--type", "tag", "--destination", "lq", "--port", "pdf:box7.pdf", "x.img"},
-       'F', 'B', 'A', "LPT1", "pdf:box7.pdf", "A:"},
-      {{"--type=directory TREE", "--destination", "Epson FX printer", "--port", "com2",
-        "--sort", "size (decreasing)"},
-       'E', 'A', 'G', "COM2", "", "C:"},
-      {{"--type", "g", "--destination", "E", "--port", "D:\\CAT.TXT", "--sort", "newest",
-        "--path", "b:\\"},
-       'G', 'E', 'E', "D:\\CAT.TXT", "", "b:"},
+       'F',
+       'B',
+       'A',
+       "LPT1",
+       "pdf:box7.pdf",
+       "A:"},
+      {{"--type=directory TREE", "--destination", "Epson FX printer", "--port", "com2", "--sort",
+        "size (decreasing)"},
+       'E',
+       'A',
+       'G',
+       "COM2",
+       "",
+       "C:"},
+      {{"--type", "g", "--destination", "E", "--port", "D:\\CAT.TXT", "--sort", "newest", "--path",
+        "b:\\"},
+       'G',
+       'E',
+       'E',
+       "D:\\CAT.TXT",
+       "",
+       "b:"},
   };
   for (const Case& c : cases) {
     RunOptions opts;

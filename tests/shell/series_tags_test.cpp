@@ -32,8 +32,8 @@ TEST(SeriesTags, EachDiskOfTheBoxTakesEightKeysBesideItsComments) {
   }
   tp.Root.WriteFile("lpt1.bin", "");
   std::string error;
-  ASSERT_TRUE(dos::ApplyDosMap(tp.Plat.dos, "A: = box/d*.img\nLPT1 = lpt1.bin\n", tp.Root.Path(),
-                               error))
+  ASSERT_TRUE(
+      dos::ApplyDosMap(tp.Plat.dos, "A: = box/d*.img\nLPT1 = lpt1.bin\n", tp.Root.Path(), error))
       << error;
   // The tag layout on the Epson LQ printer at LPT1 is kept from the last use.
   tp.ProgramDir.WriteFile("TORVIKS.INI", "F\r\nB\r\nLPT1\r\n");

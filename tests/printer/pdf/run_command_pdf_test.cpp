@@ -97,11 +97,12 @@ TEST(RunCommandPdf, EveryLayoutOnEveryPrinterDrawsTheMenusDocument) {
   for (char layout = 'A'; layout <= 'G'; ++layout) {
     for (int p = 0; p < 3; ++p) {
       std::string name = std::string(1, layout) + printers[p];
-      std::string menu = MenuPdf(img, layout, static_cast<char>('A' + p), work / (name + "-menu.pdf"));
-      RunResult run = CommandRun({"--type", std::string(1, layout), "--destination", printers[p],
-                                  "--port", "pdf:" + name + "-run.pdf", "--comment", "first",
-                                  "--comment", "second", img},
-                                 work.Path());
+      std::string menu =
+          MenuPdf(img, layout, static_cast<char>('A' + p), work / (name + "-menu.pdf"));
+      RunResult run =
+          CommandRun({"--type", std::string(1, layout), "--destination", printers[p], "--port",
+                      "pdf:" + name + "-run.pdf", "--comment", "first", "--comment", "second", img},
+                     work.Path());
       SCOPED_TRACE(name);
       EXPECT_EQ(run.Status, kRunDone) << run.Err;
       ASSERT_EQ(menu.rfind("%PDF-", 0), 0u);
@@ -155,9 +156,9 @@ TEST(RunCommandPdf, ABoxOfTwentyImagesGivesTwentyTagsInOneDocument) {
 TEST(RunCommandPdf, AnImageThatIsNoDiskIsNamedAndTheOtherNineteenAreWritten) {
   TempDir work;
   MakeBox(work, 7);
-  RunResult r = CommandRun({"--type", "tag", "--destination", "lq", "--port", "pdf:box7.pdf",
-                            work / "box/*.img"},
-                           work.Path());
+  RunResult r = CommandRun(
+      {"--type", "tag", "--destination", "lq", "--port", "pdf:box7.pdf", work / "box/*.img"},
+      work.Path());
   EXPECT_EQ(r.Status, kRunDiskUnread);
   EXPECT_EQ(r.Err, "torviks: " + work / "box/disk07.img" + ": not a FAT or ISO 9660 image\n");
   std::vector<std::string> labels = TagLabels(work / "box7.pdf");
