@@ -83,18 +83,27 @@ void RunVsMenu(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
   quiet.ReturnMemoryAfterWalk = TuneAllocatorForWalks(ReadAheadWorkers(dos::UsableCpuCount()));
   RunIo shown = quiet;
   shown.ProgressShown = true;
-  std::vector<double> menu, run, progress;
+  std::vector<double> times[3];  // the menu's, the run's, the run's with its progress line
+  const std::function<void()> runs[3] = {
+      [&] { MenuCatalogue(plat, quiet.ReturnMemoryAfterWalk, progDir + "/MENU.TXT"); },
+      [&] { RunCatalogue(plat, quiet, progDir + "/RUN.TXT"); },
+      [&] { RunCatalogue(plat, shown, progDir + "/RUN.TXT"); },
+  };
+  // Each iteration begins with the next of the three, so none is always the first on a cache
+  // the one before it left.
+  size_t first = 0;
   for (auto _ : state) {
-    auto back = [&] { (void)dos::ChangeDir(plat.dos, "C:\\"); };
-    menu.push_back(SecondsOf(
-        [&] { MenuCatalogue(plat, quiet.ReturnMemoryAfterWalk, progDir + "/MENU.TXT"); }));
-    back();
-    run.push_back(SecondsOf([&] { RunCatalogue(plat, quiet, progDir + "/RUN.TXT"); }));
-    back();
-    progress.push_back(SecondsOf([&] { RunCatalogue(plat, shown, progDir + "/RUN.TXT"); }));
-    back();
-    state.SetIterationTime(run.back());
+    for (size_t k = 0; k < 3; ++k) {
+      size_t which = (first + k) % 3;
+      times[which].push_back(SecondsOf(runs[which]));
+      (void)dos::ChangeDir(plat.dos, "C:\\");
+    }
+    first = (first + 1) % 3;
+    state.SetIterationTime(times[1].back());
   }
+  std::vector<double>& menu = times[0];
+  std::vector<double>& run = times[1];
+  std::vector<double>& progress = times[2];
   state.counters["files"] = static_cast<double>(TreeFiles(shape));
   state.counters["menu_ms"] = Median(menu) * 1000;
   state.counters["run_ms"] = Median(run) * 1000;
@@ -103,8 +112,18 @@ void RunVsMenu(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
   state.counters["progress_ratio"] = Median(progress) / Median(run);
 }
 
-BENCHMARK_CAPTURE(RunVsMenu, deep, DeepTree)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK_CAPTURE(RunVsMenu, wide, WideTree)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK_CAPTURE(RunVsMenu, flat, FlatTree)->Unit(benchmark::kMillisecond)->UseManualTime();
+// Nine iterations: each of the three runs first three times.
+BENCHMARK_CAPTURE(RunVsMenu, deep, DeepTree)
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(RunVsMenu, wide, WideTree)
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(RunVsMenu, flat, FlatTree)
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 }  // namespace
