@@ -28,6 +28,7 @@
 #include "shell/program.h"
 #include "shell/run_command.h"
 #include "shell/run_options.h"
+#include "shell/run_progress.h"
 #include "tree_generator.h"
 
 namespace {
@@ -111,6 +112,21 @@ void RunVsMenu(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
   state.counters["run_ratio"] = Median(run) / Median(menu);
   state.counters["progress_ratio"] = Median(progress) / Median(run);
 }
+
+// What the progress line costs the writer a directory, drawn to /dev/null as on a terminal (a
+// draw at most every 100 ms): its share of a run is this times the directories over the run's
+// time.
+void ProgressPerDir(benchmark::State& state) {
+  dos::UniqueFd null(open("/dev/null", O_WRONLY | O_CLOEXEC));
+  RunProgress progress(null.get(), true, 1);
+  progress.StartDisk(0, "C:");
+  dos::DirListing listing;
+  listing.Path = "C:\\SOME\\DIRECTORY\\OF\\A\\TREE";
+  listing.Entries.resize(10);
+  for (auto _ : state) progress.DirTaken(listing);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(ProgressPerDir);
 
 // Nine iterations: each of the three runs first three times.
 BENCHMARK_CAPTURE(RunVsMenu, deep, DeepTree)
