@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # "torviks run" from a shell: the progress line on a terminal's standard error and nowhere
-# else, the usage and the help, TORVIKS.INI left alone, and SIGTERM in the middle of a run of
-# 200,000 entries: status 143, the output whole up to the stop, no printer command left.
+# else, the usage and the help, TORVIKS.INI left alone, and SIGTERM, SIGHUP or Ctrl-C in the
+# middle of a run of 200,000 entries: status 143, 129 or 130, the output whole up to the stop,
+# no printer command left.
 source "$(dirname "$0")/e2e_lib.sh"
 
 run_torviks() { (cd "$E2E_WORK" && exec "$E2E_PROG/torviks" "$@"); }
@@ -54,24 +55,27 @@ run_torviks run --quiet --destination file --port 'C:\Q.TXT' big 2>&1 | cat >"$E
 [ ! -s "$E2E_DIR/q.txt" ] || fail "--quiet still wrote: $(cat -A "$E2E_DIR/q.txt")"
 cmp -s "$E2E_PROG/TORVIKS.INI" "$E2E_DIR/ini.before" || fail "a run touched TORVIKS.INI"
 
-# SIGTERM while the run waits for standard output, a pipe nobody reads yet.
+# SIGTERM, SIGHUP and Ctrl-C's SIGINT while the run waits for standard output, a pipe nobody
+# reads yet.
 mkfifo "$E2E_DIR/out.fifo"
-# The subshell becomes the program, so that $! is its own process id.
-(cd "$E2E_WORK" && exec "$E2E_PROG/torviks" run --destination screen big) >"$E2E_DIR/out.fifo" 2>/dev/null &
-pid=$!
-exec 3<"$E2E_DIR/out.fifo"
-head -c 200000 <&3 >"$E2E_DIR/stopped.txt"
-kill -TERM "$pid"
-cat <&3 >>"$E2E_DIR/stopped.txt"
-exec 3<&-
-status=0
-wait "$pid" || status=$?
-expect_eq "$status" 143 "status after SIGTERM"
-size="$(stat -c %s "$E2E_DIR/stopped.txt")"
-[ "$size" -lt "$(stat -c %s "$E2E_DIR/whole.txt")" ] || fail "the run was not stopped"
-cmp -s <(without_heading <"$E2E_DIR/stopped.txt") \
-  <(without_heading <"$E2E_DIR/whole.txt" | head -c "$(without_heading <"$E2E_DIR/stopped.txt" | wc -c)") ||
-  fail "the output is not the run's own bytes up to the stop"
+for stop in TERM:143 HUP:129 INT:130; do
+  # The subshell becomes the program, so that $! is its own process id.
+  (cd "$E2E_WORK" && exec "$E2E_PROG/torviks" run --destination screen big) >"$E2E_DIR/out.fifo" 2>/dev/null &
+  pid=$!
+  exec 3<"$E2E_DIR/out.fifo"
+  head -c 200000 <&3 >"$E2E_DIR/stopped.txt"
+  kill "-${stop%:*}" "$pid"
+  cat <&3 >>"$E2E_DIR/stopped.txt"
+  exec 3<&-
+  status=0
+  wait "$pid" || status=$?
+  expect_eq "$status" "${stop#*:}" "status after SIG${stop%:*}"
+  size="$(stat -c %s "$E2E_DIR/stopped.txt")"
+  [ "$size" -lt "$(stat -c %s "$E2E_DIR/whole.txt")" ] || fail "SIG${stop%:*} did not stop the run"
+  cmp -s <(without_heading <"$E2E_DIR/stopped.txt") \
+    <(without_heading <"$E2E_DIR/whole.txt" | head -c "$(without_heading <"$E2E_DIR/stopped.txt" | wc -c)") ||
+    fail "after SIG${stop%:*} the output is not the run's own bytes up to the stop"
+done
 
 # SIGTERM while a printer command that never reads holds the run up: the command goes too.
 (cd "$E2E_WORK" && exec "$E2E_PROG/torviks" run --destination fx --port "|sleep 300" big) 2>/dev/null &
