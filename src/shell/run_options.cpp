@@ -82,23 +82,22 @@ bool ReadOption(const std::vector<std::string>& args, size_t& i, RunOptions& opt
   struct Named {
     const char* Name;
     std::string* Into;
-    bool* Given;
+    bool* Given;  // told that the option was given, where the empty value means something
   };
-  bool unused = false;
   const Named named[] = {
-      {"--type", &given.Type, &unused},
-      {"--destination", &given.Destination, &unused},
+      {"--type", &given.Type, nullptr},
+      {"--destination", &given.Destination, nullptr},
       {"--port", &given.Port, &given.HasPort},
-      {"--include", &given.Include, &unused},
+      {"--include", &given.Include, nullptr},
       {"--path", &given.Path, &given.HasPath},
-      {"--sort", &given.Sort, &unused},
-      {"--comments", &opts.CommentsFile, &unused},
+      {"--sort", &given.Sort, nullptr},
+      {"--comments", &opts.CommentsFile, nullptr},
   };
   for (const Named& option : named) {
     if (!TakeValue(args, i, option.Name, value, missing)) continue;
     if (missing) return Fail(why, std::string(option.Name) + " needs a value");
     *option.Into = value;
-    *option.Given = true;
+    if (option.Given) *option.Given = true;
     return true;
   }
   if (TakeValue(args, i, "--comment", value, missing)) {
