@@ -2,7 +2,6 @@
 #include "shell/run_command.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <new>
@@ -41,17 +40,14 @@ std::string LastName(const std::string& path) {
 }
 
 // Why `disk` in `drive` cannot be reached, in plain words.
-std::string UnreadReason(const dos::Dos& dos, int drive, const RunDisk& disk, dos::DosError code) {
-  if (code == dos::kInvalidDrive) return "no such drive";
+std::string UnreadReason(dos::Dos& dos, int drive, dos::DosError code) {
   if (code == dos::kPathNotFound) return "the start path is not on this disk";
-  if (code != dos::kDriveNotReady) return "DOS error " + std::to_string(code);
-  // A series drive's source is its pattern; the image in it is the disk's own name.
-  const std::string& source = disk.NextOfSeries ? disk.Name : dos.Drives[drive].Source;
-  struct stat st;
-  if (source.empty()) return "no disk in the drive";
-  if (stat(source.c_str(), &st) != 0) return "no such folder or image file";
-  if (S_ISREG(st.st_mode)) return "not a FAT or ISO 9660 image";
-  return "the folder cannot be read";
+  if (code != dos::kInvalidDrive && code != dos::kDriveNotReady) {
+    return "DOS error " + std::to_string(code);
+  }
+  // The drive check's own words: they tell a missing image from one of an unknown kind.
+  std::string why = dos::DriveState(dos, drive).NotReady;
+  return why.empty() ? "no disk in the drive" : why;
 }
 
 // The start path made current, as the menu's check does before a run.
@@ -121,7 +117,7 @@ void CatalogueDisks(Program& prog, const RunOptions& opts, const RunPlan& plan, 
     }
     dos::DosError code = ReachPath(prog.Plat.dos, prog.Set.StartPath);
     if (code != dos::kOk) {
-      unread.push_back({disk.Name, UnreadReason(prog.Plat.dos, plan.Drive, disk, code)});
+      unread.push_back({disk.Name, UnreadReason(prog.Plat.dos, plan.Drive, code)});
       continue;
     }
     if (written++ > 0) RestartOutChannel(prog.Rep);

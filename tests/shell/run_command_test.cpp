@@ -164,7 +164,9 @@ TEST(RunCommand, ASeriesGivesEveryImageAndNamesTheOneThatIsNoDisk) {
                             "--path", "B:", "--comment", "one"},
                            "B: = " + work / "box/disk*.img" + "\n");
   EXPECT_EQ(r.Status, kRunDiskUnread);
-  EXPECT_EQ(r.Err, "torviks: " + work / "box/disk3.img" + ": not a FAT or ISO 9660 image\n");
+  EXPECT_EQ(r.Err,
+            "torviks: " + work / "box/disk3.img" +
+                ": not a FAT or ISO 9660 image: starts with the bytes 52 52 52 52 ('RRRR')\n");
   std::vector<std::string> labels;
   for (size_t at = 0; (at = r.Output.find("BOX", at)) != std::string::npos; at += 4) {
     labels.push_back(r.Output.substr(at, 4));

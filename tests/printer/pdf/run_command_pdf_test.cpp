@@ -160,7 +160,9 @@ TEST(RunCommandPdf, AnImageThatIsNoDiskIsNamedAndTheOtherNineteenAreWritten) {
       {"--type", "tag", "--destination", "lq", "--port", "pdf:box7.pdf", work / "box/*.img"},
       work.Path());
   EXPECT_EQ(r.Status, kRunDiskUnread);
-  EXPECT_EQ(r.Err, "torviks: " + work / "box/disk07.img" + ": not a FAT or ISO 9660 image\n");
+  EXPECT_EQ(r.Err,
+            "torviks: " + work / "box/disk07.img" +
+                ": not a FAT or ISO 9660 image: starts with the bytes 00 DD BB 99 ('....')\n");
   std::vector<std::string> labels = TagLabels(work / "box7.pdf");
   EXPECT_EQ(labels.size(), 19u);
   EXPECT_EQ(std::count(labels.begin(), labels.end(), "BOX07"), 0);
