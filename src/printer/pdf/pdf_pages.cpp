@@ -21,6 +21,9 @@ constexpr double kDotMatrixHeight = 10.5;
 constexpr double kLaserLargest = 12;
 // From the top of a line to the baseline of its characters.
 constexpr double kBaseline = 8.5;
+// Cut lines: a quarter point of light grey.
+constexpr double kCutLineWidth = 0.25;
+constexpr double kCutLineGrey = 0.75;
 
 // Glyphs of one face, with the text they stand for, drawn in one call.
 struct GlyphGroup {
@@ -89,6 +92,17 @@ void DrawRun(cairo_t* cr, const PdfFonts& fonts, PrinterLanguage language, const
   DrawGroup(cr, group, cell, height);
 }
 
+// A cut line: thin and light, so that it guides scissors without standing out on the label.
+void DrawBox(cairo_t* cr, const PageBox& box) {
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, kCutLineGrey, kCutLineGrey, kCutLineGrey);
+  cairo_set_line_width(cr, kCutLineWidth);
+  cairo_rectangle(cr, box.X * kPointsPerInch, box.Y * kPointsPerInch, box.Width * kPointsPerInch,
+                  box.Height * kPointsPerInch);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
 cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned int length) {
   auto* sink = static_cast<PdfPageWriter::Sink*>(closure);
   return (*sink)(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
@@ -132,8 +146,11 @@ bool PdfPageWriter::Start(double width, double height, PrinterLanguage language,
 
 void PdfPageWriter::DrawPages(const PrintedPages& pages) {
   if (Failed()) return;
-  size_t r = 0;
+  size_t r = 0, b = 0;
   for (int page = pages.FirstPage; page < pages.PageCount; ++page) {
+    for (; b < pages.Boxes.size() && pages.Boxes[b].Page <= page; ++b) {
+      DrawBox(state_->Cr, pages.Boxes[b]);
+    }
     for (; r < pages.Runs.size() && pages.Runs[r].Page <= page; ++r) {
       DrawRun(state_->Cr, state_->Fonts, state_->Language, pages.Runs[r]);
     }

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "printer/pdf_sheet.h"
+
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/temp_files.h"
+
+namespace dos {
+
+namespace {
+
+int SlotsPerPage(const SheetLayout& layout) {
+  return std::max(1, layout.Across * layout.Down);
+}
+
+// The slots are fixed by the stock, else by the first piece whose size is known.
+void FixLayout(PdfSheet& sheet, SheetItemSize item) {
+  if (const LabelStock* stock = FindLabelStock(sheet.Target.Stock)) {
+    sheet.Layout = StockLayout(*stock);
+  } else if (item.Width > 0) {
+    sheet.Layout = ItemLayout(sheet.Target.Paper, item);
+  } else {
+    return;
+  }
+  sheet.HasLayout = true;
+}
+
+// Draws `items` on the pages of the sheet and adds them to `into`.
+bool DrawItems(const PdfSheet& sheet, const std::vector<SheetItem>& items, PdfAssembly& into) {
+  std::string pdf, error;
+  PrintedPages pages = PlaceSheetItems(sheet.Layout, items, sheet.Target.CutLines);
+  return sheet.Render && sheet.Render(pages, sheet.Language, pdf, error) &&
+         AppendPdfPages(into, pdf);
+}
+
+// A piece goes into the next slot; a page that is full is drawn now, once.
+bool PlaceItem(PdfSheet& sheet, SheetItem item) {
+  sheet.Open.push_back(std::move(item));
+  if (static_cast<int>(sheet.Open.size()) < SlotsPerPage(sheet.Layout)) return true;
+  bool drawn = DrawItems(sheet, sheet.Open, sheet.Done);
+  sheet.Open.clear();
+  return drawn;
+}
+
+DosError CloseFile(UniqueFd& fd, DosError err) {
+  int closed = fd.Close();
+  return err == kOk && closed != 0 ? ErrorFromErrno(closed, true) : err;
+}
+
+// The whole document goes to the hidden part, which then takes the file's name: the first
+// time only where no entry has it, later over the document before, in one step, so the name
+// always holds a whole document.
+DosError WriteSheetFile(PdfSheet& sheet, std::string_view pdf) {
+  const std::string& part = sheet.File.PartPath;
+  UniqueFd fd = sheet.Named ? CreateNewFile(part) : std::move(sheet.Reserved);
+  if (!fd.IsOpen()) return ErrorFromErrno(errno, true);
+  DosError err = CloseFile(fd, WritePdfFile(fd.get(), pdf));
+  if (err == kOk && !sheet.Named) {
+    err = TakePdfName(sheet.File);
+    sheet.Named = err == kOk;
+  } else if (err == kOk &&
+             rename(part.c_str(), NumberedPdfName(sheet.File.Path, sheet.File.Number).c_str()) !=
+                 0) {
+    err = ErrorFromErrno(errno, true);
+  }
+  if (err != kOk) unlink(part.c_str());
+  return err;
+}
+
+}  // namespace
+
+DosError OpenPdfSheet(PdfSheet& sheet, SheetItemSize item) {
+  sheet.Refused.clear();
+  if (!sheet.HasLayout) FixLayout(sheet, item);
+  if (sheet.HasLayout && item.Width > 0) {
+    sheet.Refused = SheetRefusal(sheet.Layout, item);
+    if (!sheet.Refused.empty()) return kDeviceWriteFault;
+  }
+  if (!sheet.Started && !sheet.Target.ToCommand) {
+    sheet.Reserved = CreatePdfFile(sheet.File, sheet.Target.Path);
+    if (!sheet.Reserved.IsOpen()) {
+      sheet.Refused = sheet.Target.Path + ": " + std::strerror(errno);
+      return kDeviceWriteFault;
+    }
+  }
+  sheet.Started = true;
+  return kOk;
+}
+
+DosError AddToPdfSheet(PdfSheet& sheet, const PrintedPages& pages) {
+  std::vector<SheetItem> items =
+      FindSheetItems(pages, sheet.HasLayout ? sheet.Layout.SlotHeight : 0);
+  if (items.empty()) return kOk;
+  if (!sheet.HasLayout) {
+    FixLayout(sheet, TagSizeHolding(SheetItemSize{items[0].Width, items[0].Height}));
+    items = FindSheetItems(pages, sheet.Layout.SlotHeight);
+  }
+  for (SheetItem& item : items) {
+    if (!PlaceItem(sheet, std::move(item))) return kDeviceWriteFault;
+  }
+  if (sheet.Target.ToCommand) return kOk;
+  std::string pdf;
+  if (!SheetDocument(sheet, pdf)) return kDeviceWriteFault;
+  return WriteSheetFile(sheet, pdf);
+}
+
+bool SheetDocument(PdfSheet& sheet, std::string& pdf) {
+  PdfAssembly open = AssemblyAfter(sheet.Done);
+  if (!sheet.Open.empty() && !DrawItems(sheet, sheet.Open, open)) return false;
+  pdf = AssemblePdf(sheet.Done, open);
+  return true;
+}
+
+bool EndPdfSheet(PdfSheet& sheet) {
+  if (!sheet.Target.ToCommand) {
+    if (sheet.Started && !sheet.Named) unlink(sheet.File.PartPath.c_str());
+    sheet.Reserved.reset();
+    return false;
+  }
+  return !sheet.Open.empty() || !sheet.Done.Pages.empty();
+}
+
+}  // namespace dos
