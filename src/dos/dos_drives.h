@@ -50,7 +50,8 @@ struct Dos {
   std::shared_ptr<Medium> SettingsKind;   // that folder held open, made at its first use
   std::optional<DosDateTime> FixedClock;  // set by tests; otherwise the host clock
   std::shared_ptr<NameCache> Names;
-  PdfRenderer RenderPdf = nullptr;  // draws the pages of "pdf:" ports; without it they fail
+  PdfRenderer RenderPdf = nullptr;       // draws the pages of "pdf:" ports; without it they fail
+  PageDrawerMaker MakeDrawer = nullptr;  // draws sheet ports' pages, fonts kept; else RenderPdf
   // The documents of sheet ports by port name ("LPT2"), each from the port's first open to the
   // session's end.
   std::map<std::string, std::shared_ptr<PortSheet>> Sheets;

@@ -269,6 +269,13 @@ bool Drawable(const Dos& dos, PrinterLanguage printer) {
   return dos.RenderPdf && dos.RenderPdf(PrintedPages(), printer, scratch, why);
 }
 
+// At a sheet's first open: its own drawer finds the fonts, and keeps them for its pages.
+bool SheetDrawable(const Dos& dos, PdfSheet& sheet, PrinterLanguage printer) {
+  std::string scratch, why;
+  return sheet.Drawer ? sheet.Drawer->Draw(PrintedPages(), printer, scratch, why)
+                      : Drawable(dos, printer);
+}
+
 // The session's sheet of the port `device`, made at its first open (and made anew when its
 // line has changed since), opened for one run; the job holds it while the run lasts.
 DosError OpenSheetPort(Dos& dos, const std::string& device, const PdfTarget& target,
@@ -278,10 +285,11 @@ DosError OpenSheetPort(Dos& dos, const std::string& device, const PdfTarget& tar
     held = std::make_shared<PortSheet>();
     held->Sheet.Target = target;
     held->Sheet.Render = dos.RenderPdf;
+    if (dos.MakeDrawer) held->Sheet.Drawer = dos.MakeDrawer();
     held->Sheet.Language = printer;
   }
   PdfSheet& sheet = held->Sheet;
-  if (!sheet.Started && !Drawable(dos, printer)) {
+  if (!sheet.Started && !SheetDrawable(dos, sheet, printer)) {
     sheet.Refused = "the PDF fonts are missing";
     return kDeviceWriteFault;
   }

@@ -33,8 +33,9 @@ void FixLayout(PdfSheet& sheet, SheetItemSize item) {
 bool DrawItems(const PdfSheet& sheet, const std::vector<SheetItem>& items, PdfAssembly& into) {
   std::string pdf, error;
   PrintedPages pages = PlaceSheetItems(sheet.Layout, items, sheet.Target.CutLines);
-  return sheet.Render && sheet.Render(pages, sheet.Language, pdf, error) &&
-         AppendPdfPages(into, pdf);
+  bool drawn = sheet.Drawer ? sheet.Drawer->Draw(pages, sheet.Language, pdf, error)
+                            : sheet.Render && sheet.Render(pages, sheet.Language, pdf, error);
+  return drawn && AppendPdfPages(into, pdf);
 }
 
 // A piece goes into the next slot; a page that is full is drawn now, once.

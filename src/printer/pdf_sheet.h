@@ -5,6 +5,7 @@
 // holds every tag finished before; a command is sent the document once, when the session ends.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ namespace dos {
 struct PdfSheet {
   PdfTarget Target;
   PdfRenderer Render = nullptr;
+  std::unique_ptr<PageDrawer> Drawer;  // draws the pages when set, instead of Render
   PrinterLanguage Language = PrinterLanguage::PlainText;  // of the first run: the look of the text
   bool Started = false;                                   // a first run opened the port
   bool HasLayout = false;  // the slots are fixed: by the stock, else by the first piece

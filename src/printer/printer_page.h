@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,17 @@ struct PrintedPages {
 // The program that links the drawing code hands it to the platform (Dos::RenderPdf).
 using PdfRenderer = bool (*)(const PrintedPages& pages, PrinterLanguage language, std::string& pdf,
                              std::string& error);
+
+// Draws printed pages as PDF documents one after another, keeping what every document needs
+// (its fonts) from one to the next: for a port that draws a page again after every tag.
+class PageDrawer {
+ public:
+  virtual ~PageDrawer() = default;
+  // As a PdfRenderer does.
+  virtual bool Draw(const PrintedPages& pages, PrinterLanguage language, std::string& pdf,
+                    std::string& error) = 0;
+};
+using PageDrawerMaker = std::unique_ptr<PageDrawer> (*)();
 
 // The printer's state between bytes. Distances are in inches from the paper's edges.
 struct PageState {

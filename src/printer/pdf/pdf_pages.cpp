@@ -111,7 +111,8 @@ cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned in
 }  // namespace
 
 struct PdfPageWriter::State {
-  PdfFonts Fonts;
+  PdfFonts Own;
+  const PdfFonts* Fonts = &Own;
   PrinterLanguage Language = PrinterLanguage::PlainText;
   Sink Write;
   cairo_surface_t* Surface = nullptr;
@@ -123,7 +124,7 @@ struct PdfPageWriter::State {
   ~State() {
     if (Cr) cairo_destroy(Cr);
     if (Surface) cairo_surface_destroy(Surface);
-    FreePdfFonts(Fonts);
+    FreePdfFonts(Own);
   }
 };
 
@@ -131,9 +132,13 @@ PdfPageWriter::PdfPageWriter() = default;
 PdfPageWriter::~PdfPageWriter() = default;
 
 bool PdfPageWriter::Start(double width, double height, PrinterLanguage language, Sink sink,
-                          std::string& error) {
+                          std::string& error, const PdfFonts* fonts) {
   state_ = std::make_unique<State>();
-  if (!LoadPdfFonts(state_->Fonts, error)) return false;
+  if (fonts) {
+    state_->Fonts = fonts;
+  } else if (!LoadPdfFonts(state_->Own, error)) {
+    return false;
+  }
   state_->Language = language;
   state_->Write = std::move(sink);
   state_->Surface = cairo_pdf_surface_create_for_stream(
@@ -152,7 +157,7 @@ void PdfPageWriter::DrawPages(const PrintedPages& pages) {
       DrawBox(state_->Cr, pages.Boxes[b]);
     }
     for (; r < pages.Runs.size() && pages.Runs[r].Page <= page; ++r) {
-      DrawRun(state_->Cr, state_->Fonts, state_->Language, pages.Runs[r]);
+      DrawRun(state_->Cr, *state_->Fonts, state_->Language, pages.Runs[r]);
     }
     cairo_show_page(state_->Cr);
   }
@@ -172,16 +177,47 @@ bool PdfPageWriter::Finish(std::string& error) {
   return false;
 }
 
-bool RenderPdf(const PrintedPages& pages, PrinterLanguage language, std::string& pdf,
-               std::string& error) {
+namespace {
+
+bool DrawDocument(const PrintedPages& pages, PrinterLanguage language, std::string& pdf,
+                  std::string& error, const PdfFonts* fonts) {
   PdfPageWriter writer;
   auto append = [&pdf](const unsigned char* data, size_t length) {
     pdf.append(reinterpret_cast<const char*>(data), length);
     return true;
   };
-  if (!writer.Start(pages.Width, pages.Height, language, append, error)) return false;
+  if (!writer.Start(pages.Width, pages.Height, language, append, error, fonts)) return false;
   writer.DrawPages(pages);
   return writer.Finish(error);
+}
+
+class FontKeepingDrawer final : public PageDrawer {
+ public:
+  FontKeepingDrawer() = default;
+  FontKeepingDrawer(const FontKeepingDrawer&) = delete;
+  FontKeepingDrawer& operator=(const FontKeepingDrawer&) = delete;
+  ~FontKeepingDrawer() override { FreePdfFonts(fonts_); }
+
+  bool Draw(const PrintedPages& pages, PrinterLanguage language, std::string& pdf,
+            std::string& error) override {
+    loaded_ = loaded_ || LoadPdfFonts(fonts_, error);
+    return loaded_ && DrawDocument(pages, language, pdf, error, &fonts_);
+  }
+
+ private:
+  PdfFonts fonts_;
+  bool loaded_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<PageDrawer> MakePdfDrawer() {
+  return std::make_unique<FontKeepingDrawer>();
+}
+
+bool RenderPdf(const PrintedPages& pages, PrinterLanguage language, std::string& pdf,
+               std::string& error) {
+  return DrawDocument(pages, language, pdf, error, nullptr);
 }
 
 }  // namespace dos

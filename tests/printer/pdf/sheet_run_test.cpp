@@ -165,6 +165,7 @@ class SheetRun : public ::testing::Test {
     t.Root.WriteFile("W/README.TXT", "hello");
     t.Root.MakeDir("OUT");
     t.Plat.dos.RenderPdf = dos::RenderPdf;
+    t.Plat.dos.MakeDrawer = dos::MakePdfDrawer;
   }
 
   void Map(const std::string& port, const std::string& value) {
