@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "printer/pdf_sheet.h"
 
+#include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,23 +54,54 @@ DosError CloseFile(UniqueFd& fd, DosError err) {
   return err == kOk && closed != 0 ? ErrorFromErrno(closed, true) : err;
 }
 
-// The whole document goes to the hidden part, which then takes the file's name: the first
-// time only where no entry has it, later over the document before, in one step, so the name
-// always holds a whole document.
-DosError WriteSheetFile(PdfSheet& sheet, std::string_view pdf) {
+// The file the next document is written to: the part made at the first open; later the part
+// the last exchange left, which holds the document before (so no file is made anew for every
+// tag), emptied; else a new one.
+UniqueFd OpenPart(PdfSheet& sheet) {
+  if (!sheet.Named) return std::move(sheet.Reserved);
+  const char* part = sheet.File.PartPath.c_str();
+  if (sheet.Exchanged) {
+    UniqueFd fd(open(part, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    struct stat st;
+    if (fd.IsOpen() && fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) return fd;
+    if (fd.IsOpen()) errno = EEXIST;
+    return UniqueFd();
+  }
+  return CreateNewFile(part);
+}
+
+// The part takes the name of the document before, in one step: exchanged with it, where the
+// file system can and a regular file has the name, else renamed over it.
+DosError ReplaceDocument(PdfSheet& sheet) {
   const std::string& part = sheet.File.PartPath;
-  UniqueFd fd = sheet.Named ? CreateNewFile(part) : std::move(sheet.Reserved);
+  std::string name = NumberedPdfName(sheet.File.Path, sheet.File.Number);
+  struct stat st;
+  bool regular = lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (regular && renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, name.c_str(), RENAME_EXCHANGE) == 0) {
+    sheet.Exchanged = true;
+    return kOk;
+  }
+  sheet.Exchanged = false;
+  return rename(part.c_str(), name.c_str()) == 0 ? kOk : ErrorFromErrno(errno, true);
+}
+
+// The whole document goes to the hidden part, which then takes the file's name: the first
+// time only where no entry has it, later in place of the document before, in one step, so the
+// name always holds a whole document.
+DosError WriteSheetFile(PdfSheet& sheet, std::string_view pdf) {
+  UniqueFd fd = OpenPart(sheet);
   if (!fd.IsOpen()) return ErrorFromErrno(errno, true);
   DosError err = CloseFile(fd, WritePdfFile(fd.get(), pdf));
   if (err == kOk && !sheet.Named) {
     err = TakePdfName(sheet.File);
     sheet.Named = err == kOk;
-  } else if (err == kOk &&
-             rename(part.c_str(), NumberedPdfName(sheet.File.Path, sheet.File.Number).c_str()) !=
-                 0) {
-    err = ErrorFromErrno(errno, true);
+  } else if (err == kOk) {
+    err = ReplaceDocument(sheet);
   }
-  if (err != kOk) unlink(part.c_str());
+  if (err != kOk) {
+    unlink(sheet.File.PartPath.c_str());
+    sheet.Exchanged = false;
+  }
   return err;
 }
 
@@ -118,7 +151,7 @@ bool SheetDocument(PdfSheet& sheet, std::string& pdf) {
 
 bool EndPdfSheet(PdfSheet& sheet) {
   if (!sheet.Target.ToCommand) {
-    if (sheet.Started && !sheet.Named) unlink(sheet.File.PartPath.c_str());
+    if (sheet.Started && (!sheet.Named || sheet.Exchanged)) unlink(sheet.File.PartPath.c_str());
     sheet.Reserved.reset();
     return false;
   }

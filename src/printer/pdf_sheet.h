@@ -31,6 +31,7 @@ struct PdfSheet {
   PdfJob File;                  // a file: the name it holds (Path, Number, PartPath)
   UniqueFd Reserved;            // the hidden part made at the first open, until the first write
   bool Named = false;           // the file holds its name and a whole document
+  bool Exchanged = false;       // the part holds the document before the last (see WriteSheetFile)
   std::string Refused;          // why the port was refused at its last open, "" when it was not
 
   PdfSheet() = default;
@@ -54,8 +55,9 @@ DosError AddToPdfSheet(PdfSheet& sheet, const PrintedPages& pages);
 // The whole document as it stands, the page being filled drawn now; false when drawing failed.
 bool SheetDocument(PdfSheet& sheet, std::string& pdf);
 
-// Ends the session's sheet: a file that never got a tag gives up its hidden part. True when
-// there is a document for a command to be sent.
+// Ends the session's sheet: a file gives up its hidden part (made for a first tag that never
+// came, or holding the document before the last). True when there is a document for a
+// command to be sent.
 bool EndPdfSheet(PdfSheet& sheet);
 
 }  // namespace dos

@@ -342,10 +342,13 @@ TEST_F(SheetRun, AProgramKilledAfterTheSeventhTagLeavesAPdfOfSeven) {
   std::vector<std::string> seven;
   for (int n = 1; n <= 7; ++n) seven.push_back(Label(n));
   EXPECT_EQ(labels, seven);
-  // The next session does not write over it: it starts a document of its own.
+  // The next session does not write over it: it starts a document of its own. The killed
+  // session's hidden part is left, as a killed run leaves it on any pdf: port; a session that
+  // ends leaves none.
   Tag(8, 'G', 'B', "LPT1");
   EndSession();
-  EXPECT_EQ(FolderNames(t.Root / "OUT"), (std::vector<std::string>{"box-2.pdf", "box.pdf"}));
+  EXPECT_EQ(FolderNames(t.Root / "OUT"),
+            (std::vector<std::string>{".box.pdf.part", "box-2.pdf", "box.pdf"}));
   EXPECT_EQ(PageCount(t.Root / "OUT/box-2.pdf"), 1);
 }
 
