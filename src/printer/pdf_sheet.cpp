@@ -40,12 +40,26 @@ bool DrawItems(const PdfSheet& sheet, const std::vector<SheetItem>& items, PdfAs
   return drawn && AppendPdfPages(into, pdf);
 }
 
-// A piece goes into the next slot; a page that is full is drawn now, once.
+// A piece goes into the next slots; a page that is full is drawn now, once, and a piece that
+// did not fit on it begins the next page.
 bool PlaceItem(PdfSheet& sheet, SheetItem item) {
   sheet.Open.push_back(std::move(item));
-  if (static_cast<int>(sheet.Open.size()) < SlotsPerPage(sheet.Layout)) return true;
+  int perPage = SlotsPerPage(sheet.Layout), next = 0;
+  std::vector<int> slots = SheetSlots(sheet.Layout, sheet.Open, next);
+  if (next < perPage) return true;
+  std::vector<SheetItem> later;
+  if (slots.back() >= perPage) {
+    later.push_back(std::move(sheet.Open.back()));
+    sheet.Open.pop_back();
+  }
   bool drawn = DrawItems(sheet, sheet.Open, sheet.Done);
-  sheet.Open.clear();
+  sheet.Open = std::move(later);
+  // A piece as wide as a page of one row fills the next page alone.
+  if (!sheet.Open.empty()) SheetSlots(sheet.Layout, sheet.Open, next);
+  if (drawn && !sheet.Open.empty() && next >= perPage) {
+    drawn = DrawItems(sheet, sheet.Open, sheet.Done);
+    sheet.Open.clear();
+  }
   return drawn;
 }
 

@@ -145,6 +145,13 @@ size_t TagStart(const std::vector<PrintedLine>& lines, size_t from, size_t space
   return start;
 }
 
+// The slots side by side a piece takes: as many as its width needs, a whole row at most.
+int SlotSpan(const SheetLayout& layout, const SheetItem& item) {
+  double beyond = item.Width - layout.SlotWidth;
+  int more = beyond > kSlack ? static_cast<int>(std::ceil(beyond / layout.PitchX - kSlack)) : 0;
+  return std::clamp(1 + more, 1, std::max(1, layout.Across));
+}
+
 std::string Inches(double inches) {
   char text[32];
   std::snprintf(text, sizeof text, "%.3f", inches);
@@ -233,20 +240,35 @@ std::vector<SheetItem> FindSheetItems(const PrintedPages& pages, double maxHeigh
   return items;
 }
 
+std::vector<int> SheetSlots(const SheetLayout& layout, const std::vector<SheetItem>& items,
+                            int& next) {
+  std::vector<int> slots;
+  next = 0;
+  for (const SheetItem& item : items) {
+    int span = SlotSpan(layout, item);
+    int column = next % layout.Across;
+    if (column + span > layout.Across) next += layout.Across - column;
+    slots.push_back(next);
+    next += span;
+  }
+  return slots;
+}
+
 PrintedPages PlaceSheetItems(const SheetLayout& layout, const std::vector<SheetItem>& items,
                              bool cutLines) {
   PrintedPages out;
   out.Width = layout.PageWidth;
   out.Height = layout.PageHeight;
-  int perPage = std::max(1, layout.Across * layout.Down);
+  int perPage = std::max(1, layout.Across * layout.Down), next = 0;
+  std::vector<int> slots = SheetSlots(layout, items, next);
   for (size_t k = 0; k < items.size(); ++k) {
-    int index = static_cast<int>(k);
-    int page = index / perPage, slot = index % perPage;
+    const SheetItem& item = items[k];
+    int page = slots[k] / perPage, slot = slots[k] % perPage;
     double x = layout.Left + (slot % layout.Across) * layout.PitchX;
     double y = layout.Top + (slot / layout.Across) * layout.PitchY;
-    if (cutLines) out.Boxes.push_back(PageBox{page, x, y, layout.SlotWidth, layout.SlotHeight});
-    const SheetItem& item = items[k];
-    double dx = x + std::max(0.0, (layout.SlotWidth - item.Width) / 2);
+    double width = (SlotSpan(layout, item) - 1) * layout.PitchX + layout.SlotWidth;
+    if (cutLines) out.Boxes.push_back(PageBox{page, x, y, width, layout.SlotHeight});
+    double dx = x + std::max(0.0, (width - item.Width) / 2);
     double dy = y + std::max(0.0, (layout.SlotHeight - item.Height) / 2);
     for (TextRun run : item.Runs) {
       run.Page = page;
@@ -255,7 +277,7 @@ PrintedPages PlaceSheetItems(const SheetLayout& layout, const std::vector<SheetI
       out.Runs.push_back(std::move(run));
     }
   }
-  out.PageCount = std::max(1, (static_cast<int>(items.size()) + perPage - 1) / perPage);
+  out.PageCount = std::max(1, (next + perPage - 1) / perPage);
   return out;
 }
 

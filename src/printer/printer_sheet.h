@@ -83,8 +83,14 @@ constexpr int kTagLines = 5;
 // any, is one too. Pieces taller than `maxHeight` inches (0: no limit) are cut between lines.
 std::vector<SheetItem> FindSheetItems(const PrintedPages& pages, double maxHeight);
 
-// Places `items` into the slots of `layout`, one a slot in order, each centred in its slot, on
-// as many pages as they take; `cutLines` outlines every slot that holds one.
+// The slot each of `items` starts in, counted on from the first page's first slot, and in
+// `next` the first slot after them: a piece takes one slot, or one that is wider as many side
+// by side as it needs (a whole row at most), starting the next row when this one has too few.
+std::vector<int> SheetSlots(const SheetLayout& layout, const std::vector<SheetItem>& items,
+                            int& next);
+
+// Places `items` into the slots of `layout` in order (SheetSlots), each centred in its slots,
+// on as many pages as they take; `cutLines` outlines the slots of every piece.
 PrintedPages PlaceSheetItems(const SheetLayout& layout, const std::vector<SheetItem>& items,
                              bool cutLines);
 

@@ -96,6 +96,32 @@ TEST(LabelSheets, DefaultSlotsAreTheTagsSizeAsManyAsFit) {
             "a 3.5\" x 1\" tag is larger than the 2.75\" x 1\" labels of the sheet");
 }
 
+// Slots of 2" across, three to a row, two rows a page: a wider piece takes the slots beside
+// too, and starts the next row when its own has too few left.
+TEST(LabelSheets, WiderPiecesTakeSlotsSideBySide) {
+  dos::SheetLayout layout = dos::ItemLayout(dos::PaperSize::Letter, dos::SheetItemSize{2, 5});
+  ASSERT_EQ(layout.Across, 4);
+  layout.Across = 3;
+  layout.Down = 2;
+  const double widths[] = {1.5, 3.9, 4.1, 2, 6, 7, 2};
+  const int starts[] = {0, 1, 3, 6, 9, 12, 15};
+  std::vector<dos::SheetItem> items;
+  for (double w : widths) items.push_back(Piece(w, 0.5));
+  int next = 0;
+  std::vector<int> slots = dos::SheetSlots(layout, items, next);
+  EXPECT_EQ(slots, std::vector<int>(std::begin(starts), std::end(starts)));
+  EXPECT_EQ(next, 16);
+  dos::PrintedPages pages = dos::PlaceSheetItems(layout, items, true);
+  EXPECT_EQ(pages.PageCount, 3);
+  ASSERT_EQ(pages.Boxes.size(), items.size());
+  EXPECT_DOUBLE_EQ(pages.Boxes[1].Width, 4);  // two slots
+  EXPECT_DOUBLE_EQ(pages.Boxes[2].Width, 6);  // the whole row, the next one
+  EXPECT_EQ(pages.Boxes[4].Page, 1);          // the rest of the row was too short
+  EXPECT_DOUBLE_EQ(pages.Boxes[4].Y, pages.Boxes[2].Y);
+  EXPECT_EQ(pages.Boxes[5].Page, 2);
+  EXPECT_DOUBLE_EQ(pages.Boxes[5].Width, 6);  // wider than a row: a row, no more
+}
+
 TEST(LabelSheets, SpaceLinesEndTags) {
   const std::pair<const char*, bool> cases[] = {
       {"    350K free      370K used", true},

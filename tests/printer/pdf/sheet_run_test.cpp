@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -264,6 +265,38 @@ TEST_F(SheetRun, TagsFillTheFewestPagesEachInItsOwnSlot) {
       EXPECT_EQ(TagWords(bySlot[n - 1]), want) << "tag " << n;
     }
   }
+}
+
+// A disk label run between two tags: its printing goes into slots of its own, cut between lines
+// where it is taller than a slot, and every word of it is on the sheet, inside the paper's
+// printable area.
+TEST_F(SheetRun, ADiskLabelRunTakesSlotsOfItsOwn) {
+  for (int i = 0; i < 12; ++i) t.Root.WriteFile("W/FILE" + std::to_string(i) + ".DAT", "x");
+  Map("LPT1", "pdf:OUT/mixed.pdf sheet");
+  Tag(1, 'F', 'A', "LPT1");
+  Tag(2, 'D', 'A', "LPT1");
+  Tag(3, 'F', 'A', "LPT1");
+  Tag(4, 'D', 'E', "C:\\OUT\\LABEL.TXT", true);
+  EndSession();
+  std::vector<std::string> printed, written = TagWords(Words(t.Root.ReadFile("OUT/LABEL.TXT")));
+  for (const Word& w : PdfWords(t.Root / "OUT/mixed.pdf")) {
+    EXPECT_GE(w.XMin, kEdge) << w.Text;
+    EXPECT_LE(w.XMax, 612 - kEdge) << w.Text;
+    EXPECT_GE(w.YMin, kEdge) << w.Text;
+    EXPECT_LE(w.YMax, 792 - kEdge) << w.Text;
+    printed.push_back(w.Text);
+  }
+  std::vector<std::string> tags;
+  for (int n : {1, 3}) {
+    for (const std::string& w : TextFileTagWords(n, 'F')) tags.push_back(w);
+  }
+  written[0] = Label(2);  // the label run's volume label, in its header line
+  std::vector<std::string> want = written;
+  want.insert(want.end(), tags.begin(), tags.end());
+  std::sort(want.begin(), want.end());
+  printed = TagWords(printed);
+  std::sort(printed.begin(), printed.end());
+  EXPECT_EQ(printed, want);
 }
 
 TEST_F(SheetRun, CutLinesOutlineTheSlotsUnlessLeftOut) {
