@@ -75,6 +75,7 @@ bool BuildDrives(dos::Dos& dos) {
   }
   dos::InitDefaultDrives(dos, startDir, programDir, programFile);
   dos.RenderPdf = dos::RenderPdf;
+  dos.MakeDrawer = dos::MakePdfDrawer;
   // A copy in a folder of its own keeps its settings there; an installed one, in the user's.
   // DOSMAP.INI is still read beside either kind when it is there: reading writes nothing.
   std::string userDir = dos::UserConfigFolder();

@@ -7,16 +7,22 @@
 
 #include "dos/dos_config.h"
 #include "printer/pdf/pdf_convert.h"
+#include "printer/printer_sheet.h"
 
 namespace {
 
 const char kUsage[] =
-    "Usage: torviks-pdf --printer fx|lq|hp [--paper letter|a4] IN OUT.pdf\n"
+    "Usage: torviks-pdf --printer fx|lq|hp [--paper letter|a4] [--sheet [--stock NAME]\n"
+    "                   [--cut none]] IN OUT.pdf\n"
     "Draws the bytes sent to an Epson FX, Epson LQ or HP printer as the PDF pages that\n"
     "printer would print. IN may be - for standard input, OUT - for standard output.\n"
     "\n"
     "  --printer fx|lq|hp    how the bytes are read: Epson FX, Epson LQ or HP (PCL)\n"
     "  --paper letter|a4     the paper (default letter, 8.5 x 11 in)\n"
+    "  --sheet               the disk tags on label sheets, each in a slot of its own\n"
+    "  --stock NAME          the slots of a label stock (with --sheet): 5160, 5161, 5163,\n"
+    "                        L7159, L7163 or L7173, on its own paper\n"
+    "  --cut none            no cut lines around the slots (with --sheet)\n"
     "  -h, --help            this text\n"
     "  --version             the program's name and version\n"
     "\n"
@@ -35,6 +41,8 @@ struct Arguments {
   bool HasPrinter = false;
   dos::PrinterLanguage Printer = dos::PrinterLanguage::EpsonFx;
   dos::PaperSize Paper = dos::PaperSize::Letter;
+  bool PaperGiven = false;
+  dos::ConvertSheet Sheet;
   std::string In, Out;
 };
 
@@ -63,6 +71,34 @@ bool ParsePaper(const std::string& value, Arguments& args, std::string& error) {
     args.Paper = dos::PaperSize::A4;
   else
     return Fail(error, "--paper must be letter or a4, not \"" + value + "\"");
+  args.PaperGiven = true;
+  return true;
+}
+
+bool ParseStock(const std::string& value, Arguments& args, std::string& error) {
+  const dos::LabelStock* stock = dos::FindLabelStock(value);
+  if (!stock) return Fail(error, "--stock must be a stock the manual lists, not \"" + value + "\"");
+  args.Sheet.Stock = stock->Name;
+  return true;
+}
+
+bool ParseCut(const std::string& value, Arguments& args, std::string& error) {
+  if (value != "none") return Fail(error, "--cut can only be none, not \"" + value + "\"");
+  args.Sheet.CutLines = false;
+  return true;
+}
+
+// A stock brings its own paper; its options are a sheet's.
+bool CheckSheet(Arguments& args, std::string& error) {
+  const dos::LabelStock* stock = dos::FindLabelStock(args.Sheet.Stock);
+  if (!args.Sheet.On && (stock || !args.Sheet.CutLines)) {
+    return Fail(error, "--stock and --cut go with --sheet");
+  }
+  if (!stock) return true;
+  if (args.PaperGiven && args.Paper != stock->Paper) {
+    return Fail(error, "stock " + args.Sheet.Stock + " is on other paper than --paper");
+  }
+  args.Paper = stock->Paper;
   return true;
 }
 
@@ -88,6 +124,16 @@ bool ParseOption(int argc, char** argv, int& i, Arguments& args, std::string& er
   }
   if (OptionValue(argc, argv, i, "--paper", value, missing)) {
     return missing ? Fail(error, "--paper needs letter or a4") : ParsePaper(value, args, error);
+  }
+  if (std::strcmp(argv[i], "--sheet") == 0) {
+    args.Sheet.On = true;
+    return true;
+  }
+  if (OptionValue(argc, argv, i, "--stock", value, missing)) {
+    return missing ? Fail(error, "--stock needs a stock's name") : ParseStock(value, args, error);
+  }
+  if (OptionValue(argc, argv, i, "--cut", value, missing)) {
+    return missing ? Fail(error, "--cut needs none") : ParseCut(value, args, error);
   }
   return Fail(error, std::string("unknown option ") + argv[i]);
 }
@@ -116,12 +162,14 @@ bool ParseArguments(int argc, char** argv, Arguments& args, std::string& error) 
   }
   if (!args.HasPrinter) return Fail(error, "--printer fx|lq|hp is needed");
   if (files < 2) return Fail(error, "an input and an output file are needed");
-  return true;
+  return CheckSheet(args, error);
 }
 
 int Convert(const Arguments& args) {
   std::string error;
-  if (dos::ConvertPrinterFile(args.Printer, args.Paper, args.In, args.Out, error)) return 0;
+  if (dos::ConvertPrinterFile(args.Printer, args.Paper, args.In, args.Out, error, args.Sheet)) {
+    return 0;
+  }
   std::fprintf(stderr, "torviks-pdf: %s\n", dos::PrintableText(error).c_str());
   return kExitFailure;
 }

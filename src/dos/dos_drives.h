@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,8 @@ struct Drive {
   int Line = 0;  // the line of DOSMAP.INI that mapped the drive; 0 for a default
 };
 
+struct PortSheet;  // a sheet port's document for the session (dos_files.h)
+
 // Host path of a device port (LPT1..LPT3, COM1, COM2): a file or device path, or "|command".
 struct PortMap {
   std::string Name;    // "LPT1"
@@ -49,7 +52,11 @@ struct Dos {
   std::shared_ptr<Medium> SettingsMedium;  // that folder held open, made at its first use
   std::optional<DosDateTime> FixedClock;   // set by tests; otherwise the host clock
   std::shared_ptr<NameCache> Names;
-  PdfRenderer RenderPdf = nullptr;  // draws the pages of "pdf:" ports; without it they fail
+  PdfRenderer RenderPdf = nullptr;       // draws the pages of "pdf:" ports; without it they fail
+  PageDrawerMaker MakeDrawer = nullptr;  // draws sheet ports' pages, fonts kept; else RenderPdf
+  // The documents of sheet ports by port name ("LPT2"), each from the port's first open to the
+  // session's end.
+  std::map<std::string, std::shared_ptr<PortSheet>> Sheets;
 };
 
 // Default drives: C: = startDir, A: and B: not ready, Z: = programDir (host paths, absolute);

@@ -263,17 +263,56 @@ DosError StartCommand(TextChannel& ch, std::string_view commandLine) {
   return kOk;
 }
 
+// Drawing an empty page finds the fonts, so a PDF port without them is refused at once.
+bool Drawable(const Dos& dos, PrinterLanguage printer) {
+  std::string scratch, why;
+  return dos.RenderPdf && dos.RenderPdf(PrintedPages(), printer, scratch, why);
+}
+
+// At a sheet's first open: its own drawer finds the fonts, and keeps them for its pages.
+bool SheetDrawable(const Dos& dos, PdfSheet& sheet, PrinterLanguage printer) {
+  std::string scratch, why;
+  return sheet.Drawer ? sheet.Drawer->Draw(PrintedPages(), printer, scratch, why)
+                      : Drawable(dos, printer);
+}
+
+// The session's sheet of the port `device`, made at its first open (and made anew when its
+// line has changed since), opened for one run; the job holds it while the run lasts.
+DosError OpenSheetPort(Dos& dos, const std::string& device, const PdfTarget& target,
+                       PrinterLanguage printer, SheetItemSize item, PdfJob& job) {
+  std::shared_ptr<PortSheet>& held = dos.Sheets[device];
+  if (!held || PdfTargetText(held->Sheet.Target) != PdfTargetText(target)) {
+    held = std::make_shared<PortSheet>();
+    held->Sheet.Target = target;
+    held->Sheet.Render = dos.RenderPdf;
+    if (dos.MakeDrawer) held->Sheet.Drawer = dos.MakeDrawer();
+    held->Sheet.Language = printer;
+  }
+  PdfSheet& sheet = held->Sheet;
+  if (!sheet.Started && !SheetDrawable(dos, sheet, printer)) {
+    sheet.Refused = "the PDF fonts are missing";
+    return kDeviceWriteFault;
+  }
+  if (DosError err = OpenPdfSheet(sheet, item)) return err;
+  job.Sheet = std::shared_ptr<PdfSheet>(held, &sheet);
+  return kOk;
+}
+
 // "pdf:FILE" or "pdf|command": the file is made (never replacing one) or the command started
 // now, so a port that cannot be used is refused before the run; the pages follow at the close.
-DosError OpenPdfPort(const Dos& dos, TextChannel& ch, const std::string& target,
-                     PrinterLanguage printer) {
+// A sheet port's file is made at its first open in the session, its command started at the
+// session's end.
+DosError OpenPdfPort(Dos& dos, TextChannel& ch, const std::string& device,
+                     const std::string& target, PrinterLanguage printer, SheetItemSize item) {
   PdfTarget pdf;
-  std::string why, scratch;
-  // Drawing an empty page finds the fonts, so a PDF port without them is refused at once.
-  bool drawable = dos.RenderPdf && dos.RenderPdf(PrintedPages(), printer, scratch, why);
-  if (!drawable || !ParsePdfTarget(target, "", pdf, why)) return kDeviceWriteFault;
+  std::string why;
+  if (!ParsePdfTarget(target, "", pdf, why)) return kDeviceWriteFault;
   auto job = std::make_shared<PdfJob>();
-  if (pdf.ToCommand) {
+  if (pdf.Sheet) {
+    if (DosError err = OpenSheetPort(dos, device, pdf, printer, item, *job)) return err;
+  } else if (!Drawable(dos, printer)) {
+    return kDeviceWriteFault;
+  } else if (pdf.ToCommand) {
     if (DosError err = StartCommand(ch, pdf.Command)) return err;
   } else if (!(ch.Fd = CreatePdfFile(*job, pdf.Path)).IsOpen()) {
     return PortOpenError(errno);
@@ -281,18 +320,20 @@ DosError OpenPdfPort(const Dos& dos, TextChannel& ch, const std::string& target,
   ch.Kind = ChannelKind::Pdf;
   ch.Pdf = std::move(job);
   StartPrinter(ch.Pdf->Printer, printer, pdf.Paper);
+  // A sheet's pieces are cut from the printing as a whole, never by the printer's page ends.
+  if (pdf.Sheet) PrintOnRoll(ch.Pdf->Printer.Page);
   ch.Pdf->Render = dos.RenderPdf;
   ch.Pdf->ToCommand = pdf.ToCommand;
   return kOk;
 }
 
-DosError OpenPort(const Dos& dos, TextChannel& ch, const std::string& device,
-                  PrinterLanguage printer) {
+DosError OpenPort(Dos& dos, TextChannel& ch, const std::string& device, PrinterLanguage printer,
+                  SheetItemSize item) {
   if (ch.Mode == OpenMode::Read) return kAccessDenied;
   IgnoreBrokenPipes();
   std::string target = PortTarget(dos, device);
   if (target.empty()) return kDeviceWriteFault;
-  if (IsPdfTarget(target)) return OpenPdfPort(dos, ch, target, printer);
+  if (IsPdfTarget(target)) return OpenPdfPort(dos, ch, device, target, printer, item);
   if (target[0] == '|') return StartCommand(ch, std::string_view(target).substr(1));
   return OpenDevicePath(ch, target);
 }
@@ -574,6 +615,25 @@ TextChannel::~TextChannel() {
   EndText(*this);
 }
 
+PortSheet::~PortSheet() {
+  std::string pdf;
+  if (!EndPdfSheet(Sheet) || !SheetDocument(Sheet, pdf)) return;
+  TextChannel ch;
+  ch.Mode = OpenMode::Create;
+  if (StartCommand(ch, Sheet.Target.Command) != kOk) return;
+  bool mayWait = !StoppingOnSignal();
+  if (WritePdfToCommand(ch.Fd.get(), pdf, mayWait) == kOk && mayWait) {
+    (void)CloseText(ch);
+  } else {
+    EndText(ch);
+  }
+}
+
+std::string PortRefusal(const Dos& dos, const std::string& device) {
+  auto held = dos.Sheets.find(device);
+  return held == dos.Sheets.end() ? "" : held->second->Sheet.Refused;
+}
+
 std::string DeviceOf(const std::string& name) {
   if (name.empty()) return "CON";
   std::string_view n = name;
@@ -584,7 +644,7 @@ std::string DeviceOf(const std::string& name) {
 }
 
 DosError OpenText(Dos& dos, Console& con, TextChannel& ch, const std::string& name, OpenMode mode,
-                  PrinterLanguage printer) {
+                  PrinterLanguage printer, SheetItemSize item) {
   // A channel opened again lets its old binding go; only the new open's result is told.
   if (ch.Kind != ChannelKind::Closed) (void)CloseText(ch);
   Reset(ch);
@@ -592,7 +652,7 @@ DosError OpenText(Dos& dos, Console& con, TextChannel& ch, const std::string& na
   std::string device = DeviceOf(name);
   DosError err = device.empty()    ? OpenDiskFile(dos, ch, name)
                  : device == "CON" ? OpenConsole(ch, con)
-                                   : OpenPort(dos, ch, device, printer);
+                                   : OpenPort(dos, ch, device, printer, item);
   if (err != kOk) Reset(ch);
   return err;
 }

@@ -10,7 +10,9 @@
 
 #include "base/dos_errors.h"
 #include "base/unique_fd.h"
+#include "printer/pdf_sheet.h"
 #include "printer/printer_page.h"
+#include "printer/printer_sheet.h"
 
 namespace dos {
 
@@ -49,6 +51,23 @@ struct TextChannel {
   ~TextChannel();
 };
 
+// A sheet port's document for the session ("pdf:PATH sheet", "pdf|command sheet"): made at the
+// port's first open and kept (Dos::Sheets) for as long as the drives are, so every run
+// of one program session adds to one document. When it ends, a command is sent the document
+// (not waited for on the way out after a break or termination).
+struct PortSheet {
+  PdfSheet Sheet;
+
+  PortSheet() = default;
+  PortSheet(const PortSheet&) = delete;
+  PortSheet& operator=(const PortSheet&) = delete;
+  ~PortSheet();
+};
+
+// Why the port `device` ("LPT2") was refused at its last open, such as a sheet port whose
+// labels are smaller than the tag; "" when it was not, or says nothing more.
+std::string PortRefusal(const Dos& dos, const std::string& device);
+
 // The device a name stands for ("CON" for "" and "con:", "LPT1" for "C:\\X\\lpt1.txt"), or ""
 // when it names a disk file or directory.
 std::string DeviceOf(const std::string& name);
@@ -61,10 +80,12 @@ std::string DeviceOf(const std::string& name);
 // another program holds open for writing, a directory, or an entry that is no regular file (a
 // link, pipe, socket or device on a drive) is kAccessDenied. Devices cannot be read
 // (kAccessDenied); a port whose device is missing, refuses, or whose command cannot be started
-// is kDeviceWriteFault. A PDF port reads its bytes as `printer` does. Returns 0 or a DOS code;
-// on failure the channel stays Closed. An open channel is closed first.
+// is kDeviceWriteFault. A PDF port reads its bytes as `printer` does; a sheet port refuses a
+// run whose piece of `item`'s size (a tag's) is larger than its labels (kDeviceWriteFault,
+// PortRefusal says why). Returns 0 or a DOS code; on failure the channel stays Closed. An
+// open channel is closed first.
 DosError OpenText(Dos& dos, Console& con, TextChannel& ch, const std::string& name, OpenMode mode,
-                  PrinterLanguage printer = PrinterLanguage::PlainText);
+                  PrinterLanguage printer = PrinterLanguage::PlainText, SheetItemSize item = {});
 
 // Takes the host descriptor `fd` (standard output, say) as a new disk file written from its
 // start: CR LF lines, held until the buffer is large or the channel is closed. An open channel

@@ -14,6 +14,8 @@
 #include "base/program_stop.h"
 #include "base/temp_files.h"
 #include "base/whole_io.h"
+#include "printer/pdf_sheet.h"
+#include "printer/printer_sheet.h"
 
 namespace dos {
 
@@ -48,29 +50,90 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
-// Takes a last word "paper=NAME" off `rest`. False with `why` for a paper it does not know.
-bool TakePaper(std::string_view& rest, PaperSize& paper, std::string& why) {
-  size_t blank = rest.find_last_of(" \t");
-  std::string_view last = blank == std::string_view::npos ? rest : rest.substr(blank + 1);
-  if (!StartsWithNoCase(last, "paper=")) return true;
-  std::string_view name = last.substr(6);
-  if (StartsWithNoCase(name, "a4") && name.size() == 2) {
-    paper = PaperSize::A4;
-  } else if (StartsWithNoCase(name, "letter") && name.size() == 6) {
-    paper = PaperSize::Letter;
+bool SameNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && StartsWithNoCase(a, b);
+}
+
+bool Fail(std::string& why, const std::string& text) {
+  why = text;
+  return false;
+}
+
+// The options a port value may end with, as they were given.
+struct PortOptions {
+  bool PaperGiven = false;
+  bool CutGiven = false;
+};
+
+std::string StockNames() {
+  std::string names;
+  for (const LabelStock& stock : LabelStocks())
+    names += (names.empty() ? "" : ", ") + std::string(stock.Name);
+  return names;
+}
+
+// Reads one option word into `target`; true when `word` is one, false with `why` when it is
+// one with a value the port does not know.
+bool ReadOption(std::string_view word, PdfTarget& target, PortOptions& given, bool& isOption,
+                std::string& why) {
+  isOption = true;
+  if (StartsWithNoCase(word, "paper=")) {
+    std::string_view name = word.substr(6);
+    if (!SameNoCase(name, "a4") && !SameNoCase(name, "letter")) {
+      return Fail(why, "paper= must be letter or a4");
+    }
+    target.Paper = SameNoCase(name, "a4") ? PaperSize::A4 : PaperSize::Letter;
+    given.PaperGiven = true;
+  } else if (SameNoCase(word, "sheet")) {
+    target.Sheet = true;
+  } else if (StartsWithNoCase(word, "cut=")) {
+    if (!SameNoCase(word.substr(4), "none")) return Fail(why, "cut= can only be none");
+    target.CutLines = false;
+    given.CutGiven = true;
+  } else if (StartsWithNoCase(word, "stock=")) {
+    const LabelStock* stock = FindLabelStock(word.substr(6));
+    if (!stock) return Fail(why, "stock= must be one of " + StockNames());
+    target.Stock = stock->Name;
   } else {
-    why = "paper= must be letter or a4";
-    return false;
+    isOption = false;
   }
-  rest = blank == std::string_view::npos ? std::string_view() : TrimBlanks(rest.substr(0, blank));
   return true;
 }
+
+// Takes the option words off the end of `rest`.
+bool TakeOptions(std::string_view& rest, PdfTarget& target, PortOptions& given, std::string& why) {
+  for (;;) {
+    size_t blank = rest.find_last_of(" \t");
+    std::string_view last = blank == std::string_view::npos ? rest : rest.substr(blank + 1);
+    bool isOption = false;
+    if (!ReadOption(last, target, given, isOption, why)) return false;
+    if (!isOption || last.empty()) return true;
+    rest = blank == std::string_view::npos ? std::string_view() : TrimBlanks(rest.substr(0, blank));
+  }
+}
+
+// A stock brings its paper; cut= and stock= belong to sheets.
+bool CheckSheetOptions(PdfTarget& target, const PortOptions& given, std::string& why) {
+  if (!target.Sheet && (given.CutGiven || !target.Stock.empty())) {
+    return Fail(why, "cut= and stock= are options of a sheet port (add sheet)");
+  }
+  const LabelStock* stock = FindLabelStock(target.Stock);
+  if (!stock) return true;
+  if (given.PaperGiven && target.Paper != stock->Paper) {
+    return Fail(why, "stock=" + target.Stock + " is " +
+                         (stock->Paper == PaperSize::A4 ? "A4" : "letter") + " paper");
+  }
+  target.Paper = stock->Paper;
+  return true;
+}
+
+}  // namespace
 
 // The document goes to a command whole. A pending break or termination ends the write at
 // once, however much of it has gone, so a command that stops reading can never hold the
 // program; the descriptor is non-blocking, so that no wait outlasts a short poll. A command
 // that has gone away makes the write fail with EPIPE, never stops the program by SIGPIPE.
-DosError WriteToCommand(int fd, std::string_view pdf, bool mayWait) {
+DosError WritePdfToCommand(int fd, std::string_view pdf, bool mayWait) {
   PortWriteScope scope;
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   auto deadline = std::chrono::steady_clock::now() +
@@ -101,19 +164,20 @@ DosError WriteToCommand(int fd, std::string_view pdf, bool mayWait) {
 }
 
 // The whole document, on the disk: a full disk is this file's write error.
-DosError WriteToFile(int fd, std::string_view pdf) {
+DosError WritePdfFile(int fd, std::string_view pdf) {
   if (int err = WriteWhole(fd, pdf.data(), pdf.size())) return ErrorFromErrno(err, true);
   return fsync(fd) == 0 ? kOk : ErrorFromErrno(errno, true);
 }
 
-// PATH for `number` 1, else PATH-number (before a final ".pdf").
-std::string NumberedName(const std::string& path, int number) {
+std::string NumberedPdfName(const std::string& path, int number) {
   if (number == 1) return path;
   bool hasExtension = path.size() > 4 && StartsWithNoCase(path.substr(path.size() - 4), ".pdf");
   std::string stem = hasExtension ? path.substr(0, path.size() - 4) : path;
   std::string extension = hasExtension ? path.substr(path.size() - 4) : "";
   return stem + "-" + std::to_string(number) + extension;
 }
+
+namespace {
 
 // Where the document for `name` is written until it is whole: a hidden file beside it that
 // holds the name for the run. It never ends as a finished document does, so no later run
@@ -122,15 +186,17 @@ std::string PartName(const std::string& name) {
   return HiddenBeside(name, ".part");
 }
 
-// The whole document takes its name, or the next free one should another program have made a
-// file of that name meanwhile; nothing is ever replaced.
+}  // namespace
+
 DosError TakePdfName(PdfJob& job) {
-  for (int n = job.Number; n <= kMaxNumber; ++n) {
-    if (TakeFreeName(job.PartPath, NumberedName(job.Path, n)) == 0) return kOk;
+  for (; job.Number <= kMaxNumber; ++job.Number) {
+    if (TakeFreeName(job.PartPath, NumberedPdfName(job.Path, job.Number)) == 0) return kOk;
     if (errno != EEXIST) return ErrorFromErrno(errno, true);
   }
   return kDeviceWriteFault;
 }
+
+namespace {
 
 DosError CloseDescriptor(UniqueFd& fd, DosError err) {
   int closed = fd.Close();
@@ -157,7 +223,10 @@ bool ParsePdfTarget(std::string_view value, const std::string& baseDir, PdfTarge
   target = PdfTarget();
   target.ToCommand = value.size() >= kPrefixLength && value[3] == '|';
   std::string_view rest = TrimBlanks(value.substr(kPrefixLength));
-  if (!TakePaper(rest, target.Paper, why)) return false;
+  PortOptions given;
+  if (!TakeOptions(rest, target, given, why) || !CheckSheetOptions(target, given, why)) {
+    return false;
+  }
   if (rest.empty()) {
     why = target.ToCommand ? "pdf| needs a command" : "pdf: needs a file name";
     return false;
@@ -173,6 +242,9 @@ bool ParsePdfTarget(std::string_view value, const std::string& baseDir, PdfTarge
 std::string PdfTargetText(const PdfTarget& target) {
   std::string text = target.ToCommand ? "pdf|" + target.Command : "pdf:" + target.Path;
   if (target.Paper == PaperSize::A4) text += " paper=a4";
+  if (target.Sheet) text += " sheet";
+  if (!target.Stock.empty()) text += " stock=" + target.Stock;
+  if (target.Sheet && !target.CutLines) text += " cut=none";
   return text;
 }
 
@@ -184,7 +256,7 @@ UniqueFd CreatePdfFile(PdfJob& job, const std::string& path) {
   }
   job.Path = path;
   for (job.Number = 1; job.Number <= kMaxNumber; ++job.Number) {
-    std::string name = NumberedName(path, job.Number);
+    std::string name = NumberedPdfName(path, job.Number);
     struct stat st;
     if (lstat(name.c_str(), &st) == 0) continue;
     if (errno != ENOENT) return UniqueFd();
@@ -199,6 +271,7 @@ UniqueFd CreatePdfFile(PdfJob& job, const std::string& path) {
 
 DosError FinishPdfJob(PdfJob& job, UniqueFd& fd, bool mayWait) {
   const PrintedPages& pages = FinishPrinter(job.Printer);
+  if (job.Sheet) return CloseDescriptor(fd, AddToPdfSheet(*job.Sheet, pages));
   // A command that was sent nothing has all its input; one that is being stopped gets none.
   job.Delivered = job.ToCommand && pages.Runs.empty();
   if (job.ToCommand && (job.Delivered || BreakRequested())) {
@@ -207,8 +280,8 @@ DosError FinishPdfJob(PdfJob& job, UniqueFd& fd, bool mayWait) {
   std::string pdf, error;
   DosError err =
       job.Render && job.Render(pages, job.Printer.Language, pdf, error) ? kOk : kDeviceWriteFault;
-  if (!job.ToCommand) return FinishPdfFile(job, fd, err == kOk ? WriteToFile(fd.get(), pdf) : err);
-  if (err == kOk) err = WriteToCommand(fd.get(), pdf, mayWait);
+  if (!job.ToCommand) return FinishPdfFile(job, fd, err == kOk ? WritePdfFile(fd.get(), pdf) : err);
+  if (err == kOk) err = WritePdfToCommand(fd.get(), pdf, mayWait);
   job.Delivered = err == kOk;
   return CloseDescriptor(fd, err);
 }

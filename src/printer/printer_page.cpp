@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
+
+#include "printer/printer_sheet.h"
 
 namespace dos {
 
@@ -45,12 +49,47 @@ void StoreCharacter(PageState& page, uint8_t c) {
 }
 
 void NextPage(PageState& page) {
+  page.LinesBeforeBreak = 0;
   page.Out.PageCount = page.Page + 1;
   ++page.Page;
   page.Line = 1;
   page.Y = page.TopY;
   page.PageHasText = false;
   page.LineStartRun = page.Out.Runs.size();
+}
+
+// The text of the current line's runs, joined by blanks.
+std::string CurrentLineText(const PageState& page) {
+  std::string text;
+  for (size_t i = page.Out.Runs.size(); i > 0; --i) {
+    const TextRun& run = page.Out.Runs[i - 1];
+    if (run.Page != page.Page || run.Line != page.Line) break;
+    text = run.Text + (text.empty() ? "" : " ") + text;
+  }
+  return text;
+}
+
+// The current line ends a tag whose first lines are the last of the page before: they move to
+// the top of this page, and the tag's lines here move down below them.
+void MoveSplitTag(PageState& page) {
+  if (page.LinesBeforeBreak == 0 || page.Line >= kTagLines) return;
+  if (!IsTagSpaceLine(CurrentLineText(page))) return;
+  int moved = kTagLines - page.Line;  // lines of the tag on the page before
+  int first = page.LinesBeforeBreak - moved + 1;
+  for (TextRun& run : page.Out.Runs) {
+    if (run.Page == page.Page) {
+      run.Line += moved;
+      run.Y += moved * page.LineSpacing;
+    } else if (run.Page == page.Page - 1 && run.Line >= first) {
+      run.Page = page.Page;
+      run.Line -= first - 1;
+      run.Y = page.TopY + (run.Line - 1) * page.LineSpacing;
+    }
+  }
+  // Runs are kept in page order; those moved were the last of the page before.
+  page.Line += moved;
+  page.Y += moved * page.LineSpacing;
+  page.LinesBeforeBreak = 0;
 }
 
 }  // namespace
@@ -96,9 +135,14 @@ void AdvanceLines(PageState& page, double inches) {
     page.Y = std::max(page.TopY, page.Y + inches);
     return;
   }
+  if (page.KeepTagsWhole) MoveSplitTag(page);
   page.Y += inches;
   ++page.Line;
-  if (page.Y + page.LineSpacing > page.BottomY + kSlack) NextPage(page);
+  if (page.Y + page.LineSpacing > page.BottomY + kSlack) {
+    int lines = page.Line - 1;
+    NextPage(page);
+    page.LinesBeforeBreak = lines;
+  }
 }
 
 void FormFeed(PageState& page) {
@@ -124,6 +168,10 @@ void CancelLine(PageState& page) {
   page.X = page.LeftMargin;
 }
 
+void PrintOnRoll(PageState& page) {
+  page.BottomY = std::numeric_limits<double>::max() / 4;
+}
+
 void FinishPages(PageState& page) {
   if (page.PageHasText) page.Out.PageCount = page.Page + 1;
   page.Out.PageCount = std::max(page.Out.PageCount, 1);
@@ -134,16 +182,17 @@ PrintedPages TakeEndedPages(PageState& page) {
   ended.Width = page.Out.Width;
   ended.Height = page.Out.Height;
   ended.FirstPage = page.Out.FirstPage;
-  ended.PageCount = page.Page;
+  bool holdLast = page.KeepTagsWhole && page.LinesBeforeBreak > 0;
+  ended.PageCount = std::max(page.Out.FirstPage, holdLast ? page.Page - 1 : page.Page);
   std::vector<TextRun>& runs = page.Out.Runs;
   // Runs are held in the order printed, and no page is ever printed on again once it ends.
   auto kept = std::find_if(runs.begin(), runs.end(),
-                           [&](const TextRun& run) { return run.Page >= page.Page; });
+                           [&](const TextRun& run) { return run.Page >= ended.PageCount; });
   ended.Runs.assign(std::make_move_iterator(runs.begin()), std::make_move_iterator(kept));
   size_t taken = ended.Runs.size();
   runs.erase(runs.begin(), kept);
   page.LineStartRun -= std::min(page.LineStartRun, taken);
-  page.Out.FirstPage = page.Page;
+  page.Out.FirstPage = ended.PageCount;
   return ended;
 }
 

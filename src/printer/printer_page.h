@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,12 @@ struct TextRun {
   std::string Text;  // code page 437, one byte a cell
 };
 
+// A rectangle outlined on a page, such as a label sheet's cut line; inches from the top-left.
+struct PageBox {
+  int Page = 0;
+  double X = 0, Y = 0, Width = 0, Height = 0;
+};
+
 // Everything printed: the paper, the number of pages and the runs in the order printed. Pages
 // before FirstPage were handed on as they ended (TakeEndedPages) and are no longer held.
 struct PrintedPages {
@@ -33,12 +40,24 @@ struct PrintedPages {
   int FirstPage = 0;
   int PageCount = 0;  // pages from the first printed, those handed on included
   std::vector<TextRun> Runs;
+  std::vector<PageBox> Boxes;  // in page order, drawn under the text
 };
 
 // Draws printed pages as a PDF document appended to `pdf`; false with `error` when it cannot.
 // The program that links the drawing code hands it to the platform (Dos::RenderPdf).
 using PdfRenderer = bool (*)(const PrintedPages& pages, PrinterLanguage language, std::string& pdf,
                              std::string& error);
+
+// Draws printed pages as PDF documents one after another, keeping what every document needs
+// (its fonts) from one to the next: for a port that draws a page again after every tag.
+class PageDrawer {
+ public:
+  virtual ~PageDrawer() = default;
+  // As a PdfRenderer does.
+  virtual bool Draw(const PrintedPages& pages, PrinterLanguage language, std::string& pdf,
+                    std::string& error) = 0;
+};
+using PageDrawerMaker = std::unique_ptr<PageDrawer> (*)();
 
 // The printer's state between bytes. Distances are in inches from the paper's edges.
 struct PageState {
@@ -55,6 +74,10 @@ struct PageState {
   bool WrapLines = true;     // a character past the right margin starts a new line (Epson)
   bool PageHasText = false;  // the current page holds a character, or was begun by a form feed
   size_t LineStartRun = 0;   // Out.Runs index where the current unprinted line begins
+  // A disk tag that a page break would split (its space line among the new page's first
+  // lines) moves whole to the new page; the page before is held until that cannot happen.
+  bool KeepTagsWhole = false;
+  int LinesBeforeBreak = 0;  // the lines of the page a line advance last ended (0: a form feed)
 };
 
 // The paper's size in inches.
@@ -97,9 +120,14 @@ void MoveToColumn(PageState& page, double x);
 void CancelLine(PageState& page);
 // Ends the document: the last page counts when it holds text; a document never has no page.
 void FinishPages(PageState& page);
+// Paper without page ends, for pieces that go onto label sheets: no line passes the bottom, so
+// no page break cuts one (a form feed still starts a page).
+void PrintOnRoll(PageState& page);
+
 // Hands on the pages that have ended since the last call (every page before the current one,
-// which nothing can change any more): FirstPage to PageCount - 1 with their runs, which the
-// page no longer holds.
+// which nothing can change any more; with KeepTagsWhole the page before it too while a tag
+// ending on the current page may still take lines from it): FirstPage to PageCount - 1 with
+// their runs, which the page no longer holds.
 PrintedPages TakeEndedPages(PageState& page);
 
 }  // namespace dos

@@ -15,10 +15,21 @@ namespace {
 
 const char kFileNotAccessible[] = "That file cannot be accessed!";
 const char kPortNotAvailable[] = "That printer/port is NOT currently available";
+constexpr double kTagWideInches = 3.5;
+constexpr double kTagNarrowInches = 2.75;
+
+// What a run prints onto a label sheet: a tag of its width; a listing's size is known only
+// once it is printed.
+dos::SheetItemSize SheetPiece(char listingType) {
+  if (listingType == kListingTagWide) return dos::TagSize(kTagWideInches);
+  if (listingType == kListingTagNarrow) return dos::TagSize(kTagNarrowInches);
+  return {};
+}
 
 dos::DosError OpenText(Report& report, dos::OpenMode mode) {
   return dos::OpenText(report.Plat->dos, report.Plat->con, report.OutChannel, report.Set->PortName,
-                       mode, PrinterLanguageOf(report.Set->Destination));
+                       mode, PrinterLanguageOf(report.Set->Destination),
+                       SheetPiece(report.Set->ListingType));
 }
 
 // A new file begins with one empty line; three part a new catalogue from those already in the

@@ -52,6 +52,17 @@ TEST(PdfTarget, PortValuesAreRead) {
       {"pdf:paper=a4", false, "pdf: needs a file name"},
       {"pdf|", false, "pdf| needs a command"},
       {"pdf:x.pdf paper=legal", false, "paper= must be letter or a4"},
+      {"pdf:tags.pdf sheet", true, "pdf:/base/tags.pdf sheet"},
+      {"pdf|lp -d labels SHEET cut=none paper=a4", true,
+       "pdf|lp -d labels paper=a4 sheet cut=none"},
+      {"pdf:t.pdf stock=l7173 sheet", true, "pdf:/base/t.pdf paper=a4 sheet stock=L7173"},
+      {"pdf:t.pdf sheet stock=5163 paper=letter", true, "pdf:/base/t.pdf sheet stock=5163"},
+      {"pdf:t.pdf sheet stock=5163 paper=a4", false, "stock=5163 is letter paper"},
+      {"pdf:t.pdf sheet stock=avery", false,
+       "stock= must be one of 5160, 5161, 5163, L7159, L7163, L7173"},
+      {"pdf:t.pdf cut=none", false, "cut= and stock= are options of a sheet port (add sheet)"},
+      {"pdf:t.pdf sheet cut=dotted", false, "cut= can only be none"},
+      {"pdf:sheet", false, "pdf: needs a file name"},
   };
   for (const Case& c : cases) {
     dos::PdfTarget target;

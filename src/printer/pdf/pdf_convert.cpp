@@ -5,15 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/temp_files.h"
 #include "base/unique_fd.h"
 #include "base/whole_io.h"
 #include "printer/pdf/pdf_pages.h"
 #include "printer/printer_interpreter.h"
+#include "printer/printer_sheet.h"
 
 namespace dos {
 
@@ -117,10 +120,55 @@ bool Convert(int in, const std::string& inPath, PrinterState& printer, OutputFil
          DrawInput(in, inPath, printer, writer, error) && writer.Finish(error);
 }
 
+// The whole input, printed on a roll so that no page end cuts a piece.
+bool ReadAll(int fd, const std::string& path, PrinterState& printer, std::string& error) {
+  PrintOnRoll(printer.Page);
+  std::string chunk(kReadChunk, '\0');
+  for (;;) {
+    ssize_t n = read(fd, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FailErrno(error, path, errno);
+    if (n == 0) return true;
+    FeedPrinter(printer, std::string_view(chunk.data(), static_cast<size_t>(n)));
+  }
+}
+
+// The slots: the stock's, else as many of the largest piece's tag size as fit.
+bool SheetLayoutFor(const ConvertSheet& sheet, PaperSize paper, const std::vector<SheetItem>& items,
+                    SheetLayout& layout, std::string& error) {
+  SheetItemSize largest;
+  for (const SheetItem& item : items) {
+    SheetItemSize size = TagSizeHolding(SheetItemSize{item.Width, item.Height});
+    largest.Width = std::max(largest.Width, size.Width);
+    largest.Height = std::max(largest.Height, size.Height);
+  }
+  const LabelStock* stock = FindLabelStock(sheet.Stock);
+  layout = stock ? StockLayout(*stock) : ItemLayout(paper, largest);
+  if (!stock) return true;
+  std::string refusal = SheetRefusal(layout, largest);
+  return refusal.empty() || Fail(error, "stock " + sheet.Stock + ": " + refusal);
+}
+
+bool ConvertToSheet(int in, const std::string& inPath, PrinterState& printer,
+                    const ConvertSheet& sheet, PaperSize paper, OutputFile& out,
+                    std::string& error) {
+  if (!ReadAll(in, inPath, printer, error)) return false;
+  const PrintedPages& printed = FinishPrinter(printer);
+  SheetLayout layout;
+  if (!SheetLayoutFor(sheet, paper, FindSheetItems(printed, 0), layout, error)) return false;
+  PrintedPages placed =
+      PlaceSheetItems(layout, FindSheetItems(printed, layout.SlotHeight), sheet.CutLines);
+  PdfPageWriter writer;
+  auto sink = [&out](const unsigned char* data, size_t length) { return Write(out, data, length); };
+  if (!writer.Start(placed.Width, placed.Height, printer.Language, sink, error)) return false;
+  writer.DrawPages(placed);
+  return writer.Finish(error);
+}
+
 }  // namespace
 
 bool ConvertPrinterFile(PrinterLanguage printer, PaperSize paper, const std::string& in,
-                        const std::string& out, std::string& error) {
+                        const std::string& out, std::string& error, const ConvertSheet& sheet) {
   UniqueFd opened(in == "-" ? -1 : open(in.c_str(), O_RDONLY | O_CLOEXEC));
   int fd = in == "-" ? STDIN_FILENO : opened.get();
   if (fd < 0) return FailErrno(error, in, errno);
@@ -130,7 +178,9 @@ bool ConvertPrinterFile(PrinterLanguage printer, PaperSize paper, const std::str
   if (ok) {
     PrinterState state;
     StartPrinter(state, printer, paper);
-    ok = Convert(fd, in, state, output, error);
+    state.Page.KeepTagsWhole = true;
+    ok = sheet.On ? ConvertToSheet(fd, in, state, sheet, paper, output, error)
+                  : Convert(fd, in, state, output, error);
     ok = CloseOutput(output, ok, error) && ok;
   }
   return ok;

@@ -21,6 +21,9 @@ constexpr double kDotMatrixHeight = 10.5;
 constexpr double kLaserLargest = 12;
 // From the top of a line to the baseline of its characters.
 constexpr double kBaseline = 8.5;
+// Cut lines: a quarter point of light grey.
+constexpr double kCutLineWidth = 0.25;
+constexpr double kCutLineGrey = 0.75;
 
 // Glyphs of one face, with the text they stand for, drawn in one call.
 struct GlyphGroup {
@@ -89,6 +92,17 @@ void DrawRun(cairo_t* cr, const PdfFonts& fonts, PrinterLanguage language, const
   DrawGroup(cr, group, cell, height);
 }
 
+// A cut line: thin and light, so that it guides scissors without standing out on the label.
+void DrawBox(cairo_t* cr, const PageBox& box) {
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, kCutLineGrey, kCutLineGrey, kCutLineGrey);
+  cairo_set_line_width(cr, kCutLineWidth);
+  cairo_rectangle(cr, box.X * kPointsPerInch, box.Y * kPointsPerInch, box.Width * kPointsPerInch,
+                  box.Height * kPointsPerInch);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
 cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned int length) {
   auto* sink = static_cast<PdfPageWriter::Sink*>(closure);
   return (*sink)(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
@@ -97,7 +111,8 @@ cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned in
 }  // namespace
 
 struct PdfPageWriter::State {
-  PdfFonts Fonts;
+  PdfFonts Own;
+  const PdfFonts* Fonts = &Own;
   PrinterLanguage Language = PrinterLanguage::PlainText;
   Sink Write;
   cairo_surface_t* Surface = nullptr;
@@ -109,7 +124,7 @@ struct PdfPageWriter::State {
   ~State() {
     if (Cr) cairo_destroy(Cr);
     if (Surface) cairo_surface_destroy(Surface);
-    FreePdfFonts(Fonts);
+    FreePdfFonts(Own);
   }
 };
 
@@ -117,9 +132,13 @@ PdfPageWriter::PdfPageWriter() = default;
 PdfPageWriter::~PdfPageWriter() = default;
 
 bool PdfPageWriter::Start(double width, double height, PrinterLanguage language, Sink sink,
-                          std::string& error) {
+                          std::string& error, const PdfFonts* fonts) {
   state_ = std::make_unique<State>();
-  if (!LoadPdfFonts(state_->Fonts, error)) return false;
+  if (fonts) {
+    state_->Fonts = fonts;
+  } else if (!LoadPdfFonts(state_->Own, error)) {
+    return false;
+  }
   state_->Language = language;
   state_->Write = std::move(sink);
   state_->Surface = cairo_pdf_surface_create_for_stream(
@@ -132,10 +151,13 @@ bool PdfPageWriter::Start(double width, double height, PrinterLanguage language,
 
 void PdfPageWriter::DrawPages(const PrintedPages& pages) {
   if (Failed()) return;
-  size_t r = 0;
+  size_t r = 0, b = 0;
   for (int page = pages.FirstPage; page < pages.PageCount; ++page) {
+    for (; b < pages.Boxes.size() && pages.Boxes[b].Page <= page; ++b) {
+      DrawBox(state_->Cr, pages.Boxes[b]);
+    }
     for (; r < pages.Runs.size() && pages.Runs[r].Page <= page; ++r) {
-      DrawRun(state_->Cr, state_->Fonts, state_->Language, pages.Runs[r]);
+      DrawRun(state_->Cr, *state_->Fonts, state_->Language, pages.Runs[r]);
     }
     cairo_show_page(state_->Cr);
   }
@@ -155,16 +177,47 @@ bool PdfPageWriter::Finish(std::string& error) {
   return false;
 }
 
-bool RenderPdf(const PrintedPages& pages, PrinterLanguage language, std::string& pdf,
-               std::string& error) {
+namespace {
+
+bool DrawDocument(const PrintedPages& pages, PrinterLanguage language, std::string& pdf,
+                  std::string& error, const PdfFonts* fonts) {
   PdfPageWriter writer;
   auto append = [&pdf](const unsigned char* data, size_t length) {
     pdf.append(reinterpret_cast<const char*>(data), length);
     return true;
   };
-  if (!writer.Start(pages.Width, pages.Height, language, append, error)) return false;
+  if (!writer.Start(pages.Width, pages.Height, language, append, error, fonts)) return false;
   writer.DrawPages(pages);
   return writer.Finish(error);
+}
+
+class FontKeepingDrawer final : public PageDrawer {
+ public:
+  FontKeepingDrawer() = default;
+  FontKeepingDrawer(const FontKeepingDrawer&) = delete;
+  FontKeepingDrawer& operator=(const FontKeepingDrawer&) = delete;
+  ~FontKeepingDrawer() override { FreePdfFonts(fonts_); }
+
+  bool Draw(const PrintedPages& pages, PrinterLanguage language, std::string& pdf,
+            std::string& error) override {
+    loaded_ = loaded_ || LoadPdfFonts(fonts_, error);
+    return loaded_ && DrawDocument(pages, language, pdf, error, &fonts_);
+  }
+
+ private:
+  PdfFonts fonts_;
+  bool loaded_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<PageDrawer> MakePdfDrawer() {
+  return std::make_unique<FontKeepingDrawer>();
+}
+
+bool RenderPdf(const PrintedPages& pages, PrinterLanguage language, std::string& pdf,
+               std::string& error) {
+  return DrawDocument(pages, language, pdf, error, nullptr);
 }
 
 }  // namespace dos

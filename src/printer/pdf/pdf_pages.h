@@ -12,6 +12,8 @@
 
 namespace dos {
 
+struct PdfFonts;
+
 // A PDF document drawn a page at a time, its bytes handed to a sink as they are made, so that
 // a document of any length is never held whole. `language` picks the look of the characters:
 // a laser printer's proportionally scaled font for HP, the fixed character height of a
@@ -27,8 +29,10 @@ class PdfPageWriter {
   PdfPageWriter& operator=(const PdfPageWriter&) = delete;
 
   // Starts a document on paper of `width` x `height` inches. False with `error` when the
-  // fonts are missing.
-  bool Start(double width, double height, PrinterLanguage language, Sink sink, std::string& error);
+  // fonts are missing. With `fonts`, draws with those (which must outlive the document)
+  // instead of finding its own.
+  bool Start(double width, double height, PrinterLanguage language, Sink sink, std::string& error,
+             const PdfFonts* fonts = nullptr);
   // Draws pages FirstPage to PageCount - 1 of `pages` (a page a PDF page) and hands them on.
   void DrawPages(const PrintedPages& pages);
   // False once drawing or the sink has failed: nothing more is written.
@@ -41,6 +45,9 @@ class PdfPageWriter {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// A PageDrawer that finds its fonts once, at its first document.
+std::unique_ptr<PageDrawer> MakePdfDrawer();
 
 // Draws `pages` (one PDF page a printed page, on their paper size) and appends the document
 // to `pdf`. False with `error` set when the fonts are missing or cairo fails.

@@ -1,0 +1,212 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "printer/pdf_assembly.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+namespace dos {
+
+namespace {
+
+constexpr int kCatalog = 1;
+constexpr int kPageTree = 2;
+constexpr int kInformation = 3;
+constexpr size_t kXrefEntry = 20;  // "oooooooooo ggggg n \n"
+// The header of the documents the PDF writer makes: the version and four bytes above 7Fh, so
+// that a file transfer takes the file for binary.
+const char kHeader[] = "%PDF-1.5\n%\xb5\xed\xae\xfb\n";
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool IsDelimiter(char c) {
+  return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '[' || c == ']' || c == '<' ||
+         c == '>' || c == '/';
+}
+
+// Reads the number at `at` and moves past it; -1 when there is none.
+long ReadNumber(std::string_view s, size_t& at) {
+  while (at < s.size() && (s[at] == ' ' || s[at] == '\n' || s[at] == '\r')) ++at;
+  if (at >= s.size() || !IsDigit(s[at])) return -1;
+  long n = 0;
+  while (at < s.size() && IsDigit(s[at])) n = n * 10 + (s[at++] - '0');
+  return n;
+}
+
+// The object a reference "KEY N 0 R" in `text` points to, or -1.
+long ReferenceAfter(std::string_view text, std::string_view key) {
+  size_t at = text.find(key);
+  if (at == std::string_view::npos) return -1;
+  at += key.size();
+  return ReadNumber(text, at);
+}
+
+// One parsed document: where each object is, and which are its catalog, tree and information.
+struct SourceDocument {
+  std::vector<long> Offsets;  // by object number, -1 for none
+  long XrefAt = 0;
+  long Root = -1, Info = -1, Tree = -1;
+  std::vector<long> Kids;
+};
+
+bool ReadXref(std::string_view pdf, SourceDocument& doc) {
+  size_t start = pdf.rfind("startxref");
+  if (start == std::string_view::npos) return false;
+  start += 9;
+  doc.XrefAt = ReadNumber(pdf, start);
+  if (doc.XrefAt < 0 || pdf.compare(static_cast<size_t>(doc.XrefAt), 4, "xref") != 0) return false;
+  size_t at = static_cast<size_t>(doc.XrefAt) + 4;
+  long first = ReadNumber(pdf, at), count = ReadNumber(pdf, at);
+  if (first != 0 || count <= 0) return false;
+  while (at < pdf.size() && !IsDigit(pdf[at])) ++at;
+  if (at + static_cast<size_t>(count) * kXrefEntry > pdf.size()) return false;
+  doc.Offsets.assign(static_cast<size_t>(count), -1);
+  for (long i = 0; i < count; ++i) {
+    std::string_view entry = pdf.substr(at + static_cast<size_t>(i) * kXrefEntry, kXrefEntry);
+    if (entry[17] == 'n')
+      doc.Offsets[static_cast<size_t>(i)] = std::atol(std::string(entry.substr(0, 10)).c_str());
+  }
+  std::string_view trailer = pdf.substr(at + static_cast<size_t>(count) * kXrefEntry);
+  doc.Root = ReferenceAfter(trailer, "/Root");
+  doc.Info = ReferenceAfter(trailer, "/Info");
+  return doc.Root > 0 && static_cast<size_t>(doc.Root) < doc.Offsets.size();
+}
+
+// The bytes of object `n`: from its offset to the next object's (or the table's).
+std::string_view ObjectText(std::string_view pdf, const SourceDocument& doc, long n) {
+  long from = doc.Offsets[static_cast<size_t>(n)];
+  long to = doc.XrefAt;
+  for (long off : doc.Offsets) {
+    if (off > from && off < to) to = off;
+  }
+  return pdf.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
+}
+
+bool ReadPageTree(std::string_view pdf, SourceDocument& doc) {
+  doc.Tree = ReferenceAfter(ObjectText(pdf, doc, doc.Root), "/Pages");
+  if (doc.Tree <= 0 || static_cast<size_t>(doc.Tree) >= doc.Offsets.size() ||
+      doc.Offsets[static_cast<size_t>(doc.Tree)] < 0) {
+    return false;
+  }
+  std::string_view tree = ObjectText(pdf, doc, doc.Tree);
+  size_t at = tree.find("/Kids");
+  size_t end = at == std::string_view::npos ? at : tree.find(']', at);
+  if (end == std::string_view::npos) return false;
+  at = tree.find('[', at) + 1;
+  for (long kid; (kid = ReadNumber(tree, at)) >= 0;) {
+    doc.Kids.push_back(kid);
+    ReadNumber(tree, at);  // the generation, 0
+    while (at < end && (tree[at] == ' ' || tree[at] == 'R')) ++at;
+  }
+  return !doc.Kids.empty();
+}
+
+// Copies `dict`, the part of an object outside its stream, with every reference "N 0 R"
+// renumbered through `numbers`.
+void Renumber(std::string_view dict, const std::vector<int>& numbers, std::string& out) {
+  for (size_t i = 0; i < dict.size();) {
+    bool starts = IsDigit(dict[i]) && i > 0 && IsDelimiter(dict[i - 1]);
+    size_t at = i;
+    long n = starts ? ReadNumber(dict, at) : -1;
+    bool reference = n >= 0 && dict.compare(at, 4, " 0 R") == 0 &&
+                     (at + 4 == dict.size() || IsDelimiter(dict[at + 4])) &&
+                     static_cast<size_t>(n) < numbers.size() && numbers[static_cast<size_t>(n)] > 0;
+    if (!reference) {
+      out += dict[i++];
+      continue;
+    }
+    out += std::to_string(numbers[static_cast<size_t>(n)]);
+    i = at;
+  }
+}
+
+void AddObject(PdfAssembly& into, std::string_view text, long old,
+               const std::vector<int>& numbers) {
+  into.Offsets.push_back(into.Body.size());
+  // "N 0 obj" takes its new number; the stream, which may hold any bytes, is copied as it is.
+  into.Body += std::to_string(numbers[static_cast<size_t>(old)]);
+  text.remove_prefix(std::min(text.size(), text.find(' ')));
+  size_t stream = text.find("stream");
+  Renumber(text.substr(0, stream), numbers, into.Body);
+  if (stream != std::string_view::npos) into.Body.append(text.substr(stream));
+}
+
+void WriteObject(std::string& out, std::vector<size_t>& offsets, int n, const std::string& body) {
+  offsets[static_cast<size_t>(n)] = out.size();
+  out += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
+}
+
+void AppendOffsets(const PdfAssembly& part, size_t base, std::vector<size_t>& offsets) {
+  for (size_t i = 0; i < part.Offsets.size(); ++i) {
+    offsets[static_cast<size_t>(part.FirstNumber) + i] = base + part.Offsets[i];
+  }
+}
+
+std::string PageTree(const PdfAssembly& done, const PdfAssembly& open) {
+  std::string kids;
+  for (const PdfAssembly* part : {&done, &open}) {
+    for (int page : part->Pages) kids += std::to_string(page) + " 0 R ";
+  }
+  size_t count = done.Pages.size() + open.Pages.size();
+  return "<< /Type /Pages /Kids [ " + kids + "] /Count " + std::to_string(count) + " >>";
+}
+
+}  // namespace
+
+PdfAssembly AssemblyAfter(const PdfAssembly& done) {
+  PdfAssembly next;
+  next.FirstNumber = next.NextNumber = done.NextNumber;
+  return next;
+}
+
+bool AppendPdfPages(PdfAssembly& into, std::string_view pdf) {
+  SourceDocument doc;
+  if (!ReadXref(pdf, doc) || !ReadPageTree(pdf, doc)) return false;
+  std::vector<int> numbers(doc.Offsets.size(), 0);
+  PdfAssembly added = into;
+  for (size_t n = 1; n < doc.Offsets.size(); ++n) {
+    long old = static_cast<long>(n);
+    bool kept = doc.Offsets[n] >= 0 && old != doc.Root && old != doc.Info && old != doc.Tree;
+    if (kept) numbers[n] = added.NextNumber++;
+  }
+  numbers[static_cast<size_t>(doc.Tree)] = kPageTree;
+  for (size_t n = 1; n < doc.Offsets.size(); ++n) {
+    long old = static_cast<long>(n);
+    if (numbers[n] > kInformation) AddObject(added, ObjectText(pdf, doc, old), old, numbers);
+  }
+  for (long kid : doc.Kids) {
+    if (static_cast<size_t>(kid) >= numbers.size() || numbers[static_cast<size_t>(kid)] <= 0)
+      return false;
+    added.Pages.push_back(numbers[static_cast<size_t>(kid)]);
+  }
+  into = std::move(added);
+  return true;
+}
+
+std::string AssemblePdf(const PdfAssembly& done, const PdfAssembly& open) {
+  std::string out = kHeader;
+  int size = std::max(done.NextNumber, open.NextNumber);
+  std::vector<size_t> offsets(static_cast<size_t>(size), 0);
+  AppendOffsets(done, out.size(), offsets);
+  out += done.Body;
+  AppendOffsets(open, out.size(), offsets);
+  out += open.Body;
+  WriteObject(out, offsets, kCatalog, "<< /Type /Catalog /Pages 2 0 R >>");
+  WriteObject(out, offsets, kPageTree, PageTree(done, open));
+  WriteObject(out, offsets, kInformation, "<< /Creator (TORVIKS) >>");
+  size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
+  char entry[kXrefEntry + 1];
+  for (int n = 1; n < size; ++n) {
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offsets[static_cast<size_t>(n)]);
+    out += entry;
+  }
+  out += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
+}  // namespace dos

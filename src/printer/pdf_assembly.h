@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One PDF document put together from documents drawn apart, so that the pages of a sheet that
+// are full are drawn once and kept as bytes, and only the page still being filled is drawn
+// again. It reads documents as the PDF writer makes them: objects listed in one classic
+// cross-reference table, a catalog, one flat page tree, no object streams.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+// The objects of some pages, renumbered for the document they go into. Objects 1 to 3 of that
+// document are its catalog, page tree and information, written by AssemblePdf.
+struct PdfAssembly {
+  int FirstNumber = 4;          // the number of the first object in Body
+  int NextNumber = 4;           // the number the next object added gets
+  std::string Body;             // the objects, "N 0 obj ... endobj" each
+  std::vector<size_t> Offsets;  // where in Body each object begins, FirstNumber first
+  std::vector<int> Pages;       // the page objects, in page order
+};
+
+// The object numbers of an assembly that continues after `done`.
+PdfAssembly AssemblyAfter(const PdfAssembly& done);
+
+// Adds the pages of the whole document `pdf` to `into`, their objects numbered from
+// into.NextNumber on. False (and `into` unchanged) when `pdf` is not a document of that form.
+bool AppendPdfPages(PdfAssembly& into, std::string_view pdf);
+
+// The whole document of `done`'s pages followed by `open`'s (an assembly made after `done`).
+std::string AssemblePdf(const PdfAssembly& done, const PdfAssembly& open);
+
+}  // namespace dos
