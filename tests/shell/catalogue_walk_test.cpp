@@ -31,7 +31,7 @@ bool CanOpenDir(const std::string& path) {
   return dir != nullptr;
 }
 
-TEST(TraverseTree, BareDriveListsTheRootAndQueuesBelowIt) {
+TEST(CatalogueWalk, BareDriveListsTheRootAndQueuesBelowIt) {
   CatalogueFixture f;
   f.tp.Root.WriteFile("sub/f.txt", "");
   f.tp.Root.SetTime("sub/f.txt", 1992, 3, 1, 9, 15);
@@ -43,7 +43,7 @@ TEST(TraverseTree, BareDriveListsTheRootAndQueuesBelowIt) {
   EXPECT_EQ(dos::GetCurrentDir(f.tp.Plat.dos), "C:\\SUB");
 }
 
-TEST(TraverseTree, LayoutBShowsSubdirectoriesAsEntriesAndVisitsNone) {
+TEST(CatalogueWalk, LayoutBShowsSubdirectoriesAsEntriesAndVisitsNone) {
   CatalogueFixture f;
   f.tp.Root.WriteFile("w/doc/inner/deep.txt", "");
   f.tp.Root.SetTime("w/doc", 1992, 3, 1, 23, 30);
@@ -54,10 +54,9 @@ TEST(TraverseTree, LayoutBShowsSubdirectoriesAsEntriesAndVisitsNone) {
             "\r\nC:\\W\r\n"
             "DOC         \t<DIR>\t03-01-1992   11:30Pm  ....\r\n");
   EXPECT_EQ(f.Rep.Values.ListedFiles, 1);
-  EXPECT_TRUE(DirQueueEmpty(f.Scan.Queue));
 }
 
-TEST(TraverseTree, EveryEntryOfALargeDirectoryIsListedAndSummed) {
+TEST(CatalogueWalk, EveryEntryOfALargeDirectoryIsListedAndSummed) {
   CatalogueFixture f;
   int64_t bytes = 0;
   for (int i = 0; i < 1005; ++i) {
@@ -70,7 +69,7 @@ TEST(TraverseTree, EveryEntryOfALargeDirectoryIsListedAndSummed) {
   EXPECT_EQ(f.Rep.Values.ListedBytes, bytes);
 }
 
-TEST(TraverseTree, SymbolicLinksAreEntriesNeverFollowed) {
+TEST(CatalogueWalk, SymbolicLinksAreEntriesNeverFollowed) {
   CatalogueFixture f;
   f.tp.Root.WriteFile("w/sub/f.txt", "");
   ASSERT_EQ(symlink("..", (f.tp.Root / "w/sub/loop").c_str()), 0);
@@ -85,7 +84,7 @@ TEST(TraverseTree, SymbolicLinksAreEntriesNeverFollowed) {
       << text;
 }
 
-TEST(TraverseTree, DirectoryGoneSinceItWasFoundGetsANoteInPlaceOfItsEntries) {
+TEST(CatalogueWalk, DirectoryGoneSinceItWasFoundGetsANoteInPlaceOfItsEntries) {
   using namespace catalogue_testing;
   const std::string note = "(cannot be read)\r\n";
   const struct {
@@ -111,13 +110,12 @@ TEST(TraverseTree, DirectoryGoneSinceItWasFoundGetsANoteInPlaceOfItsEntries) {
     CatalogueFixture f;
     ASSERT_TRUE(f.Open(c.Layout, c.Destination, "C:"));
     f.Walk("C:\\GONE");
-    EXPECT_TRUE(DirQueueEmpty(f.Scan.Queue));
     EXPECT_EQ(f.Rep.LineCount, c.Layout == 'E' ? 3 : 4);
     EXPECT_EQ(f.Close(), c.Expected);
   }
 }
 
-TEST(TraverseTree, UnreadableDirectoryGetsANoteAndTheWalkGoesOn) {
+TEST(CatalogueWalk, UnreadableDirectoryGetsANoteAndTheWalkGoesOn) {
   CatalogueFixture f;
   f.tp.Root.MakeDir("w/locked/inner");
   f.tp.Root.WriteFile("w/open/f.txt", "");
@@ -128,7 +126,6 @@ TEST(TraverseTree, UnreadableDirectoryGetsANoteAndTheWalkGoesOn) {
     PermissionBitsHold hold;
     if (CanOpenDir(f.tp.Root / "w/locked")) GTEST_SKIP() << "permission bits do not hold";
     textA = f.Catalogue('A', 'E', "C:\\W");
-    EXPECT_TRUE(DirQueueEmpty(f.Scan.Queue));
     textE = f.Catalogue('E', 'E', "C:\\W");
   }
   chmod((f.tp.Root / "w/locked").c_str(), 0755);

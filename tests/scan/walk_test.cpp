@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "scan/traversal.h"
-
+// The program's walk as it runs on one CPU: the calling thread reads every directory itself.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 #include <random>
 
 #include "media/host_dir.h"
+#include "scan/read_ahead_walk.h"
 #include "scan_fixture.h"
 #include "support/permission_bits.h"
 
@@ -51,7 +52,7 @@ void WithEachBeneathMethod(const std::function<void()>& check) {
   dos::UseBeneathMethod(chosen);
 }
 
-TEST(TraverseTree, ListsEveryDirectoryOnceInTheOrderOfThePlainListWalk) {
+TEST(WalkOnOneThread, ListsEveryDirectoryOnceInTheOrderOfThePlainListWalk) {
   const struct {
     const char* Name;
     std::function<void(const testing_support::TempDir&)> Make;
@@ -90,11 +91,10 @@ TEST(TraverseTree, ListsEveryDirectoryOnceInTheOrderOfThePlainListWalk) {
     ASSERT_GT(expected.size(), 3u);
     f.Walk("C:\\W");
     EXPECT_EQ(f.Sink.Paths(), expected);
-    EXPECT_TRUE(DirQueueEmpty(f.Scan.Queue));
   }
 }
 
-TEST(TraverseTree, HiddenDirectoriesAreListedWithTheirEntries) {
+TEST(WalkOnOneThread, HiddenDirectoriesAreListedWithTheirEntries) {
   WalkFixture f;
   f.tp.Root.WriteFile("w/.git/head", "ref");
   std::vector<std::string> subdirs = scan_testing::SearchedSubdirs(f.tp.Plat.dos, "C:\\W");
@@ -103,7 +103,7 @@ TEST(TraverseTree, HiddenDirectoriesAreListedWithTheirEntries) {
   EXPECT_EQ(f.Sink.NamesIn("C:\\W\\" + subdirs[0]), (std::vector<std::string>{"HEAD"}));
 }
 
-TEST(TraverseTree, EntriesComeInTheSearchOrderFilteredAndSortedWhenAsked) {
+TEST(WalkOnOneThread, EntriesComeInTheSearchOrderFilteredAndSortedWhenAsked) {
   WalkFixture f;
   for (const char* name : {"m.txt", "b.txt", "z.dat", "a.txt", "q.txt", ".hidden"}) {
     f.tp.Root.WriteFile(std::string("w/") + name, "");
@@ -132,7 +132,7 @@ TEST(TraverseTree, EntriesComeInTheSearchOrderFilteredAndSortedWhenAsked) {
   EXPECT_EQ(g.Sink.Paths(), (std::vector<std::string>{"C:\\W"}));
 }
 
-TEST(TraverseTree, LinksAreEntriesNeverEntered) {
+TEST(WalkOnOneThread, LinksAreEntriesNeverEntered) {
   WalkFixture f;
   f.tp.Root.WriteFile("w/sub/f.txt", "");
   ASSERT_EQ(symlink("..", (f.tp.Root / "w/sub/loop").c_str()), 0);
@@ -146,7 +146,7 @@ TEST(TraverseTree, LinksAreEntriesNeverEntered) {
 // folder outside the drive, to the host's root, or back up the tree. A queued directory that
 // has become a link cannot be read; a directory whose parent has become a link is still read
 // from the parent the walk holds open, so nothing outside is ever listed.
-TEST(TraverseTree, DirectoriesSwappedForLinksDuringTheWalkAreNeverFollowed) {
+TEST(WalkOnOneThread, DirectoriesSwappedForLinksDuringTheWalkAreNeverFollowed) {
   testing_support::TempDir outside;
   outside.WriteFile("secret.txt", "");
   outside.WriteFile("x/secret.txt", "");
@@ -183,7 +183,7 @@ TEST(TraverseTree, DirectoriesSwappedForLinksDuringTheWalkAreNeverFollowed) {
   });
 }
 
-TEST(TraverseTree, UnreadableOrMissingDirectoriesAreHandedOnAsSuch) {
+TEST(WalkOnOneThread, UnreadableOrMissingDirectoriesAreHandedOnAsSuch) {
   WalkFixture f;
   f.tp.Root.MakeDir("w/locked/inner");
   f.tp.Root.WriteFile("w/open/f.txt", "");
@@ -201,10 +201,9 @@ TEST(TraverseTree, UnreadableOrMissingDirectoriesAreHandedOnAsSuch) {
   g.Walk("C:\\GONE");
   ASSERT_EQ(g.Sink.Listings.size(), 1u);
   EXPECT_FALSE(g.Sink.Listings[0].Readable);
-  EXPECT_TRUE(DirQueueEmpty(g.Scan.Queue));
 }
 
-TEST(TraverseTree, CurrentDirectoryEndsAtTheLastDirectoryEntered) {
+TEST(WalkOnOneThread, CurrentDirectoryEndsAtTheLastDirectoryEntered) {
   const struct {
     const char* Start;
     const char* RemovedLast;  // host folder removed while the walk is under way, or ""
@@ -240,7 +239,7 @@ void MakeChain(const std::string& root, int depth) {
   if (fd >= 0) close(fd);
 }
 
-TEST(TraverseTree, DeepChainCostsTheSameSystemCallsAtEveryDepth) {
+TEST(WalkOnOneThread, DeepChainCostsTheSameSystemCallsAtEveryDepth) {
   constexpr int kDepth = 3000;
   WithEachBeneathMethod([&] {
     WalkFixture f;
@@ -259,9 +258,17 @@ TEST(TraverseTree, DeepChainCostsTheSameSystemCallsAtEveryDepth) {
   });
 }
 
+size_t OpenDescriptors() {
+  size_t count = 0;
+  DIR* dir = opendir("/proc/self/fd");
+  while (dir && readdir(dir)) ++count;
+  if (dir) closedir(dir);
+  return count;
+}
+
 // A comb: every level holds a leaf beside the way down, so every level waits with a child
 // still to list, more levels than the walk holds open.
-TEST(TraverseTree, CombDeeperThanTheHeldDirectoriesIsListedWhole) {
+TEST(WalkOnOneThread, CombDeeperThanTheHeldDirectoriesIsListedWhole) {
   WithEachBeneathMethod([&] {
     WalkFixture f;
     std::string path = "w";
@@ -271,15 +278,17 @@ TEST(TraverseTree, CombDeeperThanTheHeldDirectoriesIsListedWhole) {
     }
     f.tp.Root.MakeDir(path);
     std::vector<std::string> expected = ReferenceOrder(f, "C:\\W");
-    size_t mostHeld = 0;
-    f.Sink.OnListing = [&f, &mostHeld](const dos::DirListing&) {
-      mostHeld = std::max(mostHeld, f.Scan.Queue.HeldDirs);
+    size_t before = OpenDescriptors();
+    size_t most = 0;
+    f.Sink.OnListing = [&most](const dos::DirListing&) {
+      most = std::max(most, OpenDescriptors());
     };
     f.Walk("C:\\W");
     EXPECT_EQ(f.Sink.Paths(), expected);
-    EXPECT_LE(mostHeld, kHeldDirsMax);
+    // The directories held, and the drive's root and the one being listed beside them.
+    EXPECT_LE(most, before + kHeldDirsMax + 4);
     for (const dos::DirListing& l : f.Sink.Listings) EXPECT_TRUE(l.Readable) << l.Path;
-    EXPECT_EQ(f.Scan.Queue.HeldDirs, 0u);
+    EXPECT_EQ(OpenDescriptors(), before);
   });
 }
 
