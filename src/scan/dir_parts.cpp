@@ -7,30 +7,42 @@ size_t PartsIn(size_t units, size_t partSize) {
   return (units + partSize - 1) / partSize;
 }
 
-void BeginStep(DirParts& parts, Step step) {
+size_t BeginParts(DirParts& parts, Step step, size_t units, size_t partSize) {
   parts.RangedStep = step;
-  parts.Units = parts.NextUnit = 0;
-  parts.NamingLeft = false;
+  parts.Units = units;
+  parts.NextUnit = 0;
+  parts.PartsLeft = PartsIn(units, partSize);
+  parts.NamingLeft = step == Step::kStat;
+  if (parts.NamingLeft) ++parts.PartsLeft;
+  return parts.PartsLeft;
 }
 
 size_t OfferParts(DirParts& parts, size_t end, size_t partSize) {
-  size_t added = end > parts.Units ? PartsIn(end - parts.Units, partSize) : 0;
-  parts.Units = std::max(parts.Units, end);
+  size_t added = PartsIn(end - parts.Units, partSize);
+  parts.Offering = true;
+  parts.RangedStep = Step::kStat;
+  parts.Units = end;
   parts.PartsLeft += added;
   return added;
-}
-
-size_t OfferNaming(DirParts& parts) {
-  parts.NamingLeft = true;
-  ++parts.PartsLeft;
-  return 1;
 }
 
 void WithdrawParts(DirParts& parts, size_t partSize) {
   parts.PartsLeft -= PartsIn(parts.Units - parts.NextUnit, partSize);
   parts.Units = parts.NextUnit;
-  if (parts.NamingLeft) --parts.PartsLeft;
-  parts.NamingLeft = false;
+}
+
+void ForgetOffers(DirParts& parts) {
+  parts.Offering = false;
+  parts.Units = parts.NextUnit = 0;
+}
+
+size_t ContinueOffered(DirParts& parts, size_t units, size_t partSize) {
+  size_t added = PartsIn(units - parts.Units, partSize) + 1;
+  parts.Offering = false;
+  parts.Units = units;
+  parts.PartsLeft += added;
+  parts.NamingLeft = true;
+  return added;
 }
 
 bool PartsToHand(const DirParts& parts) {

@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The parts of one large directory, as fork and join: the thread that owns the directory cuts
-// its stat step (names) or its format step (rows) into ranges that any thread may take, runs
-// them itself beside those that help, and goes on with the directory once the parts count is
-// zero. The stat step is offered in parts while the listing still goes on, as its stable
-// prefix grows: the parts offered then and the rest offered when it ends are one step.
+// The parts of one large directory: its stat step (names) or its format step (rows) cut into
+// ranges that several threads run at once, and for a directory still being listed, the parts
+// of its stat step it offers before the listing ends.
 //
-// Invariant: PartsLeft counts the parts offered and not yet handed out plus those handed out
-// and not yet ended. It returns to zero exactly once every part offered has ended; until then
-// only the owner offers more, takes back (WithdrawParts) or moves on. Withdrawing takes back
-// only the parts no thread has taken, so the count then falls to zero as the parts under way
-// end.
+// Invariant: PartsLeft counts the parts not yet handed out plus those handed out and not yet
+// ended. It returns to zero exactly once every part of the step has ended; the thread whose
+// EndPart brings it there goes on with the directory (or, for an offer, the listing may move
+// or free its names again). Withdrawing an offer takes back only the parts no thread has
+// taken, so the count then falls to zero as the parts under way end.
 //
 // Plain record and procedures, no lock: the engine calls them under its own.
 #pragma once
@@ -20,10 +18,13 @@ enum class Step { kStat, kFormat };
 
 struct DirParts {
   Step RangedStep = Step::kStat;
-  size_t Units = 0;     // names or rows offered so far
+  size_t Units = 0;     // names or rows of the step (for an offer: offered so far)
   size_t NextUnit = 0;  // first unit not yet handed out
   size_t PartsLeft = 0;
   bool NamingLeft = false;  // the stat step's naming part is not yet handed out
+  // Its listing goes on and has offered the first parts of its stat step: they end without
+  // ending the step.
+  bool Offering = false;
 };
 
 // One range handed out: units [First, Last), or the naming part.
@@ -35,18 +36,24 @@ struct PartRange {
 // The parts `units` units make: ranges of `partSize` and a shorter last one.
 size_t PartsIn(size_t units, size_t partSize);
 
-// A step starts with nothing offered: the stat step as a listing begins (afresh after a read
-// given up), the format step once the directory has settled. Only while PartsLeft is zero.
-void BeginStep(DirParts& parts, Step step);
+// Cuts a whole step of `units` units into parts (a stat step also gets its naming part);
+// returns the parts made.
+size_t BeginParts(DirParts& parts, Step step, size_t units, size_t partSize);
 
-// Offers units [parts.Units, end) of the step in parts; returns the parts added.
+// Offers the stat step of names [parts.Units, end) of a directory still being listed; returns
+// the parts added.
 size_t OfferParts(DirParts& parts, size_t end, size_t partSize);
 
-// Offers the stat step's naming part, once its listing has ended; returns the parts added.
-size_t OfferNaming(DirParts& parts);
-
-// Takes back the parts no thread has taken: the owner then waits for PartsLeft to reach zero.
+// Takes back the offered parts no thread has taken: the caller then waits for PartsLeft to
+// reach zero.
 void WithdrawParts(DirParts& parts, size_t partSize);
+
+// A directory listed afresh, or read in one go, starts its stat step from nothing.
+void ForgetOffers(DirParts& parts);
+
+// The rest of an offered stat step once its listing has ended with `units` names: the names
+// not offered, in parts, and the naming part; returns the parts added.
+size_t ContinueOffered(DirParts& parts, size_t units, size_t partSize);
 
 // True while some part is not yet handed out.
 bool PartsToHand(const DirParts& parts);

@@ -70,7 +70,7 @@ struct ReadAheadState {
   std::mutex Mutex;
   std::condition_variable WorkChanged;  // workers wait on it
   std::condition_variable HeadChanged;  // the consumer waits on it
-  std::condition_variable PartsEnded;   // the owner of a directory in parts waits on it
+  std::condition_variable PartsEnded;   // a listing that takes back its offer waits on it
   WalkTree Tree;
   ReadWindow Window;
   // Jobs with parts not yet handed out, in walk order, with nodes used again as they come and
@@ -190,26 +190,7 @@ void RunRange(ReadAheadState& s, ReadJob* job, Step step, size_t first, size_t l
   }
 }
 
-void RunPart(ReadAheadState& s, const Work& w, Lock& lock);
-
-// The owner of `job` runs the parts it offered that no thread has taken, and waits for those
-// under way, until every one has ended. On a stop it takes back those not yet taken instead.
-void JoinParts(ReadAheadState& s, ReadJob* job, Lock& lock) {
-  DirParts& parts = job->Parts;
-  while (parts.PartsLeft > 0) {
-    if (s.Stopping && PartsToHand(parts)) {
-      WithdrawParts(parts, s.Limits.PartSize);
-      s.Parted.erase(job);
-    }
-    if (PartsToHand(parts)) {
-      Work w;
-      ClaimPart(s, job, w);
-      RunPart(s, w, lock);
-    } else if (parts.PartsLeft > 0) {
-      s.PartsEnded.wait(lock);
-    }
-  }
-}
+void BeginRanged(ReadAheadState& s, ReadJob* job, Step step, size_t units, Lock& lock);
 
 // Takes back the offered parts no thread has taken and waits for those under way.
 void EndOffers(ReadAheadState& s, ReadControl& control, Lock& lock) {
@@ -217,7 +198,7 @@ void EndOffers(ReadAheadState& s, ReadControl& control, Lock& lock) {
   ReadJob* job = control.Job;
   WithdrawParts(job->Parts, s.Limits.PartSize);
   s.Parted.erase(job);
-  JoinParts(s, job, lock);
+  while (job->Parts.PartsLeft > 0) s.PartsEnded.wait(lock);
   control.Offered = job->Parts.Units;
   control.PartsOut = false;
 }
@@ -235,26 +216,6 @@ void AttachSubdirs(ReadAheadState& s, ReadJob* job, ReadList& reads) {
   WakeWorkers(s, added);
 }
 
-// A step over `units` names or rows, by the thread that owns the job: run at once when it is
-// small and nothing of it was offered, else the rest of it offered in parts that any thread
-// may help with, and joined (JoinParts). False on a stop.
-bool RunRanged(ReadAheadState& s, ReadJob* job, Step step, size_t units, Lock& lock) {
-  DirParts& parts = job->Parts;
-  if (step == Step::kFormat) BeginStep(parts, step);
-  if (parts.Units == 0 && units <= s.Limits.PartSize) {
-    lock.unlock();
-    RunRange(s, job, step, 0, units);
-    lock.lock();
-  } else {
-    size_t added = OfferParts(parts, units, s.Limits.PartSize);
-    if (step == Step::kStat) added += OfferNaming(parts);
-    PartsAdded(s, job, added);
-    JoinParts(s, job, lock);
-  }
-  return !s.Stopping;
-}
-
-// What follows a large directory's stat step, on the thread that owns it.
 void Settle(ReadAheadState& s, ReadJob* job, Lock& lock) {
   ReadList subdirs;
   ReadControl control{&s, job};
@@ -264,7 +225,33 @@ void Settle(ReadAheadState& s, ReadJob* job, Lock& lock) {
   lock.lock();
   if (s.Stopping) return;
   AttachSubdirs(s, job, subdirs);
-  if (RunRanged(s, job, Step::kFormat, rows, lock)) MarkReady(s, job);
+  BeginRanged(s, job, Step::kFormat, rows, lock);
+}
+
+void EndRanged(ReadAheadState& s, ReadJob* job, Step step, Lock& lock) {
+  if (s.Stopping) return;
+  if (step == Step::kStat) {
+    Settle(s, job, lock);
+  } else {
+    MarkReady(s, job);
+  }
+}
+
+// A step over `units` names or rows: run at once when small, else cut into parts that any
+// thread may take; whoever ends the last part goes on with the job.
+void BeginRanged(ReadAheadState& s, ReadJob* job, Step step, size_t units, Lock& lock) {
+  if (job->Parts.Offering) {
+    PartsAdded(s, job, ContinueOffered(job->Parts, units, s.Limits.PartSize));
+    return;
+  }
+  if (units <= s.Limits.PartSize) {
+    lock.unlock();
+    RunRange(s, job, step, 0, units);
+    lock.lock();
+    EndRanged(s, job, step, lock);
+    return;
+  }
+  PartsAdded(s, job, BeginParts(job->Parts, step, units, s.Limits.PartSize));
 }
 
 // Reserves what the listing of control.Job admitted so far, under the lock: always for the
@@ -277,7 +264,7 @@ bool ReserveUnreserved(ReadAheadState& s, ReadControl& control) {
 }
 
 void GiveUp(ReadAheadState& s, ReadJob* job) {
-  BeginStep(job->Parts, Step::kStat);
+  ForgetOffers(job->Parts);
   s.Tree.GiveUp(job);
   s.Window.Release(job);
   ++s.Stats.DirsGivenUp;
@@ -302,7 +289,11 @@ void ReadToEnd(ReadAheadState& s, ReadJob* job, size_t names, ReadControl& contr
 
 void FinishSmall(ReadAheadState& s, ReadJob* job, SmallRead& read, Lock& lock) {
   AttachSubdirs(s, job, read.Subdirs);
-  if (read.Formatted || RunRanged(s, job, Step::kFormat, read.Rows, lock)) MarkReady(s, job);
+  if (read.Formatted) {
+    MarkReady(s, job);
+  } else {
+    BeginRanged(s, job, Step::kFormat, read.Rows, lock);
+  }
 }
 
 // A directory's listing as read without the lock, for the lock's next holder to hand on.
@@ -340,10 +331,10 @@ void FinishListed(ReadAheadState& s, Listed& l, Lock& lock) {
   }
   if (s.Stopping) return;
   if (l.Whole) {
-    BeginStep(l.Job->Parts, Step::kStat);
+    ForgetOffers(l.Job->Parts);
     FinishSmall(s, l.Job, l.Small, lock);
-  } else if (RunRanged(s, l.Job, Step::kStat, l.Names, lock)) {
-    Settle(s, l.Job, lock);
+  } else {
+    BeginRanged(s, l.Job, Step::kStat, l.Names, lock);
   }
 }
 
@@ -384,18 +375,11 @@ void ListJobs(ReadAheadState& s, ReadJob* first, Lock& lock) {
     ++read;
   }
   lock.lock();
-  // A large directory's owner stays with it until its parts have ended: the small ones of the
-  // batch are handed on first, so that none waits for it.
-  for (size_t i = 0; i < read; ++i) {
-    if (!listed[i].Ok || listed[i].Whole) FinishListed(s, listed[i], lock);
-  }
-  for (size_t i = 0; i < read; ++i) {
-    if (listed[i].Ok && !listed[i].Whole) FinishListed(s, listed[i], lock);
-  }
+  for (size_t i = 0; i < read; ++i) FinishListed(s, listed[i], lock);
 }
 
-// A part that ends is counted off even when it fails, so that an owner waiting for its parts
-// never waits for one that will not end.
+// A part that ends is counted off even when it fails, so that a listing waiting for its
+// offered parts never waits for one that will not end.
 void RunPart(ReadAheadState& s, const Work& w, Lock& lock) {
   ReadJob* job = w.Job;
   Step step = job->Parts.RangedStep;
@@ -413,7 +397,12 @@ void RunPart(ReadAheadState& s, const Work& w, Lock& lock) {
     throw;
   }
   lock.lock();
-  if (EndPart(job->Parts)) s.PartsEnded.notify_all();
+  if (!EndPart(job->Parts)) return;
+  if (job->Parts.Offering) {
+    s.PartsEnded.notify_all();
+  } else {
+    EndRanged(s, job, step, lock);
+  }
 }
 
 void RunWork(ReadAheadState& s, const Work& w, Lock& lock) {

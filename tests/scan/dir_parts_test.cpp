@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The parts of a large directory alone: the ranges handed out cover the step once, and the
 // parts outstanding return to zero exactly when the last part ends, for whole steps, offers
-// taken back and offers that grow with the listing.
+// taken back and offers continued.
 #include "scan/dir_parts.h"
 
 #include <gtest/gtest.h>
@@ -37,10 +37,7 @@ TEST(DirParts, AWholeStepIsCutIntoRangesAndEndsOnce) {
   };
   for (const Case& c : cases) {
     DirParts parts;
-    BeginStep(parts, c.step);
-    size_t made = OfferParts(parts, c.units, c.partSize);
-    if (c.step == Step::kStat) made += OfferNaming(parts);
-    EXPECT_EQ(made, c.parts);
+    EXPECT_EQ(BeginParts(parts, c.step, c.units, c.partSize), c.parts);
     int lastEnds = 0;
     EXPECT_EQ(RunAll(parts, c.partSize, lastEnds), c.ranges);
     EXPECT_EQ(parts.PartsLeft, 0u);
@@ -48,14 +45,16 @@ TEST(DirParts, AWholeStepIsCutIntoRangesAndEndsOnce) {
   }
 }
 
-TEST(DirParts, AnOfferGrownWithTheListingEndsTheStepOnceAfterTheRestOfTheNames) {
+TEST(DirParts, AnOfferContinuedEndsTheStepOnceAfterTheRestOfTheNames) {
   DirParts parts;
   EXPECT_EQ(OfferParts(parts, 8, 4), 2u);
-  PartRange first = ClaimPart(parts, 4);  // no naming part while the listing goes on
+  EXPECT_TRUE(parts.Offering);
+  PartRange first = ClaimPart(parts, 4);  // an offer has no naming part
   EXPECT_FALSE(first.Naming);
   EXPECT_EQ(first.Last, 4u);
-  EXPECT_EQ(OfferParts(parts, 12, 4), 1u);                       // the listing went on
-  EXPECT_EQ(OfferParts(parts, 14, 4) + OfferNaming(parts), 2u);  // and ended
+  EXPECT_EQ(OfferParts(parts, 12, 4), 1u);  // the listing went on
+  EXPECT_EQ(ContinueOffered(parts, 14, 4), 2u);
+  EXPECT_FALSE(parts.Offering);
   EXPECT_FALSE(EndPart(parts));  // the first part ends while the rest waits
   int lastEnds = 0;
   EXPECT_EQ(RunAll(parts, 4, lastEnds), "N 4-8 8-12 12-14 ");
@@ -78,35 +77,12 @@ TEST(DirParts, AnOfferTakenBackLeavesOnlyThePartsUnderWay) {
     for (size_t i = 0; i < c.taken; ++i) EXPECT_EQ(EndPart(parts), i + 1 == c.taken);
     EXPECT_EQ(parts.PartsLeft, 0u);
     // Listed afresh, the stat step starts from nothing.
-    BeginStep(parts, Step::kStat);
-    EXPECT_EQ(OfferParts(parts, 6, 4) + OfferNaming(parts), 3u);
+    ForgetOffers(parts);
+    EXPECT_EQ(BeginParts(parts, Step::kStat, 6, 4), 3u);
     int lastEnds = 0;
     EXPECT_EQ(RunAll(parts, 4, lastEnds), "N 0-4 4-6 ");
     EXPECT_EQ(lastEnds, 1);
   }
-}
-
-// A stop while the owner joins takes back the naming part too, and what is under way still
-// brings the count to zero.
-TEST(DirParts, AStepTakenBackWholeLeavesOnlyThePartsUnderWay) {
-  DirParts parts;
-  OfferParts(parts, 10, 4);
-  OfferNaming(parts);
-  EXPECT_EQ(parts.PartsLeft, 4u);
-  ClaimPart(parts, 4);  // the naming part
-  ClaimPart(parts, 4);  // 0-4
-  WithdrawParts(parts, 4);
-  EXPECT_FALSE(PartsToHand(parts));
-  EXPECT_EQ(parts.PartsLeft, 2u);
-  EXPECT_FALSE(EndPart(parts));
-  EXPECT_TRUE(EndPart(parts));
-
-  DirParts unnamed;
-  OfferParts(unnamed, 10, 4);
-  OfferNaming(unnamed);
-  WithdrawParts(unnamed, 4);  // nothing taken: the naming part goes back with the ranges
-  EXPECT_FALSE(PartsToHand(unnamed));
-  EXPECT_EQ(unnamed.PartsLeft, 0u);
 }
 
 }  // namespace

@@ -92,7 +92,6 @@ class FakeReader : public DirReader {
   size_t SettleDir(DirRead& d, ReadControl& control,
                    std::vector<std::unique_ptr<DirRead>>& subdirs) override {
     auto& dir = static_cast<FakeRead&>(d);
-    if (OnSettle) OnSettle(dir.Path);
     for (const FakeDir& sub : dir.Dir->Subdirs) {
       subdirs.push_back(ListingOf(sub, dir.Path));
       if (subdirs.size() < 2) continue;
@@ -128,7 +127,6 @@ class FakeReader : public DirReader {
   std::function<void(const std::string&)> OnStat;
   std::function<void(const std::string&, size_t listed)> OnListed;
   std::function<void(const std::string&)> OnHandedOn;
-  std::function<void(const std::string&)> OnSettle;
 
  private:
   void Note(const std::string& path) {
@@ -328,16 +326,14 @@ TEST(ReadAhead, FullWindowStartsNothingNewUntilTheConsumerMovesOn) {
   EXPECT_EQ(4u, EntriesHeld(*p.Ahead));  // D alone: E holds no entries
 }
 
-TEST(ReadAhead, LargeDirectoryIsCutIntoPartsThatItsOwnerRunsToTheEnd) {
+TEST(ReadAhead, LargeDirectoryIsCutIntoPartsThatWorkersAndConsumerShare) {
   FakeDir root = Dir("C:", 10);
   Played p(root, ReadAheadLimits{65536, 4096, 3});
-  // Lists, offers its naming part and 4 parts of stats, then 4 parts of formatting, and with
-  // no other thread to help runs every one itself.
-  EXPECT_EQ("C:", p.Step());
+  EXPECT_EQ("C:", p.Step());  // lists, then leaves its naming part and 4 parts of stats
+  EXPECT_EQ("(part)", p.Step());
+  EXPECT_EQ("(part)", p.Step());
+  EXPECT_EQ("C:", p.Take());  // the consumer runs the other three, then all parts of formatting
   EXPECT_EQ(9u, StatsOf(*p.Ahead).PartsRun);
-  EXPECT_EQ("(none)", p.Step());
-  EXPECT_EQ("C:", p.Take());
-  EXPECT_EQ(0u, StatsOf(*p.Ahead).DirsReadByConsumer);
   DirRead* d = nullptr;
   ASSERT_EQ(TakeResult::kDir, TakeNextDir(*p.Ahead, d));
   EXPECT_EQ("f9 " + std::to_string(Detail("C:", 9)), static_cast<FakeRead&>(*d).Rows[9]);
@@ -363,20 +359,11 @@ class Happening {
   bool marked_ = false;
 };
 
-// Another thread helps with the parts while the listing goes on; the thread that listed the
-// directory goes on with it (settles it) once they have ended.
 TEST(ReadAhead, LargeDirectoryIsStatedInPartsWhileItIsStillListed) {
   FakeDir root = Dir("C:", 1, {Dir("BIG", 1000)});
   FakeReader reader;
   Happening bigStatted;
   bool statBeforeListed = false;
-  std::thread::id lister, settler;  // each written once, before the consumer takes BIG
-  reader.OnList = [&](const std::string& path, ReadControl&) {
-    if (path == "C:\\BIG") lister = std::this_thread::get_id();
-  };
-  reader.OnSettle = [&](const std::string& path) {
-    if (path == "C:\\BIG") settler = std::this_thread::get_id();
-  };
   reader.OnStat = [&](const std::string& path) {
     if (path == "C:\\BIG") bigStatted.Mark();
   };
@@ -387,7 +374,6 @@ TEST(ReadAhead, LargeDirectoryIsStatedInPartsWhileItIsStillListed) {
   ReadAhead ahead(reader, FakeReader::ListingOf(root, ""), 2, ReadAheadLimits{65536, 4096, 200});
   EXPECT_EQ(Reference(root), Consume(ahead));
   EXPECT_TRUE(statBeforeListed);
-  EXPECT_EQ(lister, settler);
   EXPECT_EQ(11u, StatsOf(ahead).PartsRun);  // BIG: 5 parts of stats, its naming, 5 of rows
 }
 
