@@ -30,6 +30,8 @@
 #include "media/host_dir.h"
 #include "scan/read_ahead.h"
 #include "scan/read_ahead_walk.h"
+#include "scan/scan_state.h"
+#include "scan/traversal.h"
 #include "screen/headless_backend.h"
 #include "shell/process_disk.h"
 #include "shell/program.h"
@@ -117,8 +119,9 @@ void Walk(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
   size_t entries = 0;
   for (auto _ : state) {
     (void)dos::ChangeDir(b.Plat.dos, "C:\\");
+    ScanState scan;
     NullSink sink;
-    TraverseTreeAhead(b.Plat.dos, set, "C:", sink, AheadWalkOptions{});
+    TraverseTree(b.Plat.dos, set, scan, "C:", sink);
     entries = sink.Entries;
   }
   Report(state, b);
@@ -139,8 +142,9 @@ void AheadWalk(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
   options.ReturnMemoryAfter = TuneAllocatorForWalks(options.Workers);
   for (auto _ : state) {
     (void)dos::ChangeDir(b.Plat.dos, "C:\\");
+    ScanState scan;
     NullSink sink;
-    TraverseTreeAhead(b.Plat.dos, set, "C:", sink, options);
+    TraverseTreeAhead(b.Plat.dos, set, scan, "C:", sink, options);
   }
   Report(state, b);
   state.counters["workers"] = options.Workers;

@@ -19,6 +19,7 @@
 #include "media/disk_image.h"
 #include "media/image_drive.h"
 #include "scan/read_ahead_walk.h"
+#include "scan/scan_state.h"
 
 namespace {
 
@@ -89,10 +90,11 @@ std::vector<std::string> WalkDrive(const std::string& image, int workers) {
   fp.Plat.dos.Drives[0] =
       dos::Drive{true, true, image, "", "", dos::MakeImageDrive(image, {image}, false)};
   Settings set;
+  ScanState scan;
   CheckingSink sink;
   AheadWalkOptions options;
   options.Workers = workers;
-  TraverseTreeAhead(fp.Plat.dos, set, "A:", sink, options);
+  TraverseTreeAhead(fp.Plat.dos, set, scan, "A:", sink, options);
   return sink.Listed;
 }
 

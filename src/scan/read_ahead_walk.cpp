@@ -16,8 +16,10 @@
 #include "dos/dos_drives.h"
 #include "media/medium.h"
 #include "scan/ahead_places.h"
+#include "scan/dir_queue.h"
 #include "scan/dir_reading.h"
 #include "scan/file_table.h"
+#include "scan/traversal.h"
 
 namespace {
 
@@ -250,10 +252,9 @@ class AheadReader : public DirReader {
     // The ranges FormatRows gets are the engine's parts, PartSize rows each. Only a directory
     // with rows for more than one part has them prepared, by several threads at once: the
     // rows of a smaller one cost less to format on the consumer, as it writes them, than to
-    // format on a worker and then copy from that worker's memory. With no workers nothing
-    // formats beside the consumer, so it formats every row as it writes it.
+    // format on a worker and then copy from that worker's memory.
     size_t per = std::max<size_t>(options_.Limits.PartSize, 1);
-    if (options_.Workers <= 0 || !sink_.PreparesRows() || rows <= per) return 0;
+    if (!sink_.PreparesRows() || rows <= per) return 0;
     dir.Listing.RowsPerChunk = per;
     dir.Listing.RowChunks.resize((rows + per - 1) / per);
     dir.Listing.RowEnds.resize(rows);
@@ -305,9 +306,9 @@ class AheadReader : public DirReader {
     return code == dos::kOk;
   }
 
-  // The directory's own handle, shared by its sub-directories while fewer than kHeldDirsMax
-  // are held; past that they are opened from the drive's root by their medium path, so a deep
-  // tree or a wide window never runs the process out of descriptors.
+  // The directory's own handle, shared by its sub-directories while no more than the walk on
+  // one thread holds are held; past that they are opened from the drive's root by their
+  // medium path, so a deep or wide window never runs the process out of descriptors.
   SharedHandle HoldForSubdirs(AheadDir& dir) {
     if (!dir.Handle.IsOpen() || held_.load() >= static_cast<int>(kHeldDirsMax)) return nullptr;
     auto held = std::make_shared<HeldHandle>(std::move(dir.Handle), held_);
@@ -393,8 +394,13 @@ bool TuneAllocatorForWalks(int workers) {
   return true;
 }
 
-void TraverseTreeAhead(dos::Dos& dos, const Settings& set, const std::string& startPath,
-                       dos::ListingSink& sink, const AheadWalkOptions& options) {
+void TraverseTreeAhead(dos::Dos& dos, const Settings& set, ScanState& scan,
+                       const std::string& startPath, dos::ListingSink& sink,
+                       const AheadWalkOptions& options) {
+  if (options.Workers <= 0) {
+    TraverseTree(dos, set, scan, startPath, sink);
+    return;
+  }
   WalkStart start = ResolveWalkStart(dos, startPath);
   std::string lastEntered = WriteInOrder(set, start, sink, options);
   if (options.ReturnMemoryAfter) dos::ReturnFreeMemory();

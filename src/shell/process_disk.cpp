@@ -43,7 +43,7 @@ void RunReport(Program& prog, const std::string& startPath) {
     ahead.Workers = prog.WalkWorkers;
     ahead.ReturnMemoryAfter = prog.ReturnMemoryAfterWalk;
     ahead.Spares = &prog.Spares;
-    TraverseTreeAhead(prog.Plat.dos, prog.Set, startPath, sink, ahead);
+    TraverseTreeAhead(prog.Plat.dos, prog.Set, prog.Scan, startPath, sink, ahead);
   }
   FinishReport(prog.Rep);
 }

@@ -9,6 +9,7 @@
 #include "dos/platform.h"
 #include "report/report.h"
 #include "scan/read_ahead.h"
+#include "scan/scan_state.h"
 #include "scan/walk_spares.h"
 
 struct Program {
@@ -25,6 +26,7 @@ struct Program {
   Settings Set;          // the run options, as the menu shows them
   std::string StartDir;  // the current directory at start-up, "C:" for a drive's root
   Report Rep;            // the output side of a run: profile, channel, line count, values
+  ScanState Scan;        // the directory walk's table, queue and start depth
   // Threads reading ahead of the walk's writer: one a usable CPU, none with a single CPU.
   int WalkWorkers = ReadAheadWorkers(dos::UsableCpuCount());
   // After a walk with workers, the allocator's free memory goes back to the system (main.cpp

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The program's walk, with no workers or with workers reading ahead, hands on the listings of
-// the tests' plain walk on one thread (plain_walk.h), in the same order, whatever the tree; what
-// changes while a worker reads a directory is what the plain walk meets when the same change
-// comes just before it lists the directory.
+// The walk with workers reading ahead hands on the listings of the walk on one thread, in the
+// same order, whatever the tree; what changes while a worker reads a directory is what the
+// walk on one thread meets when the same change comes just before it lists the directory.
 #include "scan/read_ahead_walk.h"
 
 #include <dirent.h>
@@ -18,6 +17,7 @@
 #include <thread>
 
 #include "dos/dos_config.h"
+#include "scan/dir_queue.h"
 #include "scan_fixture.h"
 #include "support/image_tools.h"
 #include "support/permission_bits.h"
@@ -32,7 +32,7 @@ void WalkAhead(WalkFixture& f, const std::string& start, char layout,
                const AheadWalkOptions& options) {
   f.Set.ListingType = layout;
   f.Set.StartPath = start;
-  TraverseTreeAhead(f.tp.Plat.dos, f.Set, start, f.Sink, options);
+  TraverseTreeAhead(f.tp.Plat.dos, f.Set, f.Scan, start, f.Sink, options);
 }
 
 AheadWalkOptions Workers(int workers) {
@@ -155,10 +155,10 @@ TEST(TraverseTreeAhead, HandsOnTheListingsOfTheWalkOnOneThread) {
     std::string start = tree.Make(f);
     f.Set.SortOption = 'C';
     for (char layout : {'A', 'B', 'E'}) {
-      f.WalkPlain(start, layout);
+      f.Walk(start, layout);
       std::vector<std::string> single = Described(f.Sink);
       std::string singleCurrent = dos::GetCurrentDir(f.tp.Plat.dos);
-      for (int workers : {0, 1, 2, 8}) {
+      for (int workers : {1, 2, 8}) {
         SCOPED_TRACE(std::string(tree.Name) + ", layout " + layout + ", " +
                      std::to_string(workers) + " workers");
         f.Sink.Listings.clear();
@@ -226,7 +226,7 @@ TEST(TraverseTreeAhead, ImageDirectoryMetAgainCannotBeReadAndEveryWalkEnds) {
     }
     testing_support::SetStoredPlace(image, c.Dir, testing_support::StoredPlace(image, c.Onto));
     MapDrive(f, "A: = disk.img\n");
-    f.WalkPlain("A:");
+    f.Walk("A:");
     std::vector<std::string> single = Described(f.Sink);
     EXPECT_EQ(f.Sink.NamesIn(c.Unread), std::vector<std::string>{"(cannot be read)"});
     std::vector<std::string> paths = f.Sink.Paths();
@@ -264,11 +264,11 @@ TEST(TraverseTreeAhead, ImageDriveKeepsTheShortNamesItStores) {
   std::string error;
   ASSERT_TRUE(dos::ApplyDosMap(f.tp.Plat.dos, "A: = floppy.img\n", f.tp.Root.Path(), error))
       << error;
-  f.WalkPlain("A:\\");
+  f.Walk("A:\\");
   std::vector<std::string> single = Described(f.Sink);
   ASSERT_FALSE(single.empty());
   EXPECT_NE(std::string::npos, single[0].find("LONGNA~1.TXT/32/2/"));
-  for (int workers : {0, 1, 2}) {
+  for (int workers : {1, 2}) {
     f.Sink.Listings.clear();
     AheadWalkOptions options = Workers(workers);
     options.Limits.PartSize = 2;  // its directories are read in parts too
@@ -341,7 +341,7 @@ TEST(TraverseTreeAhead, EntryGoneBeforeItsStatIsLeftOutOfTheNames) {
   WalkAhead(f, "C:\\W", 'A', options);
   std::vector<std::string> ahead = Described(f.Sink);
   f.Sink.Listings.clear();
-  f.WalkPlain("C:\\W", 'A');  // the file is gone before this walk lists the directory
+  f.Walk("C:\\W", 'A');  // the file is gone before this walk lists the directory
   EXPECT_EQ(Described(f.Sink), ahead);
   ASSERT_EQ(1u, f.Sink.Listings.size());
   EXPECT_EQ(39u, f.Sink.Listings[0].Entries.size());
@@ -360,7 +360,7 @@ TEST(TraverseTreeAhead, WindowFullOfDirectoriesHoldsFewDescriptorsOpen) {
   for (int i = 0; i < 3 * static_cast<int>(kHeldDirsMax); ++i) {
     f.tp.Root.MakeDir("w/d" + std::to_string(i) + "/sub");
   }
-  f.WalkPlain("C:\\W");
+  f.Walk("C:\\W");
   std::vector<std::string> single = Described(f.Sink);
   f.Sink.Listings.clear();
   size_t before = OpenDescriptors();
@@ -381,7 +381,7 @@ TEST(TraverseTreeAhead, WindowKeepsItsCapOnALargeDirectoryAhead) {
   WalkFixture f;
   for (int i = 0; i < 20000; ++i) f.tp.Root.WriteFile("w/big/f" + std::to_string(i), "");
   for (int i = 0; i < 30; ++i) f.tp.Root.WriteFile("w/s" + std::to_string(i) + "/f", "");
-  f.WalkPlain("C:\\W");
+  f.Walk("C:\\W");
   std::vector<std::string> single = Described(f.Sink);
   f.Sink.Listings.clear();
   AheadWalkOptions options = Workers(8);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A walk bound to a test platform whose listings a recording sink keeps, the walk over one
-// plain list that its order must agree with, and directory entries made by hand.
+// A walk bound to a test platform whose listings a recording sink keeps, the plain list walk
+// that the queue must agree with, and directory entries made by hand.
 #pragma once
 
 #include <algorithm>
@@ -16,8 +16,8 @@
 #include "catalogue/settings.h"
 #include "dos/dos_drives.h"
 #include "dos/dos_find.h"
-#include "scan/plain_walk.h"
-#include "scan/read_ahead_walk.h"
+#include "scan/scan_state.h"
+#include "scan/traversal.h"
 #include "support/entry_builders.h"
 #include "support/test_platform.h"
 
@@ -54,22 +54,16 @@ struct RecordingSink : dos::ListingSink {
 };
 
 struct WalkFixture {
-  // The program's walk of `startPath` in `layout`, on the calling thread alone, into the sink.
+  // Walks `startPath` in `layout` into the sink.
   void Walk(const std::string& startPath, char layout = 'A') {
     Set.ListingType = layout;
     Set.StartPath = startPath;
-    TraverseTreeAhead(tp.Plat.dos, Set, startPath, Sink, AheadWalkOptions{});
-  }
-
-  // The same through PlainWalk (plain_walk.h), the walk the program's is compared against.
-  void WalkPlain(const std::string& startPath, char layout = 'A') {
-    Set.ListingType = layout;
-    Set.StartPath = startPath;
-    PlainWalk(tp.Plat.dos, Set, startPath, Sink);
+    TraverseTree(tp.Plat.dos, Set, Scan, startPath, Sink);
   }
 
   testing_support::TestPlatform tp;
   Settings Set;
+  ScanState Scan;
   RecordingSink Sink;
 };
 

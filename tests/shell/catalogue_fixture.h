@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A report bound to a test platform, and a one-call catalogue of a start path
+// A report and scan state bound to a test platform, and a one-call catalogue of a start path
 // (the walk into the catalogue writer) to a text file or to an Epson FX printer on LPT1 (a
 // host file).
 #pragma once
@@ -17,8 +17,8 @@
 #include "report/output_channel.h"
 #include "report/printer_profile.h"
 #include "report/report.h"
-#include "scan/plain_walk.h"
-#include "scan/read_ahead_walk.h"
+#include "scan/scan_state.h"
+#include "scan/traversal.h"
 #include "support/entry_builders.h"
 #include "support/test_platform.h"
 
@@ -76,23 +76,16 @@ struct CatalogueFixture {
     return Set.ToTextFile ? tp.ProgramDir.ReadFile("OUT.TXT") : Host.ReadFile("lpt1");
   }
 
-  // The program's walk of `walkFrom` into the catalogue writer, on the calling thread alone.
+  // The walk of `walkFrom` into the catalogue writer.
   void Walk(const std::string& walkFrom) {
     CatalogueSink sink(Rep);
-    TraverseTreeAhead(tp.Plat.dos, Set, walkFrom, sink, AheadWalkOptions{});
+    TraverseTree(tp.Plat.dos, Set, Scan, walkFrom, sink);
   }
 
-  // The whole walk between Open and Close; `plain`: through the tests' plain walk
-  // (scan/plain_walk.h), the one the program's is compared against.
-  std::string Catalogue(char layout, char destination, const std::string& startPath,
-                        bool plain = false) {
+  // The whole walk between Open and Close.
+  std::string Catalogue(char layout, char destination, const std::string& startPath) {
     if (!Open(layout, destination, startPath)) return "(channel not opened)";
-    if (plain) {
-      CatalogueSink sink(Rep);
-      scan_testing::PlainWalk(tp.Plat.dos, Set, startPath, sink);
-    } else {
-      Walk(startPath);
-    }
+    Walk(startPath);
     return Close();
   }
 
@@ -100,6 +93,7 @@ struct CatalogueFixture {
   testing_support::TempDir Host;  // outside every drive: the printer's file lives here
   Settings Set;
   Report Rep;
+  ScanState Scan;
   int PageLines = 0;
 };
 

@@ -31,7 +31,7 @@ bool CanOpenDir(const std::string& path) {
   return dir != nullptr;
 }
 
-TEST(CatalogueWalk, BareDriveListsTheRootAndQueuesBelowIt) {
+TEST(TraverseTree, BareDriveListsTheRootAndQueuesBelowIt) {
   CatalogueFixture f;
   f.tp.Root.WriteFile("sub/f.txt", "");
   f.tp.Root.SetTime("sub/f.txt", 1992, 3, 1, 9, 15);
@@ -43,7 +43,7 @@ TEST(CatalogueWalk, BareDriveListsTheRootAndQueuesBelowIt) {
   EXPECT_EQ(dos::GetCurrentDir(f.tp.Plat.dos), "C:\\SUB");
 }
 
-TEST(CatalogueWalk, LayoutBShowsSubdirectoriesAsEntriesAndVisitsNone) {
+TEST(TraverseTree, LayoutBShowsSubdirectoriesAsEntriesAndVisitsNone) {
   CatalogueFixture f;
   f.tp.Root.WriteFile("w/doc/inner/deep.txt", "");
   f.tp.Root.SetTime("w/doc", 1992, 3, 1, 23, 30);
@@ -54,9 +54,10 @@ TEST(CatalogueWalk, LayoutBShowsSubdirectoriesAsEntriesAndVisitsNone) {
             "\r\nC:\\W\r\n"
             "DOC         \t<DIR>\t03-01-1992   11:30Pm  ....\r\n");
   EXPECT_EQ(f.Rep.Values.ListedFiles, 1);
+  EXPECT_TRUE(DirQueueEmpty(f.Scan.Queue));
 }
 
-TEST(CatalogueWalk, EveryEntryOfALargeDirectoryIsListedAndSummed) {
+TEST(TraverseTree, EveryEntryOfALargeDirectoryIsListedAndSummed) {
   CatalogueFixture f;
   int64_t bytes = 0;
   for (int i = 0; i < 1005; ++i) {
@@ -69,7 +70,7 @@ TEST(CatalogueWalk, EveryEntryOfALargeDirectoryIsListedAndSummed) {
   EXPECT_EQ(f.Rep.Values.ListedBytes, bytes);
 }
 
-TEST(CatalogueWalk, SymbolicLinksAreEntriesNeverFollowed) {
+TEST(TraverseTree, SymbolicLinksAreEntriesNeverFollowed) {
   CatalogueFixture f;
   f.tp.Root.WriteFile("w/sub/f.txt", "");
   ASSERT_EQ(symlink("..", (f.tp.Root / "w/sub/loop").c_str()), 0);
@@ -84,7 +85,7 @@ TEST(CatalogueWalk, SymbolicLinksAreEntriesNeverFollowed) {
       << text;
 }
 
-TEST(CatalogueWalk, DirectoryGoneSinceItWasFoundGetsANoteInPlaceOfItsEntries) {
+TEST(TraverseTree, DirectoryGoneSinceItWasFoundGetsANoteInPlaceOfItsEntries) {
   using namespace catalogue_testing;
   const std::string note = "(cannot be read)\r\n";
   const struct {
@@ -110,12 +111,13 @@ TEST(CatalogueWalk, DirectoryGoneSinceItWasFoundGetsANoteInPlaceOfItsEntries) {
     CatalogueFixture f;
     ASSERT_TRUE(f.Open(c.Layout, c.Destination, "C:"));
     f.Walk("C:\\GONE");
+    EXPECT_TRUE(DirQueueEmpty(f.Scan.Queue));
     EXPECT_EQ(f.Rep.LineCount, c.Layout == 'E' ? 3 : 4);
     EXPECT_EQ(f.Close(), c.Expected);
   }
 }
 
-TEST(CatalogueWalk, UnreadableDirectoryGetsANoteAndTheWalkGoesOn) {
+TEST(TraverseTree, UnreadableDirectoryGetsANoteAndTheWalkGoesOn) {
   CatalogueFixture f;
   f.tp.Root.MakeDir("w/locked/inner");
   f.tp.Root.WriteFile("w/open/f.txt", "");
@@ -126,6 +128,7 @@ TEST(CatalogueWalk, UnreadableDirectoryGetsANoteAndTheWalkGoesOn) {
     PermissionBitsHold hold;
     if (CanOpenDir(f.tp.Root / "w/locked")) GTEST_SKIP() << "permission bits do not hold";
     textA = f.Catalogue('A', 'E', "C:\\W");
+    EXPECT_TRUE(DirQueueEmpty(f.Scan.Queue));
     textE = f.Catalogue('E', 'E', "C:\\W");
   }
   chmod((f.tp.Root / "w/locked").c_str(), 0755);

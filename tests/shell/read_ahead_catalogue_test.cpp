@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The program's catalogue, with or without workers reading ahead of the writer, is byte for byte
-// the catalogue of the tests' plain walk on one thread: random trees, every layout, sort and
-// destination, short pages, workers slowed down, a writer slowed down, a window too small for the
-// tree; and a break while workers are busy leaves exactly what was written before it.
+// The catalogue with workers reading ahead of the writer is byte for byte the catalogue of the
+// walk on one thread: random trees, every layout, sort and destination, short pages, workers
+// slowed down, a writer slowed down, a window too small for the tree; and a break while
+// workers are busy leaves exactly what was written before it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -116,10 +116,10 @@ void FreshOutput(CatalogueFixture& f) {
   f.Host.WriteFile("lpt1", "");
 }
 
-// The catalogue of C:\T through the plain walk on one thread.
+// The catalogue of C:\T on one thread.
 std::string CatalogueSingle(CatalogueFixture& f, char layout, char destination) {
   FreshOutput(f);
-  return f.Catalogue(layout, destination, "C:\\T", true);
+  return f.Catalogue(layout, destination, "C:\\T");
 }
 
 // The catalogue of C:\T through the walk with `pace`.
@@ -137,7 +137,7 @@ std::string CatalogueAhead(CatalogueFixture& f, char layout, char destination, c
     };
   }
   dos::ListingSink& sink = pace.SlowWriter ? static_cast<dos::ListingSink&>(slow) : catalogue;
-  TraverseTreeAhead(f.tp.Plat.dos, f.Set, "C:\\T", sink, options);
+  TraverseTreeAhead(f.tp.Plat.dos, f.Set, f.Scan, "C:\\T", sink, options);
   return f.Close();
 }
 
@@ -146,8 +146,6 @@ TEST(ReadAheadCatalogue, BytesOfEveryLayoutSortAndDestinationMatchTheWalkOnOneTh
   const ReadAheadLimits tiny{65536, 4096, 4};    // parts that fit a printer page, or end it
   const ReadAheadLimits tight{300, 4, 50};       // a window that fills at once
   const Pace paces[] = {
-      {"no workers", 0, {}, false, false},
-      {"no workers, small parts", 0, parts, false, false},
       {"1 worker", 1, {}, false, false},
       {"2 workers", 2, {}, false, false},
       {"8 workers", 8, {}, false, false},
@@ -224,7 +222,7 @@ TEST(ReadAheadCatalogue, BreakWhileWorkersAreBusyKeepsExactlyWhatWasWrittenBefor
     Pause(500);  // the workers are busy reading when the break comes
   };
   dos::ProgramStop stop = testing_support::StopOf(
-      [&] { TraverseTreeAhead(f.tp.Plat.dos, f.Set, "C:\\T", sink, options); });
+      [&] { TraverseTreeAhead(f.tp.Plat.dos, f.Set, f.Scan, "C:\\T", sink, options); });
   returned = true;
   EXPECT_EQ(255, stop.ExitCode);
   ASSERT_EQ(5u, sink.Paths.size());

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The program's walk as it runs on one CPU: the calling thread reads every directory itself.
-#include <dirent.h>
+#include "scan/traversal.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,6 @@
 #include <random>
 
 #include "media/host_dir.h"
-#include "scan/read_ahead_walk.h"
 #include "scan_fixture.h"
 #include "support/permission_bits.h"
 
@@ -52,7 +51,7 @@ void WithEachBeneathMethod(const std::function<void()>& check) {
   dos::UseBeneathMethod(chosen);
 }
 
-TEST(WalkOnOneThread, ListsEveryDirectoryOnceInTheOrderOfThePlainListWalk) {
+TEST(TraverseTree, ListsEveryDirectoryOnceInTheOrderOfThePlainListWalk) {
   const struct {
     const char* Name;
     std::function<void(const testing_support::TempDir&)> Make;
@@ -91,10 +90,11 @@ TEST(WalkOnOneThread, ListsEveryDirectoryOnceInTheOrderOfThePlainListWalk) {
     ASSERT_GT(expected.size(), 3u);
     f.Walk("C:\\W");
     EXPECT_EQ(f.Sink.Paths(), expected);
+    EXPECT_TRUE(DirQueueEmpty(f.Scan.Queue));
   }
 }
 
-TEST(WalkOnOneThread, HiddenDirectoriesAreListedWithTheirEntries) {
+TEST(TraverseTree, HiddenDirectoriesAreListedWithTheirEntries) {
   WalkFixture f;
   f.tp.Root.WriteFile("w/.git/head", "ref");
   std::vector<std::string> subdirs = scan_testing::SearchedSubdirs(f.tp.Plat.dos, "C:\\W");
@@ -103,7 +103,7 @@ TEST(WalkOnOneThread, HiddenDirectoriesAreListedWithTheirEntries) {
   EXPECT_EQ(f.Sink.NamesIn("C:\\W\\" + subdirs[0]), (std::vector<std::string>{"HEAD"}));
 }
 
-TEST(WalkOnOneThread, EntriesComeInTheSearchOrderFilteredAndSortedWhenAsked) {
+TEST(TraverseTree, EntriesComeInTheSearchOrderFilteredAndSortedWhenAsked) {
   WalkFixture f;
   for (const char* name : {"m.txt", "b.txt", "z.dat", "a.txt", "q.txt", ".hidden"}) {
     f.tp.Root.WriteFile(std::string("w/") + name, "");
@@ -132,7 +132,7 @@ TEST(WalkOnOneThread, EntriesComeInTheSearchOrderFilteredAndSortedWhenAsked) {
   EXPECT_EQ(g.Sink.Paths(), (std::vector<std::string>{"C:\\W"}));
 }
 
-TEST(WalkOnOneThread, LinksAreEntriesNeverEntered) {
+TEST(TraverseTree, LinksAreEntriesNeverEntered) {
   WalkFixture f;
   f.tp.Root.WriteFile("w/sub/f.txt", "");
   ASSERT_EQ(symlink("..", (f.tp.Root / "w/sub/loop").c_str()), 0);
@@ -146,7 +146,7 @@ TEST(WalkOnOneThread, LinksAreEntriesNeverEntered) {
 // folder outside the drive, to the host's root, or back up the tree. A queued directory that
 // has become a link cannot be read; a directory whose parent has become a link is still read
 // from the parent the walk holds open, so nothing outside is ever listed.
-TEST(WalkOnOneThread, DirectoriesSwappedForLinksDuringTheWalkAreNeverFollowed) {
+TEST(TraverseTree, DirectoriesSwappedForLinksDuringTheWalkAreNeverFollowed) {
   testing_support::TempDir outside;
   outside.WriteFile("secret.txt", "");
   outside.WriteFile("x/secret.txt", "");
@@ -183,7 +183,7 @@ TEST(WalkOnOneThread, DirectoriesSwappedForLinksDuringTheWalkAreNeverFollowed) {
   });
 }
 
-TEST(WalkOnOneThread, UnreadableOrMissingDirectoriesAreHandedOnAsSuch) {
+TEST(TraverseTree, UnreadableOrMissingDirectoriesAreHandedOnAsSuch) {
   WalkFixture f;
   f.tp.Root.MakeDir("w/locked/inner");
   f.tp.Root.WriteFile("w/open/f.txt", "");
@@ -201,9 +201,10 @@ TEST(WalkOnOneThread, UnreadableOrMissingDirectoriesAreHandedOnAsSuch) {
   g.Walk("C:\\GONE");
   ASSERT_EQ(g.Sink.Listings.size(), 1u);
   EXPECT_FALSE(g.Sink.Listings[0].Readable);
+  EXPECT_TRUE(DirQueueEmpty(g.Scan.Queue));
 }
 
-TEST(WalkOnOneThread, CurrentDirectoryEndsAtTheLastDirectoryEntered) {
+TEST(TraverseTree, CurrentDirectoryEndsAtTheLastDirectoryEntered) {
   const struct {
     const char* Start;
     const char* RemovedLast;  // host folder removed while the walk is under way, or ""
@@ -239,7 +240,7 @@ void MakeChain(const std::string& root, int depth) {
   if (fd >= 0) close(fd);
 }
 
-TEST(WalkOnOneThread, DeepChainCostsTheSameSystemCallsAtEveryDepth) {
+TEST(TraverseTree, DeepChainCostsTheSameSystemCallsAtEveryDepth) {
   constexpr int kDepth = 3000;
   WithEachBeneathMethod([&] {
     WalkFixture f;
@@ -258,17 +259,9 @@ TEST(WalkOnOneThread, DeepChainCostsTheSameSystemCallsAtEveryDepth) {
   });
 }
 
-size_t OpenDescriptors() {
-  size_t count = 0;
-  DIR* dir = opendir("/proc/self/fd");
-  while (dir && readdir(dir)) ++count;
-  if (dir) closedir(dir);
-  return count;
-}
-
 // A comb: every level holds a leaf beside the way down, so every level waits with a child
 // still to list, more levels than the walk holds open.
-TEST(WalkOnOneThread, CombDeeperThanTheHeldDirectoriesIsListedWhole) {
+TEST(TraverseTree, CombDeeperThanTheHeldDirectoriesIsListedWhole) {
   WithEachBeneathMethod([&] {
     WalkFixture f;
     std::string path = "w";
@@ -278,17 +271,15 @@ TEST(WalkOnOneThread, CombDeeperThanTheHeldDirectoriesIsListedWhole) {
     }
     f.tp.Root.MakeDir(path);
     std::vector<std::string> expected = ReferenceOrder(f, "C:\\W");
-    size_t before = OpenDescriptors();
-    size_t most = 0;
-    f.Sink.OnListing = [&most](const dos::DirListing&) {
-      most = std::max(most, OpenDescriptors());
+    size_t mostHeld = 0;
+    f.Sink.OnListing = [&f, &mostHeld](const dos::DirListing&) {
+      mostHeld = std::max(mostHeld, f.Scan.Queue.HeldDirs);
     };
     f.Walk("C:\\W");
     EXPECT_EQ(f.Sink.Paths(), expected);
-    // The directories held, and the drive's root and the one being listed beside them.
-    EXPECT_LE(most, before + kHeldDirsMax + 4);
+    EXPECT_LE(mostHeld, kHeldDirsMax);
     for (const dos::DirListing& l : f.Sink.Listings) EXPECT_TRUE(l.Readable) << l.Path;
-    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(f.Scan.Queue.HeldDirs, 0u);
   });
 }
 
