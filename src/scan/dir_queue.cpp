@@ -27,15 +27,9 @@ void HoldParentDir(DirQueue& queue, const std::string& parent, dos::DirHandle di
                    const std::string& medium) {
   if (queue.Groups.empty() || queue.Groups.back().Parent != parent) return;
   DirGroup& top = queue.Groups.back();
-  if (!top.ParentDir.IsOpen() && dir.IsOpen()) ++queue.HeldDirs;
-  top.ParentDir = std::move(dir);
   top.ParentMedium = medium;
-  // The groups below the top are the last to be listed again: theirs are given up first.
-  for (DirGroup& group : queue.Groups) {
-    if (queue.HeldDirs <= kHeldDirsMax || &group == &top) break;
-    if (!group.ParentDir.IsOpen()) continue;
-    group.ParentDir.Close();
-    --queue.HeldDirs;
+  if (dir.IsOpen() && !top.ParentDir.IsOpen() && queue.Held.TryHold()) {
+    top.ParentDir = std::move(dir);
   }
 }
 
@@ -60,7 +54,7 @@ void RemoveDirNode(DirQueue& queue, const std::string& path) {
     std::string().swap(group.Nodes[group.Next].Path);
     std::string().swap(group.Nodes[group.Next].MediumName);
     if (++group.Next == group.Nodes.size()) {
-      if (group.ParentDir.IsOpen()) --queue.HeldDirs;
+      if (group.ParentDir.IsOpen()) queue.Held.Release();
       queue.Groups.erase(queue.Groups.begin() + static_cast<std::ptrdiff_t>(g));
     }
     return;

@@ -8,10 +8,9 @@
 // the cursor is then the first of the top group, or none, and every step takes constant time
 // instead of a walk along one long list.
 //
-// Each group may hold its parent directory open, so a child is opened relative to it and no
-// path is resolved again. At most kHeldDirsMax groups hold one (a tree can be deeper than the
-// host lets a process hold descriptors); a group that gave its handle up opens its parent
-// again from the drive's root by its medium path when its next child is listed.
+// Each group holds its parent directory open while the walk's bound allows (held_dirs.h), so
+// a child is opened relative to it and no path is resolved again; the children of a group that
+// holds none are opened from the drive's root by their medium paths.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +18,7 @@
 #include <vector>
 
 #include "media/medium.h"
-
-constexpr size_t kHeldDirsMax = 256;
+#include "scan/held_dirs.h"
 
 // One directory waiting to be listed.
 struct DirNode {
@@ -34,13 +32,13 @@ struct DirGroup {
   std::string Parent;  // the directory they were found in; "" for the start path
   std::vector<DirNode> Nodes;
   size_t Next = 0;
-  dos::DirHandle ParentDir;  // the parent held open, or closed
+  dos::DirHandle ParentDir;  // the parent held open, or closed past the bound
   std::string ParentMedium;  // the parent's medium path below the drive's root
 };
 
 struct DirQueue {
   std::vector<DirGroup> Groups;  // the group found last on top
-  size_t HeldDirs = 0;           // groups whose ParentDir is open
+  HeldDirs Held;                 // a hold for each group whose ParentDir is open
 };
 
 // Appends `path`, found while listing `parent`, after every directory waiting so far;
@@ -48,9 +46,8 @@ struct DirQueue {
 void AppendDirNode(DirQueue& queue, const std::string& parent, const std::string& path,
                    const std::string& hostName = "");
 
-// Gives the group of the children of `parent` (when it is the top group) its parent's open
-// handle and medium path. Past kHeldDirsMax held handles the deepest-waiting group's handle
-// (the lowest group that holds one) is closed.
+// Gives the group of the children of `parent` (when it is the top group) its parent's medium
+// path, and its open handle when the bound on held directories allows; else `dir` is closed.
 void HoldParentDir(DirQueue& queue, const std::string& parent, dos::DirHandle dir,
                    const std::string& medium);
 

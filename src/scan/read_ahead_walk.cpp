@@ -16,9 +16,9 @@
 #include "dos/dos_drives.h"
 #include "media/medium.h"
 #include "scan/ahead_places.h"
-#include "scan/dir_queue.h"
 #include "scan/dir_reading.h"
 #include "scan/file_table.h"
+#include "scan/held_dirs.h"
 #include "scan/traversal.h"
 
 namespace {
@@ -46,17 +46,14 @@ struct AheadDir : DirRead {
   dos::DirTable Table;
 };
 
-// A parent's handle shared by its sub-directories, counted while it is held.
+// A parent's handle shared by its sub-directories, with the hold it was given (held_dirs.h).
 struct HeldHandle {
-  HeldHandle(dos::DirHandle handle, std::atomic<int>& held)
-      : Handle(std::move(handle)), Held(held) {
-    ++Held;
-  }
-  ~HeldHandle() { --Held; }
+  HeldHandle(dos::DirHandle handle, HeldDirs& held) : Handle(std::move(handle)), Held(held) {}
+  ~HeldHandle() { Held.Release(); }
   HeldHandle(const HeldHandle&) = delete;
   HeldHandle& operator=(const HeldHandle&) = delete;
   dos::DirHandle Handle;
-  std::atomic<int>& Held;
+  HeldDirs& Held;
 };
 
 // A directory the walk is done with is kept (walk_spares.h) with the storage it had only when
@@ -306,11 +303,11 @@ class AheadReader : public DirReader {
     return code == dos::kOk;
   }
 
-  // The directory's own handle, shared by its sub-directories while no more than the walk on
-  // one thread holds are held; past that they are opened from the drive's root by their
-  // medium path, so a deep or wide window never runs the process out of descriptors.
+  // The directory's own handle, shared by its sub-directories while the bound on held
+  // directories allows (held_dirs.h); past it they are opened from the drive's root by their
+  // medium paths.
   SharedHandle HoldForSubdirs(AheadDir& dir) {
-    if (!dir.Handle.IsOpen() || held_.load() >= static_cast<int>(kHeldDirsMax)) return nullptr;
+    if (!dir.Handle.IsOpen() || !held_.TryHold()) return nullptr;
     auto held = std::make_shared<HeldHandle>(std::move(dir.Handle), held_);
     return SharedHandle(held, &held->Handle);
   }
@@ -353,7 +350,7 @@ class AheadReader : public DirReader {
   const AheadWalkOptions& options_;
   WalkSpares& spares_;
   const bool namesStored_;
-  std::atomic<int> held_{0};
+  HeldDirs held_;
   std::atomic<uint64_t> serials_{0};
   AheadPlaces places_;
 };

@@ -37,7 +37,7 @@ bool FirstAtItsPlace(Walk& w, const dos::DirHandle& dir) {
 }
 
 // Opens the directory `node` about to be listed: the start path by its resolved place, any
-// other relative to its parent, which its group holds open (or opens again from the root).
+// other relative to its parent when its group holds that open, else from the drive's root.
 bool OpenListed(Walk& w, const DirNode& node, dos::DirHandle& dir, std::string& medium) {
   if (!w.Start.Found) return false;
   DirGroup& group = TopGroup(w.Scan.Queue);
@@ -47,11 +47,7 @@ bool OpenListed(Walk& w, const DirNode& node, dos::DirHandle& dir, std::string& 
     return mounted->OpenDir(medium, dir) == dos::kOk;
   }
   medium = dos::JoinMedium(group.ParentMedium, node.MediumName);
-  if (!group.ParentDir.IsOpen()) {
-    dos::DirHandle parent;
-    if (mounted->OpenDir(group.ParentMedium, parent) != dos::kOk) return false;
-    HoldParentDir(w.Scan.Queue, group.Parent, std::move(parent), group.ParentMedium);
-  }
+  if (!group.ParentDir.IsOpen()) return mounted->OpenDir(medium, dir) == dos::kOk;
   return mounted->OpenSubdir(group.ParentDir, node.MediumName, dir) == dos::kOk;
 }
 

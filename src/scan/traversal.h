@@ -4,9 +4,10 @@
 // directory is handed to a sink as one listing: its path, then its entries filtered and
 // sorted, or word that it could not be read.
 //
-// The walk resolves the start path once, then holds directories open and opens each child
-// relative to its parent: nothing is resolved again, and a directory that has turned into a
-// link since its parent was read is "cannot be read", never followed.
+// The walk resolves the start path once, then holds directories open (within the bound of
+// held_dirs.h) and opens each child relative to its parent: nothing is resolved again, and a
+// directory that has turned into a link since its parent was read is "cannot be read", never
+// followed.
 #pragma once
 
 #include <string>

@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "dos/dos_config.h"
-#include "scan/dir_queue.h"
+#include "scan/held_dirs.h"
 #include "scan_fixture.h"
 #include "support/image_tools.h"
 #include "support/permission_bits.h"

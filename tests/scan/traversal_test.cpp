@@ -273,13 +273,13 @@ TEST(TraverseTree, CombDeeperThanTheHeldDirectoriesIsListedWhole) {
     std::vector<std::string> expected = ReferenceOrder(f, "C:\\W");
     size_t mostHeld = 0;
     f.Sink.OnListing = [&f, &mostHeld](const dos::DirListing&) {
-      mostHeld = std::max(mostHeld, f.Scan.Queue.HeldDirs);
+      mostHeld = std::max(mostHeld, f.Scan.Queue.Held.Held());
     };
     f.Walk("C:\\W");
     EXPECT_EQ(f.Sink.Paths(), expected);
     EXPECT_LE(mostHeld, kHeldDirsMax);
     for (const dos::DirListing& l : f.Sink.Listings) EXPECT_TRUE(l.Readable) << l.Path;
-    EXPECT_EQ(f.Scan.Queue.HeldDirs, 0u);
+    EXPECT_EQ(f.Scan.Queue.Held.Held(), 0u);
   });
 }
 
