@@ -48,6 +48,10 @@ struct Dos {
   std::optional<DosDateTime> FixedClock;  // set by tests; otherwise the host clock
   std::shared_ptr<NameCache> Names;
   PdfRenderer RenderPdf = nullptr;  // draws the pages of "pdf:" ports; without it they fail
+  // The catalogue database, from DOSMAP.INI's CATALOGUE line: a host path, "" for its default
+  // place; CatalogueOff when the line says "off" and no disk is recorded.
+  std::string CataloguePath;
+  bool CatalogueOff = false;
 };
 
 // Default drives: C: = startDir, A: and B: not ready, Z: = programDir (host paths, absolute);

@@ -1,0 +1,176 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "store/catalogue_schema.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace store {
+
+namespace {
+
+// Step N brings a file of version N to version N + 1. A step is never changed once released:
+// a new version is a new step at the end.
+const char* const kMigrations[] = {
+    // 1: disks, their generations, the directories and entries of each generation. An entry
+    // names its directory rather than repeating its path, which keeps a large disk small.
+    "CREATE TABLE disks("
+    "  id INTEGER PRIMARY KEY,"
+    "  identity TEXT NOT NULL UNIQUE,"
+    "  serial TEXT NOT NULL);"
+    "CREATE TABLE generations("
+    "  id INTEGER PRIMARY KEY,"
+    "  disk INTEGER NOT NULL REFERENCES disks(id),"
+    "  number INTEGER NOT NULL,"
+    "  label TEXT NOT NULL,"
+    "  source TEXT NOT NULL,"
+    "  source_size INTEGER NOT NULL,"
+    "  source_time INTEGER NOT NULL,"
+    "  total_bytes INTEGER NOT NULL,"
+    "  free_bytes INTEGER NOT NULL,"
+    "  run_time TEXT NOT NULL,"
+    "  start_path TEXT NOT NULL,"
+    "  include_list TEXT NOT NULL,"
+    "  layout TEXT NOT NULL,"
+    "  comment1 TEXT NOT NULL,"
+    "  comment2 TEXT NOT NULL,"
+    "  UNIQUE(disk, number));"
+    "CREATE TABLE dirs("
+    "  id INTEGER PRIMARY KEY,"
+    "  generation INTEGER NOT NULL REFERENCES generations(id),"
+    "  path TEXT NOT NULL);"
+    "CREATE INDEX dirs_generation ON dirs(generation);"
+    "CREATE TABLE entries("
+    "  dir INTEGER NOT NULL REFERENCES dirs(id),"
+    "  name TEXT NOT NULL,"
+    "  long_name TEXT NOT NULL,"
+    "  size INTEGER NOT NULL,"
+    "  time INTEGER NOT NULL,"
+    "  attr INTEGER NOT NULL);"
+    "CREATE INDEX entries_dir ON entries(dir);",
+};
+static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSchemaVersion,
+              "one migration step a schema version");
+
+// PRAGMA user_version takes no parameter: the version is a number of the program's own, so
+// the statement text is chosen from a table rather than built.
+const char* const kSetVersion[] = {"PRAGMA user_version = 1"};
+
+bool MakeFolders(const std::string& path, std::string& error) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    std::string dir = path.substr(0, slash);
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+      error = dir + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReadInt(Database& db, const char* sql, int64_t& value, std::string& error) {
+  Statement st;
+  if (!st.Prepare(db, sql, error)) return false;
+  if (st.Step() != StepResult::Row) {
+    error = db.LastError();
+    return false;
+  }
+  value = st.Int(0);
+  return true;
+}
+
+// A file that does not read as a database, named as such; other errors in SQLite's words.
+std::string Unreadable(Database& db, const std::string& path, const std::string& why) {
+  int code = db.LastCode();
+  if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
+    return path + ": not a catalogue database, or a damaged one; it is left as it is";
+  }
+  return path + ": " + why;
+}
+
+bool Migrate(Database& db, int64_t from, std::string& error) {
+  if (!db.Exec("BEGIN IMMEDIATE", error)) return false;
+  for (int64_t v = from; v < kSchemaVersion; ++v) {
+    if (!db.Exec(kMigrations[v], error) || !db.Exec(kSetVersion[v], error)) {
+      std::string ignored;
+      db.Exec("ROLLBACK", ignored);
+      return false;
+    }
+  }
+  return db.Exec("COMMIT", error);
+}
+
+// Reads the version and refuses what this program must not touch; true with `version` set.
+bool CheckVersion(Database& db, const std::string& path, int64_t& version, std::string& error) {
+  std::string why;
+  if (!ReadInt(db, "PRAGMA user_version", version, why)) {
+    error = Unreadable(db, path, why);
+    return false;
+  }
+  if (version > kSchemaVersion) {
+    error = path + ": made by a newer TORVIKS (schema " + std::to_string(version) +
+            ", this program knows up to " + std::to_string(kSchemaVersion) +
+            "); it is left as it is";
+    return false;
+  }
+  int64_t tables = 0;
+  if (version == 0 && !ReadInt(db, "SELECT count(*) FROM sqlite_master", tables, why)) {
+    error = Unreadable(db, path, why);
+    return false;
+  }
+  if (tables > 0) {
+    error = path + ": an SQLite database of something else, not a catalogue; it is left as it is";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string DefaultCataloguePath() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && data[0] == '/') return std::string(data) + "/torviks/catalogue.db";
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return std::string(home) + "/.local/share/torviks/catalogue.db";
+  return "";
+}
+
+bool OpenCatalogue(const std::string& path, OpenMode mode, Database& db, std::string& error) {
+  if (path.empty()) {
+    error = "no place for the catalogue database: neither XDG_DATA_HOME nor HOME is set";
+    return false;
+  }
+  bool create = mode == OpenMode::Create;
+  if (!create && access(path.c_str(), F_OK) != 0) {
+    error = path + ": no catalogue database there yet (nothing has been recorded)";
+    return false;
+  }
+  if (create && !MakeFolders(path, error)) return false;
+  std::string why;
+  if (!db.Open(path, true, why)) {
+    error = path + ": " + why;
+    return false;
+  }
+  sqlite3_busy_timeout(db.Handle(), kBusyWaitMs);
+  int64_t version = 0;
+  if (!CheckVersion(db, path, version, error)) {
+    db = Database();
+    return false;
+  }
+  // WAL lets queries read while a disk is recorded, and a generation cut short by a kill is
+  // simply absent; NORMAL synchronisation costs no fsync a transaction in that mode.
+  bool ready = db.Exec("PRAGMA journal_mode = WAL", why) &&
+               db.Exec("PRAGMA synchronous = NORMAL", why) &&
+               (version == kSchemaVersion || Migrate(db, version, why));
+  if (!ready) {
+    error = path + ": " + why;
+    db = Database();
+  }
+  return ready;
+}
+
+}  // namespace store

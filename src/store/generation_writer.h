@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Recording one generation of a disk: one transaction, statements prepared once, nothing
+// committed until the whole disk is in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/file_entry.h"
+#include "store/disk_record.h"
+#include "store/sqlite_db.h"
+
+namespace store {
+
+// Writes a disk's next generation into an open catalogue. Begin, then directories each
+// followed by its entries, then Commit; a writer destroyed before Commit rolls everything back,
+// so an interrupted recording leaves no trace and every earlier generation as it was.
+class GenerationWriter {
+ public:
+  explicit GenerationWriter(Database& db) : db_(db) {}
+  GenerationWriter(const GenerationWriter&) = delete;
+  GenerationWriter& operator=(const GenerationWriter&) = delete;
+  ~GenerationWriter();
+
+  // Takes the write lock (waiting as the connection allows), finds the disk by its identity
+  // or makes it, and makes its next generation. False with `error` set.
+  bool Begin(const DiskRecord& disk, std::string& error);
+  // A directory of the disk, by its DOS path; the entries that follow are its own.
+  bool AddDir(std::string_view dosPath, std::string& error);
+  bool AddEntry(const dos::FileEntry& entry, std::string_view longName, std::string& error);
+  // Commits the generation; false with `error` set (the generation is then absent).
+  bool Commit(std::string& error);
+
+  // The generation's number for its disk (1 for a disk's first).
+  int64_t Generation() const { return number_; }
+  int64_t Entries() const { return entries_; }
+
+ private:
+  bool Fail(std::string& error);
+  bool FindOrMakeDisk(const DiskRecord& disk, std::string& error);
+  bool MakeGeneration(const DiskRecord& disk, std::string& error);
+
+  Database& db_;
+  bool open_ = false;
+  int64_t disk_ = 0;
+  int64_t generation_ = 0;
+  int64_t number_ = 0;
+  int64_t dir_ = 0;
+  int64_t entries_ = 0;
+  Statement dirInsert_;
+  Statement entryInsert_;
+};
+
+}  // namespace store
