@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/host_folders.h"
 #include "base/host_threads.h"
@@ -21,6 +23,8 @@
 #include "screen/terminal/terminal_backend.h"
 #include "shell/command_line.h"
 #include "shell/lifecycle.h"
+#include "shell/store_commands.h"
+#include "store/catalogue_schema.h"
 
 namespace {
 
@@ -72,6 +76,7 @@ bool BuildDrives(dos::Dos& dos) {
   // DOSMAP.INI is still read beside either kind when it is there: reading writes nothing.
   std::string userDir = dos::UserConfigFolder();
   dos.SettingsDir = dos::SettingsFolder(programDir, userDir, TORVIKS_INSTALL_BINDIR);
+  dos.CataloguePath = store::DefaultCataloguePath();
   return ApplyDosMapFile(dos, dos::DosMapFolder(programDir, userDir));
 }
 
@@ -123,9 +128,18 @@ int AnswerCommandLine(int argc, char** argv) {
   return 2;
 }
 
+// A subcommand of the catalogue database runs on the drives, without a terminal.
+int RunStoreWord(int argc, char** argv) {
+  auto plat = std::make_unique<dos::Platform>();
+  if (!BuildDrives(plat->dos)) return 1;
+  std::vector<std::string> args(argv + 2, argv + argc);
+  return RunStoreCommand(plat->dos, argv[1], args, std::cout, std::cerr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && IsStoreCommand(argv[1])) return RunStoreWord(argc, argv);
   int answered = AnswerCommandLine(argc, argv);
   if (answered >= 0) return answered;
   auto plat = std::make_unique<dos::Platform>();

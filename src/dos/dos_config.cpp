@@ -205,10 +205,11 @@ bool ApplyPort(Dos& dos, const std::string& name, std::string_view value,
   return true;
 }
 
-// "CATALOGUE = off" records nothing; any other value is the database's host path.
+// "CATALOGUE = off" records nothing (the queries still read the database at its place); any
+// other value is the database's host path.
 void ApplyCatalogue(Dos& dos, std::string_view value, const std::string& fileDir) {
   dos.CatalogueOff = UpperAscii(value) == "OFF";
-  dos.CataloguePath = dos.CatalogueOff ? "" : HostPathFrom(fileDir, value);
+  if (!dos.CatalogueOff) dos.CataloguePath = HostPathFrom(fileDir, value);
 }
 
 // The line on which each drive or port was given.

@@ -48,8 +48,9 @@ struct Dos {
   std::optional<DosDateTime> FixedClock;  // set by tests; otherwise the host clock
   std::shared_ptr<NameCache> Names;
   PdfRenderer RenderPdf = nullptr;  // draws the pages of "pdf:" ports; without it they fail
-  // The catalogue database, from DOSMAP.INI's CATALOGUE line: a host path, "" for its default
-  // place; CatalogueOff when the line says "off" and no disk is recorded.
+  // The catalogue database's host path: its default place, set at start-up, or DOSMAP.INI's
+  // CATALOGUE line; "" for none (nothing is recorded, as in tests that set none). CatalogueOff
+  // when that line says "off": no disk is recorded, the queries still read the database.
   std::string CataloguePath;
   bool CatalogueOff = false;
 };

@@ -141,8 +141,10 @@ void WriteDiskTag(Report& report) {
   dos::WriteText(con, "Enter comments for the disk: " + report.Values.VolumeLabel);
   dos::WriteLineEnd(con);
   dos::WriteLineEnd(con);
-  std::string first = AskComment(con, 3, "First comment: ");
-  std::string second = AskComment(con, 5, "Second comment: ");
+  std::string& first = report.Values.TagComments[0];
+  std::string& second = report.Values.TagComments[1];
+  first = AskComment(con, 3, "First comment: ");
+  second = AskComment(con, 5, "Second comment: ");
   ClearInBlack(con);
   OutWrite(report,
            profile.Pitch12 + profile.EnlargeOn + profile.BoldOn + report.Values.VolumeLabel);

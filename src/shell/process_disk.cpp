@@ -8,6 +8,7 @@
 #include "report/printer_profile.h"
 #include "report/report_header.h"
 #include "scan/read_ahead_walk.h"
+#include "shell/disk_recording.h"
 #include "shell/option_prompts.h"
 #include "shell/program.h"
 #include "widgets/screen_primitives.h"
@@ -29,16 +30,21 @@ void ProcessDisk(Program& prog) {
   dos::SetForeground(con, 7);
   dos::ClearWindow(con);
   SelectLineSpacing(prog.Rep);
-  RunReport(prog, set.StartPath);
+  RunRecording rec;
+  BeginRunRecording(prog, rec);
+  RunReport(prog, set.StartPath, &rec);
   CloseOutChannel(prog.Rep);
+  EndRunRecording(prog, rec);
 }
 
-void RunReport(Program& prog, const std::string& startPath) {
+void RunReport(Program& prog, const std::string& startPath, RunRecording* rec) {
   if (IsTagLayout(prog.Set.ListingType)) {
     WriteDiskTag(prog.Rep);
   } else {
     WriteReportHeader(prog.Rep);
-    CatalogueSink sink(prog.Rep);
+    CatalogueSink catalogue(prog.Rep);
+    RunRecording none;
+    RecordingSink sink(catalogue, rec ? *rec : none);
     AheadWalkOptions ahead;
     ahead.Workers = prog.WalkWorkers;
     ahead.ReturnMemoryAfter = prog.ReturnMemoryAfterWalk;

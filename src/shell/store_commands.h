@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The subcommands of the catalogue database: add, find, disks, export, forget. Each takes the words
+// after its own, writes to the two streams and returns the exit status: 0 when it found or
+// did something, 1 when it found nothing or could not do it, 2 for a usage error.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+struct Dos;
+}
+
+// True for the word of one of the subcommands below.
+bool IsStoreCommand(std::string_view word);
+
+// Runs the subcommand `word` (IsStoreCommand) on `dos`, whose drives and catalogue path are
+// set up.
+int RunStoreCommand(dos::Dos& dos, std::string_view word, const std::vector<std::string>& args,
+                    std::ostream& out, std::ostream& err);
+
+// add DRIVE...: records every entry of each drive's disk from its root.
+int RunAddCommand(dos::Dos& dos, const std::vector<std::string>& args, std::ostream& out,
+                  std::ostream& err);
+// find PATTERN [--disk D] [--size-min N] [--size-max N] [--after DATE] [--before DATE]
+// [--all-generations] [--format text|csv|json]
+int RunFindCommand(dos::Dos& dos, const std::vector<std::string>& args, std::ostream& out,
+                   std::ostream& err);
+// disks: every disk recorded.
+int RunDisksCommand(dos::Dos& dos, const std::vector<std::string>& args, std::ostream& out,
+                    std::ostream& err);
+// export [DISK...] [--format csv|jsonl]: every entry of the latest generations.
+int RunExportCommand(dos::Dos& dos, const std::vector<std::string>& args, std::ostream& out,
+                     std::ostream& err);
+// forget DISK [--generation G]
+int RunForgetCommand(dos::Dos& dos, const std::vector<std::string>& args, std::ostream& out,
+                     std::ostream& err);
