@@ -64,10 +64,12 @@ bool MakeFolders(const std::string& path, std::string& error) {
   for (size_t slash = path.find('/', 1); slash != std::string::npos;
        slash = path.find('/', slash + 1)) {
     std::string dir = path.substr(0, slash);
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-      error = dir + ": " + std::strerror(errno);
-      return false;
-    }
+    if (mkdir(dir.c_str(), 0700) == 0) continue;
+    int why = errno;
+    struct stat st;
+    if (why == EEXIST && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    error = dir + ": " + std::strerror(why == EEXIST ? ENOTDIR : why);
+    return false;
   }
   return true;
 }
