@@ -13,6 +13,7 @@
 #include "base/host_folders.h"
 #include "base/host_threads.h"
 #include "base/program_stop.h"
+#include "base/terminal_signals.h"
 #include "dos/dos_config.h"
 #include "dos/dos_drives.h"
 #include "dos/platform.h"
@@ -20,9 +21,12 @@
 #include "scan/read_ahead.h"
 #include "scan/read_ahead_walk.h"
 #include "screen/console_backend.h"
+#include "screen/headless_backend.h"
 #include "screen/terminal/terminal_backend.h"
 #include "shell/command_line.h"
 #include "shell/lifecycle.h"
+#include "shell/run_command.h"
+#include "shell/run_options.h"
 #include "shell/store_commands.h"
 #include "store/catalogue_schema.h"
 
@@ -128,6 +132,48 @@ int AnswerCommandLine(int argc, char** argv) {
   return 2;
 }
 
+// "torviks help [SUBCOMMAND]": the help on standard output; an unknown subcommand is bad usage.
+int AnswerHelpCommand(int argc, char** argv) {
+  std::string text;
+  if (HelpOfCommand(argc, argv, text)) {
+    std::fputs(text.c_str(), stdout);
+    return 0;
+  }
+  ReportStartError("help: no subcommand \"" + std::string(argv[2]) + "\"");
+  std::fputs(text.c_str(), stderr);
+  return 2;
+}
+
+// "torviks run": no terminal is taken over; the console the program writes to is never shown,
+// and the signals only set the flags the run looks at as it writes.
+int RunFromCommandLine(int argc, char** argv) {
+  RunOptions opts;
+  std::string why;
+  if (!ReadRunOptions(std::vector<std::string>(argv + 2, argv + argc), opts, why)) {
+    ReportStartError("run: " + why);
+    std::fputs(RunUsageText().c_str(), stderr);
+    return kRunBadUsage;
+  }
+  if (opts.Help) {
+    std::fputs(RunUsageText().c_str(), stdout);
+    return 0;
+  }
+  auto plat = std::make_unique<dos::Platform>();
+  RunIo io;
+  if (!BuildDrives(plat->dos) || !HostCurrentDir(io.BaseDir)) return 1;
+  dos::HeadlessBackend unseen;
+  dos::InitConsole(plat->con, &unseen);
+  io.ProgressShown = !opts.Quiet && isatty(STDERR_FILENO) == 1;
+  io.ReturnMemoryAfterWalk = TuneAllocatorForWalks(ReadAheadWorkers(dos::UsableCpuCount()));
+  if (!dos::InstallTerminalSignals()) {
+    ReportStartError("run: the signals cannot be watched");
+    return 1;
+  }
+  int code = RunCommand(*plat, opts, io);
+  dos::RemoveTerminalSignals();
+  return code;
+}
+
 // A subcommand of the catalogue database runs on the drives, without a terminal.
 int RunStoreWord(int argc, char** argv) {
   auto plat = std::make_unique<dos::Platform>();
@@ -140,6 +186,18 @@ int RunStoreWord(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && IsStoreCommand(argv[1])) return RunStoreWord(argc, argv);
+  switch (SubcommandOf(argc, argv)) {
+    case Subcommand::Run:
+      return RunFromCommandLine(argc, argv);
+    case Subcommand::Help:
+      return AnswerHelpCommand(argc, argv);
+    case Subcommand::Drives:
+      // The drives' own report is made beside this dispatch; until then the word is reserved.
+      ReportStartError("drives: not in this build");
+      return 2;
+    case Subcommand::Menu:
+      break;
+  }
   int answered = AnswerCommandLine(argc, argv);
   if (answered >= 0) return answered;
   auto plat = std::make_unique<dos::Platform>();

@@ -339,6 +339,28 @@ bool ApplyDosMap(Dos& dos, const std::string& text, const std::string& fileDir,
   return true;
 }
 
+bool MapDriveSource(Dos& dos, int drive, const std::string& value, const std::string& baseDir,
+                    std::string& why) {
+  if (value.empty()) return Fail(why, "a drive needs a host directory");
+  return MapDrive(dos, drive, value, "", baseDir, why);
+}
+
+bool MapPortTarget(Dos& dos, const std::string& port, std::string_view value,
+                   const std::string& baseDir, std::string& why) {
+  std::string_view trimmed = Trim(value);
+  if (trimmed.empty()) return Fail(why, port + " needs a value");
+  return ApplyPort(dos, UpperAscii(port), trimmed, baseDir, why);
+}
+
+std::vector<std::string> SeriesImagesOf(const std::string& pattern) {
+  struct stat st;
+  size_t slash = pattern.rfind('/');
+  std::string name = pattern.substr(slash == std::string::npos ? 0 : slash + 1);
+  if (!HasWildcard(name) || stat(pattern.c_str(), &st) == 0) return {};
+  std::string dir = slash == std::string::npos ? "." : pattern.substr(0, slash);
+  return SeriesImages(SeriesPattern(dir, name));
+}
+
 std::string PortTarget(const Dos& dos, const std::string& device) {
   std::string name = UpperAscii(device);
   if (!name.empty() && name.back() == ':') name.pop_back();

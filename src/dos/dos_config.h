@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dos {
 
@@ -35,6 +36,22 @@ bool LoadDosMap(Dos& dos, const std::string& programDir, std::string& error);
 // Host text made safe to show on a terminal: every control character (C0, DEL, C1) and every
 // byte that is not part of well-formed UTF-8 becomes '?', so no file name can act on it.
 std::string PrintableText(std::string_view text);
+
+// Maps `drive` (0 = A:) as a DOSMAP.INI drive line with the host path `value` would (a relative
+// path taken from `baseDir`), without a label: a folder, one image file, or a series when a
+// file name with wildcards names no entry. False with `why` for an entry of another kind.
+bool MapDriveSource(Dos& dos, int drive, const std::string& value, const std::string& baseDir,
+                    std::string& why);
+
+// Maps `port` ("LPT1".."LPT3", "COM1", "COM2") as a DOSMAP.INI port line with `value` would,
+// a relative path taken from `baseDir`. False with `why` for a bad command or PDF port.
+bool MapPortTarget(Dos& dos, const std::string& port, std::string_view value,
+                   const std::string& baseDir, std::string& why);
+
+// The images a series mapped from host path `pattern` holds (as MapDriveSource finds them):
+// the regular files of its folder that its file name's wildcards match, in bytewise order;
+// none when the name has no wildcard or names an entry itself.
+std::vector<std::string> SeriesImagesOf(const std::string& pattern);
 
 // Host path or "|command" for a device name ("LPT1".."LPT3", "COM1", "COM2"); "" otherwise.
 std::string PortTarget(const Dos& dos, const std::string& device);

@@ -552,6 +552,12 @@ void HandOn(TextChannel& from, TextChannel& to) {
 
 }  // namespace
 
+void OpenTextStream(TextChannel& ch, UniqueFd fd) {
+  EndText(ch);
+  ch.Mode = OpenMode::Create;
+  BindDiskFile(ch, std::move(fd), true);
+}
+
 TextChannel::TextChannel(TextChannel&& other) noexcept {
   HandOn(other, *this);
 }

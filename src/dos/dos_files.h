@@ -66,6 +66,11 @@ std::string DeviceOf(const std::string& name);
 DosError OpenText(Dos& dos, Console& con, TextChannel& ch, const std::string& name, OpenMode mode,
                   PrinterLanguage printer = PrinterLanguage::PlainText);
 
+// Takes the host descriptor `fd` (standard output, say) as a new disk file written from its
+// start: CR LF lines, held until the buffer is large or the channel is closed. An open channel
+// is closed first.
+void OpenTextStream(TextChannel& ch, UniqueFd fd);
+
 // Reading: one character, 1Ah at the end of the input (a 1Ah in the file ends it too); the
 // rest of a line up to (not including) CR or 1Ah, at most `maxLen` characters (the rest stays
 // unread); skipping to after the next CR and one LF after it. kFileNotOpenForInput on a

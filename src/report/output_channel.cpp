@@ -42,7 +42,6 @@ bool OpenTextFile(Report& report) {
   if (code == 0) code = WriteSeparator(report, fresh);
   if (code == 0) return true;
   (void)dos::CloseText(report.OutChannel);
-  MessageBox(report.Plat->con, kFileNotAccessible);
   return false;
 }
 
@@ -52,14 +51,30 @@ bool OpenDevice(Report& report) {
   if (code == 0) return true;
   // A port that refused InitCode is released at once, so the next run binds it afresh.
   (void)dos::CloseText(report.OutChannel);
-  MessageBox(report.Plat->con, kPortNotAvailable);
   return false;
 }
 
 }  // namespace
 
-bool OpenOutChannel(Report& report) {
+bool StartOutChannel(Report& report) {
   return report.Set->ToTextFile ? OpenTextFile(report) : OpenDevice(report);
+}
+
+bool OpenOutChannel(Report& report) {
+  if (StartOutChannel(report)) return true;
+  MessageBox(report.Plat->con, report.Set->ToTextFile ? kFileNotAccessible : kPortNotAvailable);
+  return false;
+}
+
+void StartOutStream(Report& report, dos::UniqueFd fd) {
+  dos::OpenTextStream(report.OutChannel, std::move(fd));
+  dos::CheckIo(WriteSeparator(report, true), "OutChannel.Open");
+}
+
+void RestartOutChannel(Report& report) {
+  int code = report.Set->ToTextFile ? WriteSeparator(report, false)
+                                    : dos::WriteText(report.OutChannel, report.Profile.InitCode);
+  dos::CheckIo(code, "OutChannel.Write");
 }
 
 void OutWrite(Report& report, std::string_view text) {

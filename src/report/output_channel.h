@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/unique_fd.h"
+
 struct Report;
 
 // Opens Report.OutChannel from Settings.PortName and ToTextFile (a new file starts with one
@@ -12,6 +14,19 @@ struct Report;
 // box ("That file cannot be accessed!" or "That printer/port is NOT currently available"),
 // leaves the channel closed and returns false.
 bool OpenOutChannel(Report& report);
+
+// OpenOutChannel without the message box: false, with the channel closed, where it would show
+// one.
+bool StartOutChannel(Report& report);
+
+// The text file's channel on a host descriptor opened by the caller (standard output for a
+// run from the command line), taken as a new file: its one empty line is written first.
+// Stop-on-failure.
+void StartOutStream(Report& report, dos::UniqueFd fd);
+
+// The next catalogue on a channel kept open since the last one: what opening it again would
+// write first (three empty lines in a text file, InitCode to a device). Stop-on-failure.
+void RestartOutChannel(Report& report);
 
 // Stop-on-failure writes: a failed write ends the program with the run-time error report.
 void OutWrite(Report& report, std::string_view text);

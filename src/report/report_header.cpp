@@ -136,16 +136,20 @@ void WriteReportHeader(Report& report) {
 
 void WriteDiskTag(Report& report) {
   dos::Console& con = report.Plat->con;
-  const PrinterProfile& profile = report.Profile;
   dos::ClearWindow(con);
   dos::WriteText(con, "Enter comments for the disk: " + report.Values.VolumeLabel);
   dos::WriteLineEnd(con);
   dos::WriteLineEnd(con);
-  std::string& first = report.Values.TagComments[0];
-  std::string& second = report.Values.TagComments[1];
-  first = AskComment(con, 3, "First comment: ");
-  second = AskComment(con, 5, "Second comment: ");
+  std::string first = AskComment(con, 3, "First comment: ");
+  std::string second = AskComment(con, 5, "Second comment: ");
   ClearInBlack(con);
+  WriteDiskTagLines(report, first, second);
+}
+
+void WriteDiskTagLines(Report& report, const std::string& first, const std::string& second) {
+  report.Values.TagComments[0] = first;
+  report.Values.TagComments[1] = second;
+  const PrinterProfile& profile = report.Profile;
   OutWrite(report,
            profile.Pitch12 + profile.EnlargeOn + profile.BoldOn + report.Values.VolumeLabel);
   OutLineEnd(report);
@@ -156,6 +160,14 @@ void WriteDiskTag(Report& report) {
   OutWrite(report, CutText(second, kCommentLength));
   OutLineEnd(report);
   report.LineCount = 4;
+}
+
+std::string CommentFieldText(const std::string& text) {
+  std::string kept;
+  for (char c : text) {
+    if (c >= 0x20 && c <= 0x7E && kept.size() < static_cast<size_t>(kCommentLength)) kept += c;
+  }
+  return kept;
 }
 
 void FinishReport(Report& report) {

@@ -23,6 +23,14 @@ void WriteReportHeader(Report& report);
 // Tag layouts: asks for the two comments on the screen and writes the tag; LineCount 4.
 void WriteDiskTag(Report& report);
 
+// The tag with comments given beforehand, as the two fields would hold them (WriteDiskTag
+// without the questions): LineCount 4.
+void WriteDiskTagLines(Report& report, const std::string& first, const std::string& second);
+
+// What a comment field holds after `text` is typed into it: its characters from 20h to 7Eh
+// (the field takes no others), at most the field's 40.
+std::string CommentFieldText(const std::string& text);
+
 // The summary texts, without printer codes: the listing's "This listing:" and "Entire disk:"
 // lines and the tag's space line. A figure never touches the word before it.
 std::string ListedLine(const ReportValues& v);

@@ -3,15 +3,22 @@
 
 #include <cstring>
 
+#include "shell/run_options.h"
+
 namespace {
 
 const char kHelpBody[] =
     "TORVIKS catalogues the files of a disk or a folder tree in one of seven\n"
-    "layouts, on a printer, the screen or a text file. It is driven from its menu\n"
-    "in a terminal of at least 80 x 25 and takes no other arguments.\n"
+    "layouts, on a printer, the screen or a text file. Alone it is driven from\n"
+    "its menu in a terminal of at least 80 x 25; a subcommand runs without it.\n"
     "\n"
     "  -h, --help  show this help and exit\n"
     "  --version   show the version and exit\n"
+    "\n"
+    "Subcommands (\"torviks SUBCOMMAND --help\" for each):\n"
+    "  run [OPTIONS] [SOURCE...]  one catalogue a disk, with the menu's options\n"
+    "  drives                     every drive and port as this copy sees them\n"
+    "  help [SUBCOMMAND]          this help, or a subcommand's\n"
     "\n"
     "Drives: C: is the folder the program is started in, Z: the program's own\n"
     "folder; A: and B: hold no disk. DOSMAP.INI can map other drives and the\n"
@@ -34,7 +41,17 @@ const char kHelpBody[] =
     "\n"
     "Exit status: 0 at a normal end, 1 when it cannot start, 2 for a bad\n"
     "argument, 255 after Ctrl-C, 128 + n after signal n, otherwise the run-time\n"
-    "error number. See torviks(1).\n";
+    "error number (for \"run\", see its help). See torviks(1).\n";
+
+struct SubcommandName {
+  const char* Word;
+  Subcommand Command;
+};
+const SubcommandName kSubcommands[] = {
+    {"run", Subcommand::Run},
+    {"drives", Subcommand::Drives},
+    {"help", Subcommand::Help},
+};
 
 }  // namespace
 
@@ -54,12 +71,49 @@ CommandLineAction ReadCommandLine(int argc, const char* const* argv, std::string
   return version ? CommandLineAction::ShowVersion : CommandLineAction::Run;
 }
 
+Subcommand SubcommandNamed(const std::string& word) {
+  for (const SubcommandName& name : kSubcommands) {
+    if (word == name.Word) return name.Command;
+  }
+  return Subcommand::Menu;
+}
+
+Subcommand SubcommandOf(int argc, const char* const* argv) {
+  return argc < 2 ? Subcommand::Menu : SubcommandNamed(argv[1]);
+}
+
+bool HelpOfCommand(int argc, const char* const* argv, std::string& text) {
+  if (argc < 3) {
+    text = HelpText();
+    return true;
+  }
+  bool askedHelp = std::strcmp(argv[2], "-h") == 0 || std::strcmp(argv[2], "--help") == 0;
+  switch (askedHelp ? Subcommand::Help : SubcommandNamed(argv[2])) {
+    case Subcommand::Run:
+      text = RunUsageText();
+      return true;
+    case Subcommand::Drives:
+      text = "Usage: torviks drives\n\nShows every drive and port as this copy sees them.\n";
+      return true;
+    case Subcommand::Help:
+      text = "Usage: torviks help [SUBCOMMAND]\n";
+      return true;
+    case Subcommand::Menu:
+      break;
+  }
+  text = UsageLine();
+  return false;
+}
+
 std::string VersionText() {
   return std::string("torviks ") + TORVIKS_VERSION;
 }
 
 std::string UsageLine() {
-  return "Usage: torviks [-h | --help | --version]\n";
+  return "Usage: torviks [-h | --help | --version]\n"
+         "       torviks run [OPTIONS] [SOURCE...]\n"
+         "       torviks drives\n"
+         "       torviks help [SUBCOMMAND]\n";
 }
 
 std::string HelpText() {

@@ -4,7 +4,6 @@
 #include "shell/program.h"
 #include "store/catalogue_schema.h"
 #include "store/disk_identity.h"
-#include "widgets/message_box.h"
 
 namespace {
 
@@ -62,10 +61,10 @@ void RecordingSink::TakeListing(dos::DirListing&& listing) {
   inner_.TakeListing(std::move(listing));
 }
 
-void EndRunRecording(Program& prog, RunRecording& rec) {
+std::string FinishRunRecording(Program& prog, RunRecording& rec) {
   rec.Disk.Comment1 = prog.Rep.Values.TagComments[0];
   rec.Disk.Comment2 = prog.Rep.Values.TagComments[1];
   std::string error;
   if (rec.Writer && EnsureBegun(rec) && !rec.Writer->Commit(error)) StopRecording(rec, error);
-  if (!rec.Failure.empty()) MessageBox(prog.Plat.con, "Disk not recorded: " + rec.Failure);
+  return rec.Failure.empty() ? "" : "Disk not recorded: " + rec.Failure;
 }

@@ -43,6 +43,6 @@ class RecordingSink : public dos::ListingSink {
   RunRecording& rec_;
 };
 
-// Commits the generation (with a tag's comments, now known); when the disk was not recorded,
-// says so and why in a message box.
-void EndRunRecording(Program& prog, RunRecording& rec);
+// Commits the generation (with a tag's comments, now known). "" when the disk was recorded or
+// recording is off; else the line that says it was not, and why, for the run to show.
+std::string FinishRunRecording(Program& prog, RunRecording& rec);

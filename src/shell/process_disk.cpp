@@ -11,45 +11,89 @@
 #include "shell/disk_recording.h"
 #include "shell/option_prompts.h"
 #include "shell/program.h"
+#include "widgets/message_box.h"
 #include "widgets/screen_primitives.h"
 
+namespace {
+
+// The catalogue writer with a watcher told of each directory before the writer takes it.
+class WatchedSink : public dos::ListingSink {
+ public:
+  WatchedSink(dos::ListingSink& writer, WalkWatcher& watcher)
+      : writer_(writer), watcher_(watcher) {}
+  void TakeListing(dos::DirListing&& listing) override {
+    watcher_.DirTaken(listing);
+    writer_.TakeListing(std::move(listing));
+  }
+  bool PreparesRows() const override { return writer_.PreparesRows(); }
+  void PrepareRows(dos::DirListing& listing, size_t first, size_t last) const override {
+    writer_.PrepareRows(listing, first, last);
+  }
+
+ private:
+  dos::ListingSink& writer_;
+  WalkWatcher& watcher_;
+};
+
+}  // namespace
+
 void ProcessDisk(Program& prog) {
-  Settings& set = prog.Set;
-  dos::Console& con = prog.Plat.con;
-  SelectPrinterProfile(prog.Rep.Profile, set.Destination);
-  SetPageGeometry(prog.Rep.Profile, set.ListingType, set.Destination);
-  // The settings loader admits only letters in range, so a run always has a real page.
-  assert(prog.Rep.Profile.PageLines > 0 && prog.Rep.Profile.IndexColumns > 0);
+  PreparePage(prog);
   // Checked before anything is opened, so a start path that has gone away since it was chosen
   // is a message, not a run-time error with a file already begun.
-  if (!ReachStartPath(prog.Plat, set.StartPath)) return;
+  if (!ReachStartPath(prog.Plat, prog.Set.StartPath)) return;
   if (!OpenOutChannel(prog.Rep)) return;
-  prog.Rep.StartDepth = CountBackslashes(set.StartPath);
+  StartDiskReport(prog);
+  RunRecording rec;
+  BeginRunRecording(prog, rec);
+  ReportExtras extras;
+  extras.Recording = &rec;
+  RunReport(prog, prog.Set.StartPath, &extras);
+  CloseOutChannel(prog.Rep);
+  std::string notRecorded = FinishRunRecording(prog, rec);
+  if (!notRecorded.empty()) MessageBox(prog.Plat.con, notRecorded);
+}
+
+void PreparePage(Program& prog) {
+  SelectPrinterProfile(prog.Rep.Profile, prog.Set.Destination);
+  SetPageGeometry(prog.Rep.Profile, prog.Set.ListingType, prog.Set.Destination);
+  // The settings loader admits only letters in range, so a run always has a real page.
+  assert(prog.Rep.Profile.PageLines > 0 && prog.Rep.Profile.IndexColumns > 0);
+}
+
+void StartDiskReport(Program& prog) {
+  dos::Console& con = prog.Plat.con;
+  prog.Rep.StartDepth = CountBackslashes(prog.Set.StartPath);
   ClearFromRow(con, 13);
-  ReadReportHeaderData(prog.Rep, set.StartPath);
+  ReadReportHeaderData(prog.Rep, prog.Set.StartPath);
   dos::SetForeground(con, 7);
   dos::ClearWindow(con);
   SelectLineSpacing(prog.Rep);
-  RunRecording rec;
-  BeginRunRecording(prog, rec);
-  RunReport(prog, set.StartPath, &rec);
-  CloseOutChannel(prog.Rep);
-  EndRunRecording(prog, rec);
 }
 
-void RunReport(Program& prog, const std::string& startPath, RunRecording* rec) {
+void RunReport(Program& prog, const std::string& startPath, const ReportExtras* extras) {
   if (IsTagLayout(prog.Set.ListingType)) {
-    WriteDiskTag(prog.Rep);
+    if (extras && extras->HasComments) {
+      WriteDiskTagLines(prog.Rep, extras->FirstComment, extras->SecondComment);
+    } else {
+      WriteDiskTag(prog.Rep);
+    }
   } else {
     WriteReportHeader(prog.Rep);
     CatalogueSink catalogue(prog.Rep);
     RunRecording none;
-    RecordingSink sink(catalogue, rec ? *rec : none);
+    RecordingSink writer(catalogue, extras && extras->Recording ? *extras->Recording : none);
     AheadWalkOptions ahead;
     ahead.Workers = prog.WalkWorkers;
     ahead.ReturnMemoryAfter = prog.ReturnMemoryAfterWalk;
     ahead.Spares = &prog.Spares;
-    TraverseTreeAhead(prog.Plat.dos, prog.Set, prog.Scan, startPath, sink, ahead);
+    WalkWatcher* watcher = extras ? extras->Watcher : nullptr;
+    if (watcher) {
+      WatchedSink watched(writer, *watcher);
+      TraverseTreeAhead(prog.Plat.dos, prog.Set, prog.Scan, startPath, watched, ahead);
+    } else {
+      TraverseTreeAhead(prog.Plat.dos, prog.Set, prog.Scan, startPath, writer, ahead);
+    }
   }
   FinishReport(prog.Rep);
 }

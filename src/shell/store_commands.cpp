@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/store_commands.h"
 
+#include <limits.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "base/file_entry.h"
 #include "dos/dos_config.h"
 #include "dos/dos_drives.h"
+#include "shell/run_sources.h"
 #include "store/catalogue_queries.h"
 #include "store/catalogue_schema.h"
 #include "store/disk_identity.h"
@@ -24,10 +26,12 @@ constexpr int kNothing = 1;
 constexpr int kUsage = 2;
 
 const char kAddHelp[] =
-    "Usage: torviks add DRIVE...\n"
-    "Records every entry of the disk in each DRIVE (such as C: or A:) in the\n"
-    "catalogue database, from its root, whatever the include list. A disk\n"
-    "recorded again is a new generation of the same disk.\n";
+    "Usage: torviks add [--drive D:] SOURCE...\n"
+    "Records every entry of each disk in the catalogue database, from its root,\n"
+    "whatever the include list. A SOURCE is a drive letter (C: or A:), or a\n"
+    "host folder, a disk image file or a pattern of image files, each put in\n"
+    "drive D: (C: unless --drive says otherwise) in turn. A disk recorded again\n"
+    "is a new generation of the same disk.\n";
 const char kFindHelp[] =
     "Usage: torviks find PATTERN [OPTIONS]\n"
     "Lists the recorded entries PATTERN names: DOS wildcards (*.BAS, DOOM?.*) or\n"
@@ -259,6 +263,13 @@ bool ReadFindQuery(store::Database& db, const Options& o, store::FindQuery& q, s
   return true;
 }
 
+bool HostCurrentFolder(std::string& dir) {
+  char buf[PATH_MAX];
+  if (!getcwd(buf, sizeof buf)) return false;
+  dir = buf;
+  return true;
+}
+
 // The drive a word names ("C:" or "c"), -1 for none.
 int DriveWord(const std::string& word) {
   bool shape = (word.size() == 2 && word[1] == ':') || word.size() == 1;
@@ -293,7 +304,8 @@ bool AddDrive(dos::Dos& dos, store::Database& db, int drive, std::ostream& out, 
     return false;
   }
   out << name << " " << dos::PrintableText(LabelText(disk.Label)) << ": generation "
-      << writer.Generation() << ", " << writer.Entries() << " entries recorded\n";
+      << writer.Generation() << ", " << writer.Entries()
+      << (writer.Entries() == 1 ? " entry" : " entries") << " recorded\n";
   return true;
 }
 
@@ -317,12 +329,12 @@ int RunStoreCommand(dos::Dos& dos, std::string_view word, const std::vector<std:
 int RunAddCommand(dos::Dos& dos, const std::vector<std::string>& args, std::ostream& out,
                   std::ostream& err) {
   Options o;
-  if (!ReadOptions(args, {}, {}, o, err)) return kUsage;
+  if (!ReadOptions(args, {"--drive"}, {}, o, err)) return kUsage;
   if (o.Help) return out << kAddHelp, kFound;
-  if (o.Words.empty()) return Usage(err, "add needs a drive", kAddHelp), kUsage;
-  for (const std::string& w : o.Words) {
-    if (DriveWord(w) < 0) return Usage(err, "\"" + w + "\" is no drive letter", kAddHelp), kUsage;
-  }
+  if (o.Words.empty()) return Usage(err, "add needs a source", kAddHelp), kUsage;
+  const std::string* driveWord = ValueOf(o, "--drive");
+  int sourceDrive = driveWord ? DriveWord(*driveWord) : 2;
+  if (sourceDrive < 0) return Usage(err, "--drive takes a drive letter", kAddHelp), kUsage;
   if (dos.CatalogueOff || dos.CataloguePath.empty()) {
     err << "torviks: recording is off (CATALOGUE = off in DOSMAP.INI); nothing recorded\n";
     return kNothing;
@@ -333,8 +345,27 @@ int RunAddCommand(dos::Dos& dos, const std::vector<std::string>& args, std::ostr
     err << "torviks: " << dos::PrintableText(error) << "\n";
     return kNothing;
   }
+  std::string baseDir;
+  if (!HostCurrentFolder(baseDir)) {
+    err << "torviks: the current directory cannot be read\n";
+    return kNothing;
+  }
   bool all = true;
-  for (const std::string& w : o.Words) all = AddDrive(dos, db, DriveWord(w), out, err) && all;
+  for (const std::string& w : o.Words) {
+    if (DriveWord(w) >= 0) {
+      all = AddDrive(dos, db, DriveWord(w), out, err) && all;
+      continue;
+    }
+    for (const RunDisk& disk : RunDisks(dos, sourceDrive, {w}, baseDir)) {
+      std::string why;
+      if (!PutSourceInDrive(dos, sourceDrive, disk.Source, baseDir, why)) {
+        err << "torviks: " << dos::PrintableText(disk.Name + ": " + why) << "\n";
+        all = false;
+        continue;
+      }
+      all = AddDrive(dos, db, sourceDrive, out, err) && all;
+    }
+  }
   return all ? kFound : kNothing;
 }
 

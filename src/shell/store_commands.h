@@ -21,7 +21,8 @@ bool IsStoreCommand(std::string_view word);
 int RunStoreCommand(dos::Dos& dos, std::string_view word, const std::vector<std::string>& args,
                     std::ostream& out, std::ostream& err);
 
-// add DRIVE...: records every entry of each drive's disk from its root.
+// add [--drive D:] SOURCE...: records every entry of each disk from its root, a SOURCE being
+// a drive letter, or a host folder, image file or pattern of images put in drive D: (C:).
 int RunAddCommand(dos::Dos& dos, const std::vector<std::string>& args, std::ostream& out,
                   std::ostream& err);
 // find PATTERN [--disk D] [--size-min N] [--size-max N] [--after DATE] [--before DATE]

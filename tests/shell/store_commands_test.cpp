@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/dos_config.h"
+#include "support/image_tools.h"
 #include "support/test_platform.h"
 
 namespace {
@@ -83,7 +84,7 @@ TEST(StoreCommands, UsageErrorsExitTwoAndHelpZero) {
       {"find", {"a", "--bogus"}},
       {"find", {"a", "--disk"}},
       {"add", {}},
-      {"add", {"/tmp"}},
+      {"add", {"--drive", "CD", "x"}},
       {"disks", {"extra"}},
       {"forget", {}},
       {"forget", {"1", "--generation", "0"}},
@@ -121,6 +122,30 @@ TEST(StoreCommands, DisksExportAndForget) {
   EXPECT_EQ(forgot.Out, "disk 1: 1 generation forgotten\n");
   EXPECT_EQ(RunWord(r.Tp.Plat.dos, "disks", {}).Status, 1);
   EXPECT_EQ(RunWord(r.Tp.Plat.dos, "find", {"*"}).Status, 1);
+}
+
+TEST(StoreCommands, AddPutsFoldersAndImagesInTheDriveAndNamesWhatItCannotRead) {
+  TestPlatform tp;
+  TempDir data, work;
+  tp.Plat.dos.CataloguePath = data / "catalogue.db";
+  work.WriteFile("folder/IN.TXT", "x");
+  testing_support::MakeFatTree(work, work / "a.img", 12);
+  testing_support::MakeFatTree(work, work / "b.img", 16);
+  work.WriteFile("plain.img", "no file system");
+  Outcome o = RunWord(tp.Plat.dos, "add",
+                      {"--drive", "A:", work / "folder", work / "?.img", work / "plain.img"});
+  EXPECT_EQ(o.Status, 1);
+  EXPECT_EQ(o.Out,
+            "A: No label: generation 1, 1 entry recorded\n"
+            "A: No label: generation 1, 8 entries recorded\n"
+            "A: No label: generation 1, 8 entries recorded\n");
+  EXPECT_EQ(o.Err, "torviks: A: holds no disk that can be read; not recorded\n");
+  o = RunWord(tp.Plat.dos, "find", {"FILE4.TXT"});
+  EXPECT_EQ(o.Status, 0);
+  EXPECT_NE(o.Out.find(work / "a.img" + "  A:\\DIR1\\DIR2\\DIR4\\FILE4.TXT"), std::string::npos)
+      << o.Out;
+  EXPECT_NE(o.Out.find(work / "b.img" + "  A:\\DIR1\\DIR2\\DIR4\\FILE4.TXT"), std::string::npos)
+      << o.Out;
 }
 
 TEST(StoreCommands, QueriesWithoutADatabaseFindNothingAndMakeNone) {
