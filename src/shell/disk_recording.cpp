@@ -7,22 +7,6 @@
 
 namespace {
 
-void StopRecording(RunRecording& rec, const std::string& why) {
-  rec.Failure = why;
-  rec.Writer.reset();
-}
-
-// True once the generation is begun; false, and recording stopped, when it cannot be.
-bool EnsureBegun(RunRecording& rec) {
-  std::string error;
-  if (!rec.Begun && !rec.Writer->Begin(rec.Disk, error)) {
-    StopRecording(rec, error);
-    return false;
-  }
-  rec.Begun = true;
-  return true;
-}
-
 int DriveOf(const std::string& startPath) {
   return startPath.size() >= 2 && startPath[1] == ':' ? (startPath[0] & ~0x20) - 'A' : -1;
 }
@@ -33,38 +17,35 @@ void BeginRunRecording(Program& prog, RunRecording& rec) {
   const dos::Dos& dos = prog.Plat.dos;
   if (dos.CataloguePath.empty() || dos.CatalogueOff) return;
   const Settings& set = prog.Set;
+  store::DiskRecord disk;
   int drive = DriveOf(set.StartPath);
-  if (drive < 0 || store::DescribeDisk(prog.Plat.dos, drive, rec.Disk) != dos::kOk) {
+  if (drive < 0 || store::DescribeDisk(prog.Plat.dos, drive, disk) != dos::kOk) {
     rec.Failure = "its drive cannot be read";
     return;
   }
-  rec.Disk.StartPath = set.StartPath;
-  rec.Disk.IncludeList = set.IncludeList;
-  rec.Disk.Layout = std::string(1, set.ListingType);
+  disk.StartPath = set.StartPath;
+  disk.IncludeList = set.IncludeList;
+  disk.Layout = std::string(1, set.ListingType);
+  store::Database db;
   std::string error;
-  if (!store::OpenCatalogue(dos.CataloguePath, store::OpenMode::Create, rec.Db, error)) {
+  if (!store::OpenCatalogue(dos.CataloguePath, store::OpenMode::Create, db, error)) {
     rec.Failure = error;
     return;
   }
-  rec.Writer = std::make_unique<store::GenerationWriter>(rec.Db);
+  rec.Writer = std::make_unique<store::BackgroundWriter>(std::move(db), disk);
 }
 
 void RecordingSink::TakeListing(dos::DirListing&& listing) {
-  if (rec_.Writer && EnsureBegun(rec_)) {
-    std::string error;
-    bool ok = rec_.Writer->AddDir(listing.Path, error);
-    for (size_t i = 0; ok && i < listing.Entries.size(); ++i) {
-      ok = rec_.Writer->AddEntry(listing.Entries[i], "", error);
-    }
-    if (!ok) StopRecording(rec_, error);
-  }
+  if (rec_.Writer) rec_.Writer->Queue(listing.Path, listing.Entries);
   inner_.TakeListing(std::move(listing));
 }
 
 std::string FinishRunRecording(Program& prog, RunRecording& rec) {
-  rec.Disk.Comment1 = prog.Rep.Values.TagComments[0];
-  rec.Disk.Comment2 = prog.Rep.Values.TagComments[1];
   std::string error;
-  if (rec.Writer && EnsureBegun(rec) && !rec.Writer->Commit(error)) StopRecording(rec, error);
+  if (rec.Writer &&
+      !rec.Writer->Finish(prog.Rep.Values.TagComments[0], prog.Rep.Values.TagComments[1], error)) {
+    rec.Failure = error;
+  }
+  rec.Writer.reset();
   return rec.Failure.empty() ? "" : "Disk not recorded: " + rec.Failure;
 }

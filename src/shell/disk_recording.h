@@ -9,26 +9,21 @@
 #include <string>
 
 #include "catalogue/dir_listing.h"
-#include "store/disk_record.h"
-#include "store/generation_writer.h"
-#include "store/sqlite_db.h"
+#include "store/background_writer.h"
 
 struct Program;
 
 struct RunRecording {
-  store::Database Db;
-  std::unique_ptr<store::GenerationWriter> Writer;  // null when nothing is being recorded
-  store::DiskRecord Disk;
-  bool Begun = false;   // the generation has been begun in the database
+  std::unique_ptr<store::BackgroundWriter> Writer;  // null when nothing is being recorded
   std::string Failure;  // why the disk is not recorded, "" when it is or recording is off
 };
 
-// Opens the catalogue for the disk's next generation, unless no database is set or recording
-// is off (DOSMAP.INI). The generation is begun with the first listing, or at the end of a run
-// that lists nothing (a disk tag), so the database is held for writing no longer than needed.
+// Opens the catalogue and begins the disk's next generation on the recorder's thread, unless
+// no database is set or recording is off (DOSMAP.INI). Call once the report's header data has
+// been read.
 void BeginRunRecording(Program& prog, RunRecording& rec);
 
-// Hands each listing to `inner` after recording its path and entries.
+// Hands each listing to `inner` after queuing a copy of its path and entries for the recorder.
 class RecordingSink : public dos::ListingSink {
  public:
   RecordingSink(dos::ListingSink& inner, RunRecording& rec) : inner_(inner), rec_(rec) {}

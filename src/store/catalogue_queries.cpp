@@ -39,13 +39,13 @@ bool RegisterMatch(Database& db, std::string& error) {
 const char kFindSql[] =
     "SELECT g.disk, g.number, g.label, g.source, d.path, e.name, e.long_name, e.size, e.time,"
     " e.attr"
-    " FROM generations g JOIN dirs d ON d.generation = g.id JOIN entries e ON e.dir = d.id"
+    " FROM entries e JOIN dirs d ON d.id = e.dir JOIN generations g ON g.id = d.generation"
     " WHERE (?1 = 0 OR g.disk = ?1)"
     " AND (?2 OR g.number = (SELECT max(number) FROM generations l WHERE l.disk = g.disk))"
     " AND (?3 < 0 OR e.size >= ?3) AND (?4 < 0 OR e.size <= ?4)"
     " AND (?5 = 0 OR e.time >= ?5) AND (?6 = 0 OR e.time < ?6)"
     " AND torviks_match(?7, e.name, e.long_name)"
-    " ORDER BY g.disk, g.number, d.id, e.rowid";
+    " ORDER BY g.disk, g.number, e.id";
 
 FoundEntry FoundRow(const Statement& st) {
   FoundEntry f;
@@ -68,9 +68,7 @@ bool ReadFailed(Database& db, std::string& error) {
 
 const char kDisksSql[] =
     "SELECT k.id, g.label, k.serial, g.source,"
-    " (SELECT count(*) FROM dirs d JOIN entries e ON e.dir = d.id WHERE d.generation = g.id),"
-    " (SELECT coalesce(sum(e.size), 0) FROM dirs d JOIN entries e ON e.dir = d.id"
-    "  WHERE d.generation = g.id AND (e.attr & 16) = 0),"
+    " g.entry_count, g.byte_count,"
     " (SELECT count(*) FROM generations c WHERE c.disk = k.id), g.run_time"
     " FROM disks k JOIN generations g ON g.disk = k.id"
     " WHERE g.number = (SELECT max(number) FROM generations l WHERE l.disk = k.id)"
@@ -109,9 +107,29 @@ bool RunForget(Database& db, const char* sql, int64_t disk, int64_t generation,
   return false;
 }
 
+// Removes the entries of the generations to be forgotten, each by its range of ids.
+bool ForgetEntries(Database& db, int64_t disk, int64_t generation, std::string& error) {
+  Statement ranges, remove;
+  if (!ranges.Prepare(db,
+                      "SELECT first_entry, last_entry FROM generations WHERE disk = ?1"
+                      " AND (?2 = 0 OR number = ?2)",
+                      error) ||
+      !remove.Prepare(db, "DELETE FROM entries WHERE id BETWEEN ?1 AND ?2", error)) {
+    return false;
+  }
+  ranges.Bind(1, disk);
+  ranges.Bind(2, generation);
+  StepResult r;
+  while ((r = ranges.Step()) == StepResult::Row) {
+    remove.Reset();
+    remove.Bind(1, ranges.Int(0));
+    remove.Bind(2, ranges.Int(1));
+    if (!remove.Run()) return ReadFailed(db, error);
+  }
+  return r == StepResult::Done || ReadFailed(db, error);
+}
+
 const char* const kForgetSql[] = {
-    "DELETE FROM entries WHERE dir IN (SELECT d.id FROM dirs d JOIN generations g"
-    " ON d.generation = g.id WHERE g.disk = ?1 AND (?2 = 0 OR g.number = ?2))",
     "DELETE FROM dirs WHERE generation IN (SELECT id FROM generations WHERE disk = ?1"
     " AND (?2 = 0 OR number = ?2))",
     "DELETE FROM generations WHERE disk = ?1 AND (?2 = 0 OR number = ?2)",
@@ -170,7 +188,7 @@ bool ResolveDisk(Database& db, const std::string& name, int64_t& disk, std::stri
 bool ForgetDisk(Database& db, int64_t disk, int64_t generation, int64_t& removed,
                 std::string& error) {
   if (!db.Exec("BEGIN IMMEDIATE", error)) return false;
-  bool ok = true;
+  bool ok = ForgetEntries(db, disk, generation, error);
   for (const char* sql : kForgetSql) ok = ok && RunForget(db, sql, disk, generation, error);
   removed = ok ? sqlite3_changes64(db.Handle()) : 0;
   ok = ok && RunForget(db,

@@ -17,7 +17,10 @@ namespace {
 // a new version is a new step at the end.
 const char* const kMigrations[] = {
     // 1: disks, their generations, the directories and entries of each generation. An entry
-    // names its directory rather than repeating its path, which keeps a large disk small.
+    // names its directory rather than repeating its path, which keeps a large disk small. A
+    // generation's entries are written in one transaction, so their ids are one unbroken range
+    // (first_entry .. last_entry): a generation is removed by that range and counted from its
+    // own row, and entries need no index beside their id, which keeps recording fast.
     "CREATE TABLE disks("
     "  id INTEGER PRIMARY KEY,"
     "  identity TEXT NOT NULL UNIQUE,"
@@ -38,6 +41,10 @@ const char* const kMigrations[] = {
     "  layout TEXT NOT NULL,"
     "  comment1 TEXT NOT NULL,"
     "  comment2 TEXT NOT NULL,"
+    "  entry_count INTEGER NOT NULL DEFAULT 0,"
+    "  byte_count INTEGER NOT NULL DEFAULT 0,"
+    "  first_entry INTEGER NOT NULL DEFAULT 0,"
+    "  last_entry INTEGER NOT NULL DEFAULT -1,"
     "  UNIQUE(disk, number));"
     "CREATE TABLE dirs("
     "  id INTEGER PRIMARY KEY,"
@@ -45,13 +52,13 @@ const char* const kMigrations[] = {
     "  path TEXT NOT NULL);"
     "CREATE INDEX dirs_generation ON dirs(generation);"
     "CREATE TABLE entries("
+    "  id INTEGER PRIMARY KEY,"
     "  dir INTEGER NOT NULL REFERENCES dirs(id),"
     "  name TEXT NOT NULL,"
     "  long_name TEXT NOT NULL,"
     "  size INTEGER NOT NULL,"
     "  time INTEGER NOT NULL,"
-    "  attr INTEGER NOT NULL);"
-    "CREATE INDEX entries_dir ON entries(dir);",
+    "  attr INTEGER NOT NULL);",
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSchemaVersion,
               "one migration step a schema version");
@@ -165,7 +172,10 @@ bool OpenCatalogue(const std::string& path, OpenMode mode, Database& db, std::st
   }
   // WAL lets queries read while a disk is recorded, and a generation cut short by a kill is
   // simply absent; NORMAL synchronisation costs no fsync a transaction in that mode.
-  bool ready = db.Exec("PRAGMA journal_mode = WAL", why) &&
+  // Large pages make a disk's thousands of rows fewer writes; the size holds only for a file
+  // that has no tables yet, before it is put in WAL mode.
+  bool ready = (version > 0 || db.Exec("PRAGMA page_size = 16384", why)) &&
+               db.Exec("PRAGMA journal_mode = WAL", why) &&
                db.Exec("PRAGMA synchronous = NORMAL", why) &&
                (version == kSchemaVersion || Migrate(db, version, why));
   if (!ready) {

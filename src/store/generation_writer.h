@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/file_entry.h"
 #include "store/disk_record.h"
@@ -29,14 +30,28 @@ class GenerationWriter {
   // A directory of the disk, by its DOS path; the entries that follow are its own.
   bool AddDir(std::string_view dosPath, std::string& error);
   bool AddEntry(const dos::FileEntry& entry, std::string_view longName, std::string& error);
-  // Commits the generation; false with `error` set (the generation is then absent).
+  // Comments that Commit writes on the generation's row in place of the disk record's.
+  void NoteComments(const std::string& comment1, const std::string& comment2);
+  // Notes the generation's counts, entry range and comments on its row and commits it; false
+  // with `error` set (the generation is then absent).
   bool Commit(std::string& error);
 
   // The generation's number for its disk (1 for a disk's first).
   int64_t Generation() const { return number_; }
-  int64_t Entries() const { return entries_; }
+  int64_t Entries() const { return entries_ + static_cast<int64_t>(pending_.size()); }
+
+  // Entries written by one statement.
+  static constexpr size_t kEntryBatch = 64;
 
  private:
+  struct PendingEntry {
+    int64_t Dir;
+    dos::FileEntry Entry;
+    std::string LongName;
+  };
+  static void BindEntry(Statement& st, int first, const PendingEntry& e);
+  // Writes the entries held back for a batch.
+  bool Flush(std::string& error);
   bool Fail(std::string& error);
   bool FindOrMakeDisk(const DiskRecord& disk, std::string& error);
   bool MakeGeneration(const DiskRecord& disk, std::string& error);
@@ -48,8 +63,14 @@ class GenerationWriter {
   int64_t number_ = 0;
   int64_t dir_ = 0;
   int64_t entries_ = 0;
+  int64_t bytes_ = 0;       // of the entries that are no directories
+  int64_t firstEntry_ = 0;  // the id of the generation's first entry
+  int64_t lastEntry_ = -1;
+  std::string comment1_, comment2_;
+  bool commentsNoted_ = false;
   Statement dirInsert_;
-  Statement entryInsert_;
+  Statement batchInsert_;
+  std::vector<PendingEntry> pending_;  // entries not written yet, fewer than kEntryBatch
 };
 
 }  // namespace store

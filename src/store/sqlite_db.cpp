@@ -73,8 +73,21 @@ void Statement::Bind(int index, int64_t value) {
   sqlite3_bind_int64(st_, index, value);
 }
 
+namespace {
+
+// An empty view may have no data at all, which SQLite would take for NULL.
+const char* TextData(std::string_view text) {
+  return text.data() ? text.data() : "";
+}
+
+}  // namespace
+
 void Statement::Bind(int index, std::string_view text) {
-  sqlite3_bind_text64(st_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  sqlite3_bind_text64(st_, index, TextData(text), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+void Statement::BindStatic(int index, std::string_view text) {
+  sqlite3_bind_text64(st_, index, TextData(text), text.size(), SQLITE_STATIC, SQLITE_UTF8);
 }
 
 void Statement::BindNull(int index) {
@@ -89,7 +102,6 @@ StepResult Statement::Step() {
 
 void Statement::Reset() {
   sqlite3_reset(st_);
-  sqlite3_clear_bindings(st_);
 }
 
 bool Statement::Run() {

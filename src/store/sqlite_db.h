@@ -59,10 +59,12 @@ class Statement {
   void Bind(int index, int64_t value);
   void Bind(int index, std::string_view text);
   void BindNull(int index);
+  // Text that stays where it is, unchanged, until the statement is stepped and reset again.
+  void BindStatic(int index, std::string_view text);
 
   // Steps once: a row, the end, or an error (whose message the connection holds).
   StepResult Step();
-  // Ready for another use: the last result dropped, the parameters cleared.
+  // Ready for another use: the last result dropped; the parameters keep their values.
   void Reset();
   // Steps to the end; false when a step failed.
   bool Run();
