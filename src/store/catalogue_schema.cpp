@@ -101,16 +101,23 @@ std::string Unreadable(Database& db, const std::string& path, const std::string&
   return path + ": " + why;
 }
 
-bool Migrate(Database& db, int64_t from, std::string& error) {
+// Brings the schema up to date under the write lock, from the version read under it: another
+// program may have done it meanwhile.
+bool Migrate(Database& db, std::string& error) {
   if (!db.Exec("BEGIN IMMEDIATE", error)) return false;
-  for (int64_t v = from; v < kSchemaVersion; ++v) {
-    if (!db.Exec(kMigrations[v], error) || !db.Exec(kSetVersion[v], error)) {
-      std::string ignored;
-      db.Exec("ROLLBACK", ignored);
-      return false;
-    }
+  int64_t from = 0;
+  bool ok = ReadInt(db, "PRAGMA user_version", from, error);
+  if (ok && from > kSchemaVersion) {
+    error = "made by a newer TORVIKS meanwhile";
+    ok = false;
   }
-  return db.Exec("COMMIT", error);
+  for (int64_t v = from; ok && v < kSchemaVersion; ++v) {
+    ok = db.Exec(kMigrations[v], error) && db.Exec(kSetVersion[v], error);
+  }
+  if (ok) return db.Exec("COMMIT", error);
+  std::string ignored;
+  db.Exec("ROLLBACK", ignored);
+  return false;
 }
 
 // Reads the version and refuses what this program must not touch; true with `version` set.
@@ -136,6 +143,25 @@ bool CheckVersion(Database& db, const std::string& path, int64_t& version, std::
     return false;
   }
   return true;
+}
+
+constexpr int kSetUpRetryMs = 20;
+
+// Checks the version, sets the file's modes and brings its schema up to date.
+bool SetUp(Database& db, const std::string& path, std::string& error) {
+  int64_t version = 0;
+  if (!CheckVersion(db, path, version, error)) return false;
+  // WAL lets queries read while a disk is recorded, and a generation cut short by a kill is
+  // simply absent; NORMAL synchronisation costs no fsync a transaction in that mode.
+  // Large pages make a disk's thousands of rows fewer writes; the size holds only for a file
+  // that has no tables yet, before it is put in WAL mode.
+  std::string why;
+  bool ready = (version > 0 || db.Exec("PRAGMA page_size = 16384", why)) &&
+               db.Exec("PRAGMA journal_mode = WAL", why) &&
+               db.Exec("PRAGMA synchronous = NORMAL", why) &&
+               (version == kSchemaVersion || Migrate(db, why));
+  if (!ready) error = path + ": " + why;
+  return ready;
 }
 
 }  // namespace
@@ -165,24 +191,16 @@ bool OpenCatalogue(const std::string& path, OpenMode mode, Database& db, std::st
     return false;
   }
   sqlite3_busy_timeout(db.Handle(), kBusyWaitMs);
-  int64_t version = 0;
-  if (!CheckVersion(db, path, version, error)) {
-    db = Database();
-    return false;
+  // Two programs making a new file at once can find each other in the middle of a step that
+  // SQLite does not wait for (the switch to WAL, an upgrade of a read to a write): the steps
+  // are taken again until they go through or the wait is over.
+  for (int waited = 0;; waited += kSetUpRetryMs) {
+    if (SetUp(db, path, error)) return true;
+    if (db.LastCode() != SQLITE_BUSY || waited >= kBusyWaitMs) break;
+    sqlite3_sleep(kSetUpRetryMs);
   }
-  // WAL lets queries read while a disk is recorded, and a generation cut short by a kill is
-  // simply absent; NORMAL synchronisation costs no fsync a transaction in that mode.
-  // Large pages make a disk's thousands of rows fewer writes; the size holds only for a file
-  // that has no tables yet, before it is put in WAL mode.
-  bool ready = (version > 0 || db.Exec("PRAGMA page_size = 16384", why)) &&
-               db.Exec("PRAGMA journal_mode = WAL", why) &&
-               db.Exec("PRAGMA synchronous = NORMAL", why) &&
-               (version == kSchemaVersion || Migrate(db, version, why));
-  if (!ready) {
-    error = path + ": " + why;
-    db = Database();
-  }
-  return ready;
+  db = Database();
+  return false;
 }
 
 }  // namespace store
