@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
@@ -16,6 +17,7 @@
 #include "store/catalogue_queries.h"
 #include "store/catalogue_schema.h"
 #include "store/disk_identity.h"
+#include "store/entry_diff.h"
 #include "store/generation_writer.h"
 #include "store/whole_disk.h"
 
@@ -57,6 +59,19 @@ const char kForgetHelp[] =
     "Usage: torviks forget DISK [--generation G]\n"
     "Removes a recorded disk with all its generations, or only generation G.\n"
     "DISK is its label, serial, source or the number torviks disks shows.\n";
+const char kDupesHelp[] =
+    "Usage: torviks dupes [--by name|name-size] [--format text|csv|json]\n"
+    "Lists the files found on more than one recorded disk (the latest\n"
+    "generation of each): the same name (the long name where there is one,\n"
+    "case ignored), and with name-size (the default) the same size too. One\n"
+    "line a copy, a name's copies together. Exit status 1 when there are none.\n";
+const char kDiffHelp[] =
+    "Usage: torviks diff DISK [GEN GEN] [--with DISK2]\n"
+    "Lists the entries added (+), removed (-) and changed (~: size, date or\n"
+    "attributes) from generation GEN to GEN of DISK (its two latest when not\n"
+    "given), or from DISK to DISK2 (their latest generations), matched by their\n"
+    "path below the drive. Exit status 0 when something differs, 1 when\n"
+    "nothing does.\n";
 const char kExportHelp[] =
     "Usage: torviks export [DISK...] [--format csv|jsonl]\n"
     "Writes every entry of the latest generation of each DISK (every disk when\n"
@@ -230,6 +245,71 @@ void WriteJson(std::ostream& out, const std::vector<store::FoundEntry>& found, b
   if (!lines) out << (found.empty() ? "]\n" : "\n]\n");
 }
 
+// Writes the entries found as `format` asks ("text" when null).
+void WriteFound(std::ostream& out, const std::string* format,
+                const std::vector<store::FoundEntry>& found) {
+  if (format && *format == "csv") {
+    WriteCsv(out, found);
+  } else if (format && *format == "json") {
+    WriteJson(out, found, false);
+  } else {
+    WriteText(out, found);
+  }
+}
+
+bool Say(std::ostream& err, const std::string& error) {
+  err << "torviks: " << dos::PrintableText(error) << "\n";
+  return false;
+}
+
+std::string ChangeLine(char mark, const store::FoundEntry& e) {
+  return std::string(1, mark) + " " + DosText(e.Path) + "  " + std::to_string(e.Size) + "  " +
+         DateText(e.Time);
+}
+
+void WriteChanges(std::ostream& out, const std::vector<store::EntryChange>& changes) {
+  for (const store::EntryChange& c : changes) {
+    std::string line = c.Kind == store::ChangeKind::Added ? ChangeLine('+', c.After)
+                       : c.Kind == store::ChangeKind::Removed
+                           ? ChangeLine('-', c.Before)
+                           : ChangeLine('~', c.Before) + " -> " + std::to_string(c.After.Size) +
+                                 "  " + DateText(c.After.Time);
+    out << dos::PrintableText(line) << "\n";
+  }
+}
+
+// The entries of generation `number` of `disk`; false with the reason on `err`.
+bool GenerationEntries(store::Database& db, int64_t disk, int64_t number,
+                       std::vector<store::FoundEntry>& found, std::ostream& err) {
+  store::FindQuery q;
+  q.Disk = disk;
+  q.Generation = number;
+  std::string error;
+  return store::FindEntries(db, q, found, error) || Say(err, error);
+}
+
+// The two generations to compare of `disk`: as given, else its two latest.
+bool ChooseGenerations(store::Database& db, int64_t disk, const std::vector<std::string>& words,
+                       int64_t gens[2], std::ostream& err) {
+  std::vector<int64_t> numbers;
+  std::string error;
+  if (!store::GenerationNumbers(db, disk, numbers, error)) return Say(err, error);
+  if (words.size() == 3) {
+    for (int i = 0; i < 2; ++i) {
+      bool known = ReadCount(words[1 + i], gens[i]) &&
+                   std::find(numbers.begin(), numbers.end(), gens[i]) != numbers.end();
+      if (!known)
+        return Say(err, "disk " + std::to_string(disk) + " has no generation " + words[1 + i]);
+    }
+    return true;
+  }
+  if (numbers.size() < 2)
+    return Say(err, "disk " + std::to_string(disk) + " has one generation only");
+  gens[0] = numbers[numbers.size() - 2];
+  gens[1] = numbers.back();
+  return true;
+}
+
 // Opens the catalogue for a query; false with the reason on `err`.
 bool OpenForQuery(dos::Dos& dos, store::Database& db, std::ostream& err) {
   std::string path = dos.CataloguePath.empty() ? store::DefaultCataloguePath() : dos.CataloguePath;
@@ -312,7 +392,8 @@ bool AddDrive(dos::Dos& dos, store::Database& db, int drive, std::ostream& out, 
 }  // namespace
 
 bool IsStoreCommand(std::string_view word) {
-  return word == "add" || word == "find" || word == "disks" || word == "forget" || word == "export";
+  return word == "add" || word == "find" || word == "disks" || word == "forget" ||
+         word == "export" || word == "dupes" || word == "diff";
 }
 
 int RunStoreCommand(dos::Dos& dos, std::string_view word, const std::vector<std::string>& args,
@@ -322,6 +403,8 @@ int RunStoreCommand(dos::Dos& dos, std::string_view word, const std::vector<std:
   if (word == "disks") return RunDisksCommand(dos, args, out, err);
   if (word == "forget") return RunForgetCommand(dos, args, out, err);
   if (word == "export") return RunExportCommand(dos, args, out, err);
+  if (word == "dupes") return RunDupesCommand(dos, args, out, err);
+  if (word == "diff") return RunDiffCommand(dos, args, out, err);
   err << "torviks: unknown command\n";
   return kUsage;
 }
@@ -392,13 +475,7 @@ int RunFindCommand(dos::Dos& dos, const std::vector<std::string>& args, std::ost
     err << "torviks: " << dos::PrintableText(error) << "\n";
     return kNothing;
   }
-  if (format && *format == "csv") {
-    WriteCsv(out, found);
-  } else if (format && *format == "json") {
-    WriteJson(out, found, false);
-  } else {
-    WriteText(out, found);
-  }
+  WriteFound(out, format, found);
   return found.empty() ? kNothing : kFound;
 }
 
@@ -454,6 +531,67 @@ int RunForgetCommand(dos::Dos& dos, const std::vector<std::string>& args, std::o
   out << "disk " << disk << ": " << removed << " generation" << (removed == 1 ? "" : "s")
       << " forgotten\n";
   return kFound;
+}
+
+int RunDupesCommand(dos::Dos& dos, const std::vector<std::string>& args, std::ostream& out,
+                    std::ostream& err) {
+  Options o;
+  if (!ReadOptions(args, {"--by", "--format"}, {}, o, err)) return kUsage;
+  if (o.Help) return out << kDupesHelp, kFound;
+  if (!o.Words.empty()) return Usage(err, "dupes takes no words", kDupesHelp), kUsage;
+  const std::string* by = ValueOf(o, "--by");
+  if (by && *by != "name" && *by != "name-size") {
+    return Usage(err, "--by is name or name-size", kDupesHelp), kUsage;
+  }
+  const std::string* format = ValueOf(o, "--format");
+  if (format && *format != "text" && *format != "csv" && *format != "json") {
+    return Usage(err, "--format is text, csv or json", kDupesHelp), kUsage;
+  }
+  store::Database db;
+  if (!OpenForQuery(dos, db, err)) return kNothing;
+  std::vector<store::FoundEntry> found;
+  std::string error;
+  if (!store::FindDuplicates(db, !by || *by == "name-size", found, error)) {
+    return Say(err, error), kNothing;
+  }
+  WriteFound(out, format, found);
+  return found.empty() ? kNothing : kFound;
+}
+
+int RunDiffCommand(dos::Dos& dos, const std::vector<std::string>& args, std::ostream& out,
+                   std::ostream& err) {
+  Options o;
+  if (!ReadOptions(args, {"--with"}, {}, o, err)) return kUsage;
+  if (o.Help) return out << kDiffHelp, kFound;
+  const std::string* with = ValueOf(o, "--with");
+  bool counted = o.Words.size() == 1 || (!with && o.Words.size() == 3);
+  if (!counted)
+    return Usage(err, "diff takes a disk and two generations, or --with", kDiffHelp), kUsage;
+  store::Database db;
+  if (!OpenForQuery(dos, db, err)) return kNothing;
+  int64_t disk = 0, other = 0;
+  std::string error;
+  if (!store::ResolveDisk(db, o.Words[0], disk, error) ||
+      (with && !store::ResolveDisk(db, *with, other, error))) {
+    return Say(err, error), kNothing;
+  }
+  std::vector<store::FoundEntry> before, after;
+  if (with) {
+    if (!GenerationEntries(db, disk, 0, before, err) ||
+        !GenerationEntries(db, other, 0, after, err)) {
+      return kNothing;
+    }
+  } else {
+    int64_t gens[2] = {0, 0};
+    if (!ChooseGenerations(db, disk, o.Words, gens, err) ||
+        !GenerationEntries(db, disk, gens[0], before, err) ||
+        !GenerationEntries(db, disk, gens[1], after, err)) {
+      return kNothing;
+    }
+  }
+  std::vector<store::EntryChange> changes = store::DiffEntries(before, after);
+  WriteChanges(out, changes);
+  return changes.empty() ? kNothing : kFound;
 }
 
 int RunExportCommand(dos::Dos& dos, const std::vector<std::string>& args, std::ostream& out,

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The subcommands of the catalogue database: add, find, disks, export, forget. Each takes the words
-// after its own, writes to the two streams and returns the exit status: 0 when it found or
-// did something, 1 when it found nothing or could not do it, 2 for a usage error.
+// The subcommands of the catalogue database: add, find, disks, export, dupes, diff, forget. Each
+// takes the words after its own, writes to the two streams and returns the exit status: 0 when it
+// found or did something, 1 when it found nothing or could not do it, 2 for a usage error.
 #pragma once
 
 #include <iosfwd>
@@ -35,6 +35,12 @@ int RunDisksCommand(dos::Dos& dos, const std::vector<std::string>& args, std::os
 // export [DISK...] [--format csv|jsonl]: every entry of the latest generations.
 int RunExportCommand(dos::Dos& dos, const std::vector<std::string>& args, std::ostream& out,
                      std::ostream& err);
+// dupes [--by name|name-size] [--format text|csv|json]: files on more than one disk.
+int RunDupesCommand(dos::Dos& dos, const std::vector<std::string>& args, std::ostream& out,
+                    std::ostream& err);
+// diff DISK [GEN GEN] [--with DISK2]: entries added, removed and changed.
+int RunDiffCommand(dos::Dos& dos, const std::vector<std::string>& args, std::ostream& out,
+                   std::ostream& err);
 // forget DISK [--generation G]
 int RunForgetCommand(dos::Dos& dos, const std::vector<std::string>& args, std::ostream& out,
                      std::ostream& err);

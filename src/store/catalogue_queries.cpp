@@ -41,7 +41,8 @@ const char kFindSql[] =
     " e.attr"
     " FROM entries e JOIN dirs d ON d.id = e.dir JOIN generations g ON g.id = d.generation"
     " WHERE (?1 = 0 OR g.disk = ?1)"
-    " AND (?2 OR g.number = (SELECT max(number) FROM generations l WHERE l.disk = g.disk))"
+    " AND (CASE WHEN ?8 > 0 THEN g.number = ?8 ELSE"
+    "  ?2 OR g.number = (SELECT max(number) FROM generations l WHERE l.disk = g.disk) END)"
     " AND (?3 < 0 OR e.size >= ?3) AND (?4 < 0 OR e.size <= ?4)"
     " AND (?5 = 0 OR e.time >= ?5) AND (?6 = 0 OR e.time < ?6)"
     " AND torviks_match(?7, e.name, e.long_name)"
@@ -65,6 +66,22 @@ bool ReadFailed(Database& db, std::string& error) {
   error = db.LastError();
   return false;
 }
+
+// The same columns as kFindSql, for the files whose key (name, and size when ?1 is set) lies
+// on more than one disk's latest generation.
+const char kDuplicatesSql[] =
+    "WITH files AS (SELECT g.disk, g.number, g.label, g.source, d.path, e.name, e.long_name,"
+    "  e.size, e.time, e.attr, e.id,"
+    "  upper(CASE WHEN e.long_name <> '' THEN e.long_name ELSE e.name END) AS key,"
+    "  CASE WHEN ?1 THEN e.size ELSE -1 END AS key_size"
+    "  FROM entries e JOIN dirs d ON d.id = e.dir JOIN generations g ON g.id = d.generation"
+    "  WHERE (e.attr & 24) = 0"
+    "  AND g.number = (SELECT max(number) FROM generations l WHERE l.disk = g.disk)),"
+    " shared AS (SELECT key, key_size FROM files GROUP BY key, key_size"
+    "  HAVING count(DISTINCT disk) > 1)"
+    " SELECT f.disk, f.number, f.label, f.source, f.path, f.name, f.long_name, f.size, f.time,"
+    " f.attr FROM files f JOIN shared s ON s.key = f.key AND s.key_size = f.key_size"
+    " ORDER BY f.key, f.key_size, f.disk, f.id";
 
 const char kDisksSql[] =
     "SELECT k.id, g.label, k.serial, g.source,"
@@ -148,8 +165,30 @@ bool FindEntries(Database& db, const FindQuery& query, std::vector<FoundEntry>& 
   st.Bind(5, int64_t{query.After});
   st.Bind(6, int64_t{query.Before});
   st.Bind(7, query.Pattern);
+  st.Bind(8, query.Generation);
   StepResult r;
   while ((r = st.Step()) == StepResult::Row) found.push_back(FoundRow(st));
+  return r == StepResult::Done || ReadFailed(db, error);
+}
+
+bool FindDuplicates(Database& db, bool bySize, std::vector<FoundEntry>& found, std::string& error) {
+  Statement st;
+  if (!st.Prepare(db, kDuplicatesSql, error)) return false;
+  st.Bind(1, int64_t{bySize});
+  StepResult r;
+  while ((r = st.Step()) == StepResult::Row) found.push_back(FoundRow(st));
+  return r == StepResult::Done || ReadFailed(db, error);
+}
+
+bool GenerationNumbers(Database& db, int64_t disk, std::vector<int64_t>& numbers,
+                       std::string& error) {
+  Statement st;
+  if (!st.Prepare(db, "SELECT number FROM generations WHERE disk = ?1 ORDER BY number", error)) {
+    return false;
+  }
+  st.Bind(1, disk);
+  StepResult r;
+  while ((r = st.Step()) == StepResult::Row) numbers.push_back(st.Int(0));
   return r == StepResult::Done || ReadFailed(db, error);
 }
 

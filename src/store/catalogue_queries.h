@@ -20,6 +20,7 @@ struct FindQuery {
   uint32_t After = 0;  // packed DOS date-times: on or after After, before Before
   uint32_t Before = 0;
   bool AllGenerations = false;  // false: the latest generation of each disk only
+  int64_t Generation = 0;       // > 0: that generation of each disk alone
 };
 
 // One entry found, with the disk and generation that hold it.
@@ -39,6 +40,15 @@ struct FoundEntry {
 // recorded. False with `error` set when the database cannot be read.
 bool FindEntries(Database& db, const FindQuery& query, std::vector<FoundEntry>& found,
                  std::string& error);
+
+// The files (no directories, no labels) of the latest generations that lie on more than one
+// disk under one name (the long name where there is one, else the 8.3 name; case ignored for
+// ASCII) and, with `bySize`, one size: every copy, a name's copies together, in name order.
+bool FindDuplicates(Database& db, bool bySize, std::vector<FoundEntry>& found, std::string& error);
+
+// The numbers of a disk's generations, oldest first.
+bool GenerationNumbers(Database& db, int64_t disk, std::vector<int64_t>& numbers,
+                       std::string& error);
 
 // One disk as `disks` shows it: its latest generation's label and source.
 struct DiskSummary {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/store_commands.h"
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -89,13 +90,18 @@ TEST(StoreCommands, UsageErrorsExitTwoAndHelpZero) {
       {"forget", {}},
       {"forget", {"1", "--generation", "0"}},
       {"export", {"--format", "csv2"}},
+      {"dupes", {"--by", "size"}},
+      {"dupes", {"word"}},
+      {"diff", {}},
+      {"diff", {"1", "2"}},
+      {"diff", {"1", "2", "3", "--with", "4"}},
   };
   for (const auto& b : bad) {
     Outcome o = RunWord(r.Tp.Plat.dos, b.first, b.second);
     EXPECT_EQ(o.Status, 2) << b.first << " " << o.Err;
     EXPECT_EQ(o.Err.substr(0, 9), "torviks: ") << b.first;
   }
-  for (const char* word : {"add", "find", "disks", "forget", "export"}) {
+  for (const char* word : {"add", "find", "disks", "forget", "export", "dupes", "diff"}) {
     Outcome o = RunWord(r.Tp.Plat.dos, word, {"--help"});
     EXPECT_EQ(o.Status, 0) << word;
     EXPECT_EQ(o.Out.substr(0, 15 + std::string(word).size()), std::string("Usage: torviks ") + word)
@@ -146,6 +152,35 @@ TEST(StoreCommands, AddPutsFoldersAndImagesInTheDriveAndNamesWhatItCannotRead) {
       << o.Out;
   EXPECT_NE(o.Out.find(work / "b.img" + "  A:\\DIR1\\DIR2\\DIR4\\FILE4.TXT"), std::string::npos)
       << o.Out;
+}
+
+TEST(StoreCommands, DiffBetweenGenerationsAndDupesAcrossDisks) {
+  Recorded r;
+  dos::Dos& dos = r.Tp.Plat.dos;
+  EXPECT_EQ(RunWord(dos, "diff", {"1"}).Err, "torviks: disk 1 has one generation only\n");
+  r.Tp.Root.WriteFile("NEW.BAS", "20 END");
+  r.Tp.Root.SetTime("NEW.BAS", 1990, 2, 3, 4, 5, 6);
+  ASSERT_EQ(RunWord(dos, "add", {"C:"}).Status, 0);
+  Outcome o = RunWord(dos, "diff", {"1"});
+  EXPECT_EQ(o.Status, 0) << o.Err;
+  EXPECT_EQ(o.Out, "+ C:\\NEW.BAS  6  1990-02-03 04:05:06\n");
+  o = RunWord(dos, "diff", {"1", "2", "1"});
+  EXPECT_EQ(o.Out, "- C:\\NEW.BAS  6  1990-02-03 04:05:06\n");
+  EXPECT_EQ(RunWord(dos, "diff", {"1", "1", "1"}).Status, 1);
+  EXPECT_EQ(RunWord(dos, "diff", {"1", "1", "3"}).Status, 1);
+  EXPECT_EQ(RunWord(dos, "dupes", {}).Status, 1);  // one disk holds no duplicates
+  TempDir copy;
+  copy.WriteFile("GAME.BAS", "10 PRINT");
+  copy.SetTime("GAME.BAS", 1988, 6, 1, 12, 0);
+  ASSERT_EQ(RunWord(dos, "add", {copy.Path()}).Status, 0);
+  o = RunWord(dos, "dupes", {});
+  EXPECT_EQ(o.Status, 0);
+  EXPECT_EQ(std::count(o.Out.begin(), o.Out.end(), '\n'), 2) << o.Out;
+  o = RunWord(dos, "diff", {"1", "--with", "2"});
+  EXPECT_EQ(o.Status, 0);
+  EXPECT_EQ(o.Out,
+            "- C:\\READ__~1.TXT  5  1995-03-04 09:30:00\n"
+            "- C:\\NEW.BAS  6  1990-02-03 04:05:06\n");
 }
 
 TEST(StoreCommands, QueriesWithoutADatabaseFindNothingAndMakeNone) {

@@ -196,6 +196,34 @@ TEST(RecordWholeDisk, FatAndIsoImagesAreDisksOfTheirOwnByTheirSerialAndVolume) {
             (std::vector<std::string>{"1 D:\\DIR1\\DIR2\\DIR4\\FILE4.TXT FILE4.TXT"}));
 }
 
+TEST(FindDuplicates, FilesOnMoreThanOneDiskByNameOrByNameAndSize) {
+  TestPlatform tp;
+  TempDir a, b;
+  a.WriteFile("Same.txt", "1234");
+  a.WriteFile("SIZE.DIF", "1");
+  a.WriteFile("ONLY.A", "a");
+  a.WriteFile("DIR/TWICE.TXT", "tt");
+  a.WriteFile("TWICE.TXT", "tt");  // twice on one disk is no duplicate by itself
+  b.WriteFile("SAME.TXT", "abcd");
+  b.WriteFile("SIZE.DIF", "22");
+  std::string error;
+  ASSERT_TRUE(
+      dos::ApplyDosMap(tp.Plat.dos, "D: = " + a.Path() + "\nE: = " + b.Path() + "\n", "/", error))
+      << error;
+  Catalogue cat;
+  RecordDrive(tp.Plat.dos, 3, cat.Db);
+  RecordDrive(tp.Plat.dos, 4, cat.Db);
+  for (bool bySize : {true, false}) {
+    std::vector<store::FoundEntry> found;
+    ASSERT_TRUE(store::FindDuplicates(cat.Db, bySize, found, error)) << error;
+    std::vector<std::string> paths;
+    for (const store::FoundEntry& f : found) paths.push_back(f.Path);
+    std::vector<std::string> want = {"D:\\SAME.TXT", "E:\\SAME.TXT"};
+    if (!bySize) want = {"D:\\SAME.TXT", "E:\\SAME.TXT", "D:\\SIZE.DIF", "E:\\SIZE.DIF"};
+    EXPECT_EQ(paths, want) << bySize;
+  }
+}
+
 TEST(ResolveDisk, ByNumberLabelSerialOrSourceAndAmbiguityListsTheCandidates) {
   TestPlatform tp;
   TempDir second;
