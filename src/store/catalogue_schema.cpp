@@ -122,23 +122,27 @@ bool Migrate(Database& db, std::string& error) {
 
 // Reads the version and refuses what this program must not touch; true with `version` set.
 bool CheckVersion(Database& db, const std::string& path, int64_t& version, std::string& error) {
+  // One statement, so both are read in one snapshot: another program may be making the schema.
+  Statement st;
   std::string why;
-  if (!ReadInt(db, "PRAGMA user_version", version, why)) {
-    error = Unreadable(db, path, why);
+  bool read = st.Prepare(db,
+                         "SELECT (SELECT user_version FROM pragma_user_version),"
+                         " (SELECT count(*) FROM sqlite_master)",
+                         why) &&
+              st.Step() == StepResult::Row;
+  if (!read) {
+    error = Unreadable(db, path, why.empty() ? db.LastError() : why);
     return false;
   }
+  version = st.Int(0);
+  int64_t tables = st.Int(1);
   if (version > kSchemaVersion) {
     error = path + ": made by a newer TORVIKS (schema " + std::to_string(version) +
             ", this program knows up to " + std::to_string(kSchemaVersion) +
             "); it is left as it is";
     return false;
   }
-  int64_t tables = 0;
-  if (version == 0 && !ReadInt(db, "SELECT count(*) FROM sqlite_master", tables, why)) {
-    error = Unreadable(db, path, why);
-    return false;
-  }
-  if (tables > 0) {
+  if (version == 0 && tables > 0) {
     error = path + ": an SQLite database of something else, not a catalogue; it is left as it is";
     return false;
   }
