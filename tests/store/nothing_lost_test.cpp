@@ -56,18 +56,18 @@ std::string IntegrityOf(store::Database& db) {
   return st.Step() == store::StepResult::Row ? st.Text(0) : db.LastError();
 }
 
-// Every generation's entries: the count each one recorded, and the rows found for it.
-void ExpectWholeGenerations(store::Database& db, int64_t generations) {
+// The number of generations, each checked whole: every one holds the tree's entries.
+int64_t WholeGenerations(store::Database& db) {
   std::vector<store::DiskSummary> disks;
   std::string error;
-  ASSERT_TRUE(store::ListDisks(db, disks, error)) << error;
-  ASSERT_EQ(disks.size(), 1u);
-  EXPECT_EQ(disks[0].Generations, generations);
+  EXPECT_TRUE(store::ListDisks(db, disks, error)) << error;
+  if (disks.size() != 1) return -1;
   store::FindQuery all;
   all.AllGenerations = true;
   std::vector<store::FoundEntry> found;
-  ASSERT_TRUE(store::FindEntries(db, all, found, error)) << error;
-  EXPECT_EQ(found.size(), static_cast<size_t>(generations * (kFiles + 40)));
+  EXPECT_TRUE(store::FindEntries(db, all, found, error)) << error;
+  EXPECT_EQ(found.size(), static_cast<size_t>(disks[0].Generations * (kFiles + 40)));
+  return disks[0].Generations;
 }
 
 TEST(NothingLost, AKilledRecordingLeavesEveryEarlierGenerationAndNoPartOfItself) {
@@ -76,7 +76,7 @@ TEST(NothingLost, AKilledRecordingLeavesEveryEarlierGenerationAndNoPartOfItself)
   TempDir data;
   std::string path = data / "catalogue.db";
   ASSERT_TRUE(Record(tp.Plat.dos, path));
-  int64_t committed = 1;
+  int64_t before = 1;
   // Kills at points spread over a recording: before it opens, during its rows, near its end.
   for (useconds_t delay : {0u, 500u, 2000u, 5000u, 10000u, 20000u, 40000u, 80000u}) {
     pid_t child = fork();
@@ -86,13 +86,18 @@ TEST(NothingLost, AKilledRecordingLeavesEveryEarlierGenerationAndNoPartOfItself)
     kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    // A recording that finished before the kill is a generation like any other.
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) ++committed;
     store::Database db;
     std::string error;
     ASSERT_TRUE(store::OpenCatalogue(path, store::OpenMode::Existing, db, error)) << error;
     EXPECT_EQ(IntegrityOf(db), "ok") << "killed after " << delay << " us";
-    ExpectWholeGenerations(db, committed);
+    int64_t now = WholeGenerations(db);
+    // A recording that finished before the kill is a generation like any other; one killed
+    // after its commit, while it closed, is one too.
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+      EXPECT_EQ(now, before + 1) << delay;
+    }
+    EXPECT_TRUE(now == before || now == before + 1) << delay;
+    before = now;
   }
 }
 
@@ -119,7 +124,7 @@ TEST(NothingLost, TwoRecordingsAtOnceBothGetTheirGeneration) {
   std::string error;
   ASSERT_TRUE(store::OpenCatalogue(path, store::OpenMode::Existing, db, error)) << error;
   EXPECT_EQ(IntegrityOf(db), "ok");
-  ExpectWholeGenerations(db, 2);
+  EXPECT_EQ(WholeGenerations(db), 2);
 }
 
 TEST(NothingLost, AWriterHeldBackLongerThanTheWaitIsToldTheDatabaseIsBusy) {
