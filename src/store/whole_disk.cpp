@@ -30,6 +30,7 @@ struct DiskWalk {
   const DirProgress& Progress;
   std::set<uint64_t> Places;  // where the directories listed so far keep their records
   std::vector<Frame> Stack;
+  std::vector<std::string> LongNames;  // the listed directory's, where its medium keeps them
 };
 
 // Lists the top frame's directory and records it with its entries.
@@ -39,8 +40,13 @@ bool RecordTop(DiskWalk& w, std::string& error) {
   if (!w.Writer.AddDir(f.DosPath, error)) return false;
   if (w.Kind.ListDir(f.Handle, f.Table) != dos::kOk) f.Table.Readable = false;
   if (!f.Table.Readable) f.Table.Items.clear();
-  for (const dos::DirItem& item : f.Table.Items) {
-    if (!w.Writer.AddEntry(item.Entry, item.MediumName, error)) return false;
+  w.Kind.LongNames(f.Handle, w.LongNames);
+  for (size_t i = 0; i < f.Table.Items.size(); ++i) {
+    const dos::DirItem& item = f.Table.Items[i];
+    bool hasLong = i < w.LongNames.size() && !w.LongNames[i].empty();
+    if (!w.Writer.AddEntry(item.Entry, hasLong ? w.LongNames[i] : item.MediumName, error)) {
+      return false;
+    }
   }
   return true;
 }
@@ -75,7 +81,7 @@ bool EnterNextChild(DiskWalk& w) {
 
 bool RecordWholeDisk(dos::Dos& dos, int drive, GenerationWriter& writer,
                      const DirProgress& progress, std::string& error) {
-  DiskWalk w{dos::KindOf(dos, drive), writer, progress, {}, {}};
+  DiskWalk w{dos::KindOf(dos, drive), writer, progress, {}, {}, {}};
   Frame root;
   root.DosPath = std::string(1, static_cast<char>('A' + drive)) + ":";
   if (w.Kind.Check() != dos::kOk || w.Kind.OpenDir("", root.Handle) != dos::kOk) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/dos_config.h"
+#include "media/image_drive.h"
 #include "store/catalogue_queries.h"
 #include "store/catalogue_schema.h"
 #include "store/disk_identity.h"
@@ -221,6 +222,37 @@ TEST(FindDuplicates, FilesOnMoreThanOneDiskByNameOrByNameAndSize) {
     std::vector<std::string> want = {"D:\\SAME.TXT", "E:\\SAME.TXT"};
     if (!bySize) want = {"D:\\SAME.TXT", "E:\\SAME.TXT", "D:\\SIZE.DIF", "E:\\SIZE.DIF"};
     EXPECT_EQ(paths, want) << bySize;
+  }
+}
+
+TEST(RecordWholeDisk, AFatImageGivesItsVfatLongNamesWhenTheyBelongToTheirEntry) {
+  TestPlatform tp;
+  TempDir work;
+  std::string img = work / "floppy.img";
+  testing_support::MakeSampleFloppy(work, img);
+  std::string error;
+  ASSERT_TRUE(dos::ApplyDosMap(tp.Plat.dos, "A: = " + img + "\n", "/", error)) << error;
+  store::FindQuery q;
+  q.Pattern = "longname_*";
+  for (int pass = 0; pass < 2; ++pass) {
+    Catalogue cat;
+    ASSERT_EQ(RecordDrive(tp.Plat.dos, 0, cat.Db), 1);
+    if (pass == 0) {
+      EXPECT_EQ(FoundPaths(cat.Db, q),
+                (std::vector<std::string>{"1 A:\\LONGNA~1.TXT longname_b.txt",
+                                          "1 A:\\LONGNA~2.TXT longname_a.txt"}));
+      // The long-name entry before LONGNA~1 no longer matches it: its checksum is spoilt.
+      uint64_t entry = testing_support::FloppyRootEntry(img, "LONGNA~1TXT");
+      ASSERT_GT(entry, 32u);
+      testing_support::PatchFile(img, entry - 32 + 13, "\x01");
+      dos::ForgetNames(tp.Plat.dos);
+      tp.Plat.dos.Drives[0].Kind = dos::MakeImageDrive(img, {img}, false);
+    } else {
+      q.Pattern = "LONGNA*";
+      EXPECT_EQ(FoundPaths(cat.Db, q),
+                (std::vector<std::string>{"1 A:\\LONGNA~1.TXT LONGNA~1.TXT",
+                                          "1 A:\\LONGNA~2.TXT longname_a.txt"}));
+    }
   }
 }
 
