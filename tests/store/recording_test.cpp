@@ -256,6 +256,31 @@ TEST(RecordWholeDisk, AFatImageGivesItsVfatLongNamesWhenTheyBelongToTheirEntry) 
   }
 }
 
+TEST(RecordWholeDisk, AnIsoImageGivesItsRockRidgeNames) {
+  TestPlatform tp;
+  TempDir work;
+  work.WriteFile("cd/A Very Long Name.text", "x");
+  work.WriteFile("cd/Sub Folder/inner file.txt", "y");
+  std::string error;
+  for (const char* extension : {"-R", ""}) {
+    std::string iso = work / (std::string("cd") + extension + ".iso");
+    std::vector<std::string> args = {"genisoimage", "-quiet", "-o", iso, work / "cd"};
+    if (*extension) args.insert(args.begin() + 1, extension);
+    ASSERT_TRUE(testing_support::RunTool(args));
+    ASSERT_TRUE(dos::ApplyDosMap(tp.Plat.dos, "D: = " + iso + "\n", "/", error)) << error;
+    Catalogue cat;
+    ASSERT_EQ(RecordDrive(tp.Plat.dos, 3, cat.Db), 1);
+    store::FindQuery q;
+    q.Pattern = "*.t*";
+    std::vector<std::string> want = {"1 D:\\A_VERY_L.TEX A Very Long Name.text",
+                                     "1 D:\\SUB_FOLD\\INNER_FI.TXT inner file.txt"};
+    if (!*extension) {
+      want = {"1 D:\\A_VERY_L.TEX A_VERY_L.TEX", "1 D:\\SUB_FOLD\\INNER_FI.TXT INNER_FI.TXT"};
+    }
+    EXPECT_EQ(FoundPaths(cat.Db, q), want) << extension;
+  }
+}
+
 TEST(ResolveDisk, ByNumberLabelSerialOrSourceAndAmbiguityListsTheCandidates) {
   TestPlatform tp;
   TempDir second;
