@@ -27,9 +27,12 @@ void BackgroundWriter::Queue(std::string dosPath, std::vector<dos::FileEntry> en
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return done_ || queued_ < kQueuedEntries; });
   if (done_) return;
-  queued_ += entries.size();
+  // The recorder is woken for a batch of rows, not for every directory: a tree of many small
+  // directories would otherwise cost a switch between the threads for each.
+  bool wake = queued_ < kWakeEntries && queued_ + entries.size() >= kWakeEntries;
+  queued_ += entries.size() + 1;
   queue_.push_back(Dir{std::move(dosPath), std::move(entries)});
-  changed_.notify_all();
+  if (wake) changed_.notify_all();
 }
 
 bool BackgroundWriter::Finish(const std::string& comment1, const std::string& comment2,
@@ -60,19 +63,21 @@ void BackgroundWriter::Record() {
   bool ok = writer_.Begin(disk_, error_);
   std::unique_lock<std::mutex> lock(mutex_);
   while (ok) {
-    changed_.wait(lock, [this] { return stopping_ || finishing_ || !queue_.empty(); });
+    changed_.wait(lock, [this] { return stopping_ || finishing_ || queued_ >= kWakeEntries; });
     if (stopping_) break;
     if (queue_.empty()) {
       ok = writer_.Commit(error_);
       result_ = ok;
       break;
     }
-    Dir dir = std::move(queue_.front());
-    queue_.pop_front();
-    queued_ -= dir.Entries.size();
-    changed_.notify_all();
+    // Everything queued is taken at once, and the walk may queue more meanwhile.
+    std::deque<Dir> taken;
+    taken.swap(queue_);
+    bool wasFull = queued_ >= kQueuedEntries;
+    queued_ = 0;
+    if (wasFull) changed_.notify_all();
     lock.unlock();
-    ok = RecordDir(dir);
+    for (const Dir& dir : taken) ok = ok && RecordDir(dir);
     lock.lock();
   }
   // A writer not committed rolls back as it goes; the connection is this thread's until here.

@@ -38,8 +38,10 @@ class BackgroundWriter {
   // at the end of its run), and commits. False with `error` set when the disk was not recorded.
   bool Finish(const std::string& comment1, const std::string& comment2, std::string& error);
 
-  // Entries the queue may hold before Queue waits.
+  // Rows (entries and directories) the queue may hold before Queue waits, and the rows that
+  // wake the recorder.
   static constexpr size_t kQueuedEntries = 65536;
+  static constexpr size_t kWakeEntries = 4096;
 
  private:
   struct Dir {

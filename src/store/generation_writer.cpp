@@ -113,7 +113,8 @@ bool GenerationWriter::Begin(const DiskRecord& disk, std::string& error) {
   open_ = true;
   bool ok = FindOrMakeDisk(disk, error) && MakeGeneration(disk, error) &&
             dirInsert_.Prepare(db_, "INSERT INTO dirs(generation, path) VALUES(?1, ?2)", error) &&
-            batchInsert_.Prepare(db_, BatchInsertSql().c_str(), error);
+            batchInsert_.Prepare(db_, BatchInsertSql().c_str(), error) &&
+            entryInsert_.Prepare(db_, kEntryInsert, error);
   return ok || Fail(error);
 }
 
@@ -136,10 +137,8 @@ bool GenerationWriter::AddEntry(const dos::FileEntry& entry, std::string_view lo
 
 bool GenerationWriter::Flush(std::string& error) {
   if (pending_.empty()) return true;
-  Statement one;
   bool whole = pending_.size() == kEntryBatch;
-  Statement& st = whole ? batchInsert_ : one;
-  if (!whole && !one.Prepare(db_, kEntryInsert, error)) return Fail(error);
+  Statement& st = whole ? batchInsert_ : entryInsert_;
   for (size_t row = 0; row < pending_.size(); row += whole ? kEntryBatch : 1) {
     size_t rows = whole ? kEntryBatch : 1;
     st.Reset();

@@ -69,7 +69,8 @@ class GenerationWriter {
   std::string comment1_, comment2_;
   bool commentsNoted_ = false;
   Statement dirInsert_;
-  Statement batchInsert_;
+  Statement batchInsert_;              // kEntryBatch entries
+  Statement entryInsert_;              // one entry, for the rest of a directory
   std::vector<PendingEntry> pending_;  // entries not written yet, fewer than kEntryBatch
 };
 
