@@ -174,6 +174,25 @@ int RunFromCommandLine(int argc, char** argv) {
   return code;
 }
 
+// "torviks show": a recorded disk catalogued through the steps of "torviks run".
+int ShowFromCommandLine(int argc, char** argv) {
+  auto plat = std::make_unique<dos::Platform>();
+  RunIo io;
+  if (!BuildDrives(plat->dos) || !HostCurrentDir(io.BaseDir)) return 1;
+  dos::HeadlessBackend unseen;
+  dos::InitConsole(plat->con, &unseen);
+  io.ProgressShown = isatty(STDERR_FILENO) == 1;
+  if (!dos::InstallTerminalSignals()) {
+    ReportStartError("show: the signals cannot be watched");
+    return 1;
+  }
+  std::vector<std::string> args(argv + 2, argv + argc);
+  int code = RunShowCommand(*plat, args, io, std::cout, std::cerr);
+  std::cout.flush();
+  dos::RemoveTerminalSignals();
+  return code;
+}
+
 // A subcommand of the catalogue database runs on the drives, without a terminal.
 int RunStoreWord(int argc, char** argv) {
   auto plat = std::make_unique<dos::Platform>();
@@ -185,6 +204,7 @@ int RunStoreWord(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "show") return ShowFromCommandLine(argc, argv);
   if (argc > 1 && IsStoreCommand(argv[1])) return RunStoreWord(argc, argv);
   switch (SubcommandOf(argc, argv)) {
     case Subcommand::Run:

@@ -13,12 +13,14 @@
 #include "base/file_entry.h"
 #include "dos/dos_config.h"
 #include "dos/dos_drives.h"
+#include "shell/run_options.h"
 #include "shell/run_sources.h"
 #include "store/catalogue_queries.h"
 #include "store/catalogue_schema.h"
 #include "store/disk_identity.h"
 #include "store/entry_diff.h"
 #include "store/generation_writer.h"
+#include "store/recorded_medium.h"
 #include "store/whole_disk.h"
 
 namespace {
@@ -72,6 +74,14 @@ const char kDiffHelp[] =
     "given), or from DISK to DISK2 (their latest generations), matched by their\n"
     "path below the drive. Exit status 0 when something differs, 1 when\n"
     "nothing does.\n";
+const char kShowHelp[] =
+    "Usage: torviks show DISK [--generation G] [OPTIONS]\n"
+    "Writes the catalogue or tag of a recorded disk (its latest generation, or\n"
+    "G) without the disk, as a run of torviks run with OPTIONS would have\n"
+    "written it then: the header's date and time are the recorded run's. The\n"
+    "generation must hold the whole disk (torviks add); --path defaults to the\n"
+    "drive it was recorded from. The options are torviks run's (torviks run\n"
+    "--help); no SOURCE is taken.\n";
 const char kExportHelp[] =
     "Usage: torviks export [DISK...] [--format csv|jsonl]\n"
     "Writes every entry of the latest generation of each DISK (every disk when\n"
@@ -389,6 +399,26 @@ bool AddDrive(dos::Dos& dos, store::Database& db, int drive, std::ostream& out, 
   return true;
 }
 
+// Splits "DISK [--generation G] OPTIONS..." into its parts; false on `err` for bad usage.
+bool ReadShowWords(const std::vector<std::string>& args, std::string& disk, int64_t& generation,
+                   std::vector<std::string>& rest, bool& pathGiven, std::ostream& err) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--generation" && i + 1 < args.size()) {
+      if (!ReadCount(args[++i], generation) || generation == 0) {
+        return Usage(err, "--generation takes a generation's number", kShowHelp);
+      }
+      continue;
+    }
+    pathGiven = pathGiven || args[i] == "--path" || args[i].compare(0, 7, "--path=") == 0;
+    if (disk.empty() && !args[i].empty() && args[i][0] != '-') {
+      disk = args[i];
+    } else {
+      rest.push_back(args[i]);
+    }
+  }
+  return !disk.empty() || Usage(err, "show needs a disk", kShowHelp);
+}
+
 }  // namespace
 
 bool IsStoreCommand(std::string_view word) {
@@ -592,6 +622,40 @@ int RunDiffCommand(dos::Dos& dos, const std::vector<std::string>& args, std::ost
   std::vector<store::EntryChange> changes = store::DiffEntries(before, after);
   WriteChanges(out, changes);
   return changes.empty() ? kNothing : kFound;
+}
+
+int RunShowCommand(dos::Platform& plat, const std::vector<std::string>& args, const RunIo& io,
+                   std::ostream& out, std::ostream& err) {
+  if (Contains(args, "-h") || Contains(args, "--help")) return out << kShowHelp, kFound;
+  std::string name;
+  int64_t generation = 0;
+  std::vector<std::string> rest;
+  bool pathGiven = false;
+  if (!ReadShowWords(args, name, generation, rest, pathGiven, err)) return kUsage;
+  RunOptions opts;
+  std::string why;
+  if (!ReadRunOptions(rest, opts, why)) return Usage(err, why, kShowHelp), kUsage;
+  if (!opts.Sources.empty()) return Usage(err, "show takes no source", kShowHelp), kUsage;
+  store::Database db;
+  if (!OpenForQuery(plat.dos, db, err)) return kNothing;
+  int64_t disk = 0;
+  store::RecordedRun run;
+  std::string error;
+  if (!store::ResolveDisk(db, name, disk, error)) return Say(err, error), kNothing;
+  std::shared_ptr<dos::Medium> medium = store::LoadRecordedMedium(db, disk, generation, run, error);
+  if (!medium) return Say(err, error), kNothing;
+  if (!store::HoldsWholeDisk(run)) {
+    return Say(err, "that generation holds what a run from " + run.StartPath + " in layout " +
+                        run.Layout + " listed; torviks add records a whole disk to show"),
+           kNothing;
+  }
+  plat.dos.Drives[run.Drive] = dos::Drive{true, true, run.Source, "", "", medium};
+  dos::ForgetNames(plat.dos);
+  plat.dos.FixedClock = run.RunTime;
+  if (!pathGiven) opts.Set.StartPath = run.StartPath;
+  // What is shown was recorded already.
+  plat.dos.CatalogueOff = true;
+  return RunCommand(plat, opts, io);
 }
 
 int RunExportCommand(dos::Dos& dos, const std::vector<std::string>& args, std::ostream& out,

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The subcommands of the catalogue database: add, find, disks, export, dupes, diff, forget. Each
+// The subcommands of the catalogue database: add, find, disks, show, export, dupes, diff,
+// forget. Each
 // takes the words after its own, writes to the two streams and returns the exit status: 0 when it
 // found or did something, 1 when it found nothing or could not do it, 2 for a usage error.
 #pragma once
@@ -8,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "shell/run_command.h"
 
 namespace dos {
 struct Dos;
@@ -41,6 +44,10 @@ int RunDupesCommand(dos::Dos& dos, const std::vector<std::string>& args, std::os
 // diff DISK [GEN GEN] [--with DISK2]: entries added, removed and changed.
 int RunDiffCommand(dos::Dos& dos, const std::vector<std::string>& args, std::ostream& out,
                    std::ostream& err);
+// show DISK [--generation G] [the options of torviks run]: the catalogue or tag of a recorded
+// disk written as a live run of that generation would have written it; the run's exit status.
+int RunShowCommand(dos::Platform& plat, const std::vector<std::string>& args, const RunIo& io,
+                   std::ostream& out, std::ostream& err);
 // forget DISK [--generation G]
 int RunForgetCommand(dos::Dos& dos, const std::vector<std::string>& args, std::ostream& out,
                      std::ostream& err);
