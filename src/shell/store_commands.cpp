@@ -147,6 +147,17 @@ bool Usage(std::ostream& err, const std::string& why, const char* help) {
   return false;
 }
 
+// Bad usage said, with the command's help, as the exit status.
+int UsageStatus(std::ostream& err, const std::string& why, const char* help) {
+  Usage(err, why, help);
+  return kUsage;
+}
+
+int HelpStatus(std::ostream& out, const char* help) {
+  out << help;
+  return kFound;
+}
+
 bool ReadCount(const std::string& text, int64_t& value) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
   char* end = nullptr;
@@ -270,6 +281,12 @@ void WriteFound(std::ostream& out, const std::string* format,
 bool Say(std::ostream& err, const std::string& error) {
   err << "torviks: " << dos::PrintableText(error) << "\n";
   return false;
+}
+
+// A failure said as the exit status of a command that could not answer.
+int FailStatus(std::ostream& err, const std::string& error) {
+  Say(err, error);
+  return kNothing;
 }
 
 std::string ChangeLine(char mark, const store::FoundEntry& e) {
@@ -443,11 +460,11 @@ int RunAddCommand(dos::Dos& dos, const std::vector<std::string>& args, std::ostr
                   std::ostream& err) {
   Options o;
   if (!ReadOptions(args, {"--drive"}, {}, o, err)) return kUsage;
-  if (o.Help) return out << kAddHelp, kFound;
-  if (o.Words.empty()) return Usage(err, "add needs a source", kAddHelp), kUsage;
+  if (o.Help) return HelpStatus(out, kAddHelp);
+  if (o.Words.empty()) return UsageStatus(err, "add needs a source", kAddHelp);
   const std::string* driveWord = ValueOf(o, "--drive");
   int sourceDrive = driveWord ? DriveWord(*driveWord) : 2;
-  if (sourceDrive < 0) return Usage(err, "--drive takes a drive letter", kAddHelp), kUsage;
+  if (sourceDrive < 0) return UsageStatus(err, "--drive takes a drive letter", kAddHelp);
   if (dos.CatalogueOff || dos.CataloguePath.empty()) {
     err << "torviks: recording is off (CATALOGUE = off in DOSMAP.INI); nothing recorded\n";
     return kNothing;
@@ -455,8 +472,7 @@ int RunAddCommand(dos::Dos& dos, const std::vector<std::string>& args, std::ostr
   store::Database db;
   std::string error;
   if (!store::OpenCatalogue(dos.CataloguePath, store::OpenMode::Create, db, error)) {
-    err << "torviks: " << dos::PrintableText(error) << "\n";
-    return kNothing;
+    return FailStatus(err, error);
   }
   std::string baseDir;
   if (!HostCurrentFolder(baseDir)) {
@@ -489,11 +505,11 @@ int RunFindCommand(dos::Dos& dos, const std::vector<std::string>& args, std::ost
                    {"--all-generations"}, o, err)) {
     return kUsage;
   }
-  if (o.Help) return out << kFindHelp, kFound;
-  if (o.Words.size() != 1) return Usage(err, "find takes one pattern", kFindHelp), kUsage;
+  if (o.Help) return HelpStatus(out, kFindHelp);
+  if (o.Words.size() != 1) return UsageStatus(err, "find takes one pattern", kFindHelp);
   const std::string* format = ValueOf(o, "--format");
   if (format && *format != "text" && *format != "csv" && *format != "json") {
-    return Usage(err, "--format is text, csv or json", kFindHelp), kUsage;
+    return UsageStatus(err, "--format is text, csv or json", kFindHelp);
   }
   store::Database db;
   if (!OpenForQuery(dos, db, err)) return kNothing;
@@ -502,8 +518,7 @@ int RunFindCommand(dos::Dos& dos, const std::vector<std::string>& args, std::ost
   std::vector<store::FoundEntry> found;
   std::string error;
   if (!store::FindEntries(db, q, found, error)) {
-    err << "torviks: " << dos::PrintableText(error) << "\n";
-    return kNothing;
+    return FailStatus(err, error);
   }
   WriteFound(out, format, found);
   return found.empty() ? kNothing : kFound;
@@ -513,15 +528,14 @@ int RunDisksCommand(dos::Dos& dos, const std::vector<std::string>& args, std::os
                     std::ostream& err) {
   Options o;
   if (!ReadOptions(args, {}, {}, o, err)) return kUsage;
-  if (o.Help) return out << kDisksHelp, kFound;
-  if (!o.Words.empty()) return Usage(err, "disks takes no words", kDisksHelp), kUsage;
+  if (o.Help) return HelpStatus(out, kDisksHelp);
+  if (!o.Words.empty()) return UsageStatus(err, "disks takes no words", kDisksHelp);
   store::Database db;
   if (!OpenForQuery(dos, db, err)) return kNothing;
   std::vector<store::DiskSummary> disks;
   std::string error;
   if (!store::ListDisks(db, disks, error)) {
-    err << "torviks: " << dos::PrintableText(error) << "\n";
-    return kNothing;
+    return FailStatus(err, error);
   }
   for (const store::DiskSummary& d : disks) {
     out << dos::PrintableText(std::to_string(d.Disk) + "  " + LabelText(d.Label) + "  " +
@@ -538,12 +552,12 @@ int RunForgetCommand(dos::Dos& dos, const std::vector<std::string>& args, std::o
                      std::ostream& err) {
   Options o;
   if (!ReadOptions(args, {"--generation"}, {}, o, err)) return kUsage;
-  if (o.Help) return out << kForgetHelp, kFound;
-  if (o.Words.size() != 1) return Usage(err, "forget takes one disk", kForgetHelp), kUsage;
+  if (o.Help) return HelpStatus(out, kForgetHelp);
+  if (o.Words.size() != 1) return UsageStatus(err, "forget takes one disk", kForgetHelp);
   int64_t generation = 0;
   const std::string* g = ValueOf(o, "--generation");
   if (g && (!ReadCount(*g, generation) || generation == 0)) {
-    return Usage(err, "--generation takes a generation's number", kForgetHelp), kUsage;
+    return UsageStatus(err, "--generation takes a generation's number", kForgetHelp);
   }
   store::Database db;
   if (!OpenForQuery(dos, db, err)) return kNothing;
@@ -551,8 +565,7 @@ int RunForgetCommand(dos::Dos& dos, const std::vector<std::string>& args, std::o
   std::string error;
   if (!store::ResolveDisk(db, o.Words[0], disk, error) ||
       !store::ForgetDisk(db, disk, generation, removed, error)) {
-    err << "torviks: " << dos::PrintableText(error) << "\n";
-    return kNothing;
+    return FailStatus(err, error);
   }
   if (removed == 0) {
     err << "torviks: disk " << disk << " has no generation " << generation << "\n";
@@ -567,22 +580,22 @@ int RunDupesCommand(dos::Dos& dos, const std::vector<std::string>& args, std::os
                     std::ostream& err) {
   Options o;
   if (!ReadOptions(args, {"--by", "--format"}, {}, o, err)) return kUsage;
-  if (o.Help) return out << kDupesHelp, kFound;
-  if (!o.Words.empty()) return Usage(err, "dupes takes no words", kDupesHelp), kUsage;
+  if (o.Help) return HelpStatus(out, kDupesHelp);
+  if (!o.Words.empty()) return UsageStatus(err, "dupes takes no words", kDupesHelp);
   const std::string* by = ValueOf(o, "--by");
   if (by && *by != "name" && *by != "name-size") {
-    return Usage(err, "--by is name or name-size", kDupesHelp), kUsage;
+    return UsageStatus(err, "--by is name or name-size", kDupesHelp);
   }
   const std::string* format = ValueOf(o, "--format");
   if (format && *format != "text" && *format != "csv" && *format != "json") {
-    return Usage(err, "--format is text, csv or json", kDupesHelp), kUsage;
+    return UsageStatus(err, "--format is text, csv or json", kDupesHelp);
   }
   store::Database db;
   if (!OpenForQuery(dos, db, err)) return kNothing;
   std::vector<store::FoundEntry> found;
   std::string error;
   if (!store::FindDuplicates(db, !by || *by == "name-size", found, error)) {
-    return Say(err, error), kNothing;
+    return FailStatus(err, error);
   }
   WriteFound(out, format, found);
   return found.empty() ? kNothing : kFound;
@@ -592,18 +605,18 @@ int RunDiffCommand(dos::Dos& dos, const std::vector<std::string>& args, std::ost
                    std::ostream& err) {
   Options o;
   if (!ReadOptions(args, {"--with"}, {}, o, err)) return kUsage;
-  if (o.Help) return out << kDiffHelp, kFound;
+  if (o.Help) return HelpStatus(out, kDiffHelp);
   const std::string* with = ValueOf(o, "--with");
   bool counted = o.Words.size() == 1 || (!with && o.Words.size() == 3);
   if (!counted)
-    return Usage(err, "diff takes a disk and two generations, or --with", kDiffHelp), kUsage;
+    return UsageStatus(err, "diff takes a disk and two generations, or --with", kDiffHelp);
   store::Database db;
   if (!OpenForQuery(dos, db, err)) return kNothing;
   int64_t disk = 0, other = 0;
   std::string error;
   if (!store::ResolveDisk(db, o.Words[0], disk, error) ||
       (with && !store::ResolveDisk(db, *with, other, error))) {
-    return Say(err, error), kNothing;
+    return FailStatus(err, error);
   }
   std::vector<store::FoundEntry> before, after;
   if (with) {
@@ -626,7 +639,7 @@ int RunDiffCommand(dos::Dos& dos, const std::vector<std::string>& args, std::ost
 
 int RunShowCommand(dos::Platform& plat, const std::vector<std::string>& args, const RunIo& io,
                    std::ostream& out, std::ostream& err) {
-  if (Contains(args, "-h") || Contains(args, "--help")) return out << kShowHelp, kFound;
+  if (Contains(args, "-h") || Contains(args, "--help")) return HelpStatus(out, kShowHelp);
   std::string name;
   int64_t generation = 0;
   std::vector<std::string> rest;
@@ -634,16 +647,16 @@ int RunShowCommand(dos::Platform& plat, const std::vector<std::string>& args, co
   if (!ReadShowWords(args, name, generation, rest, pathGiven, err)) return kUsage;
   RunOptions opts;
   std::string why;
-  if (!ReadRunOptions(rest, opts, why)) return Usage(err, why, kShowHelp), kUsage;
-  if (!opts.Sources.empty()) return Usage(err, "show takes no source", kShowHelp), kUsage;
+  if (!ReadRunOptions(rest, opts, why)) return UsageStatus(err, why, kShowHelp);
+  if (!opts.Sources.empty()) return UsageStatus(err, "show takes no source", kShowHelp);
   store::Database db;
   if (!OpenForQuery(plat.dos, db, err)) return kNothing;
   int64_t disk = 0;
   store::RecordedRun run;
   std::string error;
-  if (!store::ResolveDisk(db, name, disk, error)) return Say(err, error), kNothing;
+  if (!store::ResolveDisk(db, name, disk, error)) return FailStatus(err, error);
   std::shared_ptr<dos::Medium> medium = store::LoadRecordedMedium(db, disk, generation, run, error);
-  if (!medium) return Say(err, error), kNothing;
+  if (!medium) return FailStatus(err, error);
   if (!store::HoldsWholeDisk(run)) {
     return Say(err, "that generation holds what a run from " + run.StartPath + " in layout " +
                         run.Layout + " listed; torviks add records a whole disk to show"),
@@ -662,10 +675,10 @@ int RunExportCommand(dos::Dos& dos, const std::vector<std::string>& args, std::o
                      std::ostream& err) {
   Options o;
   if (!ReadOptions(args, {"--format"}, {}, o, err)) return kUsage;
-  if (o.Help) return out << kExportHelp, kFound;
+  if (o.Help) return HelpStatus(out, kExportHelp);
   const std::string* format = ValueOf(o, "--format");
   if (format && *format != "csv" && *format != "jsonl") {
-    return Usage(err, "--format is csv or jsonl", kExportHelp), kUsage;
+    return UsageStatus(err, "--format is csv or jsonl", kExportHelp);
   }
   store::Database db;
   if (!OpenForQuery(dos, db, err)) return kNothing;
@@ -674,8 +687,7 @@ int RunExportCommand(dos::Dos& dos, const std::vector<std::string>& args, std::o
   for (const std::string& w : o.Words) {
     int64_t disk = 0;
     if (!store::ResolveDisk(db, w, disk, error)) {
-      err << "torviks: " << dos::PrintableText(error) << "\n";
-      return kNothing;
+      return FailStatus(err, error);
     }
     disks.push_back(disk);
   }
@@ -684,8 +696,7 @@ int RunExportCommand(dos::Dos& dos, const std::vector<std::string>& args, std::o
     store::FindQuery q;
     q.Disk = disk;
     if (!store::FindEntries(db, q, found, error)) {
-      err << "torviks: " << dos::PrintableText(error) << "\n";
-      return kNothing;
+      return FailStatus(err, error);
     }
   }
   if (format && *format == "jsonl") {
