@@ -7,7 +7,7 @@ need=()
 # cairo, fontconfig and the fonts draw the PDF pages; poppler-utils reads them back in the tests.
 for pkg in cmake g++ pkg-config libncurses-dev libgtest-dev libbenchmark-dev tmux valgrind \
   man-db dpkg-dev file lintian libcairo2-dev libfontconfig-dev fonts-urw-base35 fonts-pc \
-  poppler-utils libtsk-dev mtools dosfstools genisoimage "$@"; do
+  poppler-utils libtsk-dev mtools dosfstools genisoimage libsqlite3-dev "$@"; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
