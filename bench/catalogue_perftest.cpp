@@ -32,6 +32,7 @@
 #include "scan/read_ahead_walk.h"
 #include "scan/scan_state.h"
 #include "scan/traversal.h"
+#include "scan/walk_spares.h"
 #include "screen/headless_backend.h"
 #include "shell/process_disk.h"
 #include "shell/program.h"
@@ -140,16 +141,19 @@ void Walk(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
 }
 
 // The walk alone with workers reading ahead, one a usable CPU, into the sink that drops
-// every listing; the read-ahead's figures as counters.
+// every listing, every walk with the spares of the last as the program hands them on; the
+// read-ahead's figures as counters.
 void AheadWalk(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
   Bench b;
   if (!SetUp(state, b, shapeOf(state.range(0) != 0))) return;
   Settings set;
   set.ListingType = 'A';
   ReadAheadStats stats;
+  WalkSpares spares;
   AheadWalkOptions options;
   options.Workers = ReadAheadWorkers(dos::UsableCpuCount());
   options.Stats = &stats;
+  options.Spares = &spares;
   options.ReturnMemoryAfter = TuneAllocatorForWalks(options.Workers);
   for (auto _ : state) {
     (void)dos::ChangeDir(b.Plat.dos, "C:\\");
