@@ -440,7 +440,7 @@ TEST(TraverseTreeAhead, SparesHandedFromRunToRunAreUsedAgainWithinTheirBounds) {
   EXPECT_EQ(held[2].LargeBytes, held[1].LargeBytes);
   for (const SparesHeld& h : held) {
     EXPECT_GT(h.Jobs, 0u);
-    EXPECT_LE(h.Jobs, kSpareJobsMax);
+    EXPECT_LE(h.Jobs, single.size());  // no run made a job while the spares had one
     EXPECT_GT(h.Dirs, 0u);
     EXPECT_LE(h.Dirs, kSpareDirsMax);
     EXPECT_GE(h.Tables, 1u);
