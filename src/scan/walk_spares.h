@@ -7,9 +7,10 @@
 //   one of each for every directory and frees it later, mostly on another thread than the one
 //   that made it, which costs the allocator far more than using one again; the records are of
 //   the one kind of reader those walks use, which alone keeps and takes them;
-// - the storage of small name tables, a table lives from a directory's listing to its
-//   settling, mostly on one thread: a thread lends from and keeps into its own lane (by its
-//   id), and passes over a lane another thread holds just then rather than wait for it;
+// - the storage of small name tables (a table lives from a directory's listing to its
+//   settling, mostly on one thread), in lanes: a thread lends from and keeps into the lane its
+//   id picks, and passes over one that another thread holds just then rather than wait, so
+//   that lending never makes the workers queue;
 // - the storage of the largest tables (table_spares.h), which the listings take from.
 //
 // Invariant: it holds at most kSpareJobsMax jobs, each as a new one but for the room of its
@@ -37,6 +38,7 @@ constexpr size_t kSpareJobsMax = 1024;
 constexpr size_t kSpareDirsMax = 256;
 // Room for the threads of a walk (a consumer and at most 16 workers) with few sharing a lane.
 constexpr size_t kTableLanes = 32;
+// The most items of a small table a lane keeps the storage of (with four times as many slots).
 constexpr size_t kSpareTableItems = 256;
 
 // What the spares hold now and what they have handed out, for tests and benchmarks.
