@@ -32,7 +32,6 @@
 #include "scan/read_ahead_walk.h"
 #include "scan/scan_state.h"
 #include "scan/traversal.h"
-#include "scan/walk_spares.h"
 #include "screen/headless_backend.h"
 #include "shell/process_disk.h"
 #include "shell/program.h"
