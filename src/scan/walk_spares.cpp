@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scan/walk_spares.h"
 
+#include <cstdint>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -39,9 +40,11 @@ void WalkSpares::KeepDir(std::unique_ptr<DirRead>& dir) {
   if (dirs_.size() < kSpareDirsMax) dirs_.push_back(std::move(dir));
 }
 
+// A thread's id may be the address of its record, so its low bits are much alike from thread
+// to thread: the lane is taken from the high bits of its product with a large odd number.
 WalkSpares::TableLane& WalkSpares::ThisThreadsLane() {
-  size_t id = std::hash<std::thread::id>{}(std::this_thread::get_id());
-  return lanes_[id % kTableLanes];
+  uint64_t id = std::hash<std::thread::id>{}(std::this_thread::get_id());
+  return lanes_[(id * 0x9E3779B97F4A7C15u) >> (64 - kTableLaneBits)];
 }
 
 void WalkSpares::LendTable(dos::DirTable& table) {

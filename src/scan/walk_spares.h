@@ -37,7 +37,8 @@ struct ReadJob;
 constexpr size_t kSpareJobsMax = 1024;
 constexpr size_t kSpareDirsMax = 256;
 // Room for the threads of a walk (a consumer and at most 16 workers) with few sharing a lane.
-constexpr size_t kTableLanes = 32;
+constexpr int kTableLaneBits = 5;
+constexpr size_t kTableLanes = size_t{1} << kTableLaneBits;
 // The most items of a small table a lane keeps the storage of (with four times as many slots).
 constexpr size_t kSpareTableItems = 256;
 
