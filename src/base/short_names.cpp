@@ -597,7 +597,7 @@ void ClaimTails(DirTable& t, NamingScratch& s) {
 
 void AssignShortNames(DirTable& t) {
   size_t slots = SlotCountFor(t.Items.size());
-  TakeSpareSlots(t.Slots, slots);
+  if (t.Spares) t.Spares->TakeSlots(t.Slots, slots);
   t.Slots.assign(slots, NameSlot{});
   NamingScratch& s = ThreadScratch();
   s.Tailed.clear();

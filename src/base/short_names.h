@@ -15,6 +15,8 @@
 
 namespace dos {
 
+class TableSpares;
+
 // One entry of a directory: the medium's own name of it (see media/medium.h, "Names") and its
 // DOS form.
 struct DirItem {
@@ -42,6 +44,9 @@ struct DirTable {
   // layout shows no directory lines): a host drive then takes a directory from its directory
   // entry and does not examine it, which spares a walk one system call a directory.
   bool SubdirDetails = true;
+  // The kept storage a large table of it may take (table_spares.h), while whoever fills it
+  // has some to lend; null: its storage is made afresh.
+  TableSpares* Spares = nullptr;
 };
 
 // The basis of a host name's 8.3 name: code page 437, upper case, base 1..8 characters and

@@ -173,7 +173,7 @@ size_t GuessEntries(int dirFd, size_t firstCount) {
 // Room in `items` for the `n` bytes of records in `buffer`, made once for the lot rather than
 // by doubling as they are added, and growing geometrically over many buffers.
 void ReserveForDirents(int dirFd, const std::vector<char>& buffer, long n,
-                       std::vector<DirItem>& items) {
+                       std::vector<DirItem>& items, TableSpares* spares) {
   size_t count = 0;
   for (long at = 0; at < n; ++count) {
     at += reinterpret_cast<const HostDirent64*>(buffer.data() + at)->Reclen;
@@ -182,7 +182,7 @@ void ReserveForDirents(int dirFd, const std::vector<char>& buffer, long n,
   if (items.empty() && static_cast<size_t>(n) >= kLargeListingBytes) {
     needed = std::max(needed, GuessEntries(dirFd, count));
   }
-  TakeSpareItems(items, needed);
+  if (spares) spares->TakeItems(items, needed);
   if (needed > items.capacity()) items.reserve(std::max(needed, 2 * items.capacity()));
 }
 
@@ -265,7 +265,8 @@ int ReadHostDir(int dirFd, std::vector<DirItem>& items, bool subdirDetails) {
 }
 
 int ReadHostNames(int dirFd, std::vector<DirItem>& items,
-                  const std::function<bool(size_t count, size_t stable)>& admit, bool& admitted) {
+                  const std::function<bool(size_t count, size_t stable)>& admit, bool& admitted,
+                  TableSpares* spares) {
   std::vector<char>& buffer = DirentBuffer();
   admitted = true;
   for (;;) {
@@ -273,7 +274,7 @@ int ReadHostNames(int dirFd, std::vector<DirItem>& items,
     if (n < 0) return errno;
     if (n == 0) return 0;
     size_t before = items.size();
-    ReserveForDirents(dirFd, buffer, n, items);
+    ReserveForDirents(dirFd, buffer, n, items, spares);
     for (long at = 0; at < n;) {
       const auto* d = reinterpret_cast<const HostDirent64*>(buffer.data() + at);
       AddListedName(*d, items);

@@ -53,8 +53,10 @@ int ReadHostDir(int dirFd, std::vector<DirItem>& items, bool subdirDetails = tru
 // last) their DOS form from one fstatat each, relative to `dirFd`, leaving an entry that cannot be
 // examined as it was listed and marking one that is gone (DirItem::Gone), and returns how many
 // it marked; without `subdirDetails` the items listed as sub-directories are left as listed.
+// A large listing takes kept storage from `spares`, when there are any (table_spares.h).
 int ReadHostNames(int dirFd, std::vector<DirItem>& items,
-                  const std::function<bool(size_t count, size_t stable)>& admit, bool& admitted);
+                  const std::function<bool(size_t count, size_t stable)>& admit, bool& admitted,
+                  TableSpares* spares);
 size_t ExamineHostItems(int dirFd, std::vector<DirItem>& items, size_t first, size_t last,
                         bool subdirDetails = true);
 

@@ -165,7 +165,7 @@ class HostDrive : public Medium, public ParallelListing {
                      const std::function<bool(size_t count, size_t stable)>& admit,
                      bool& admitted) override {
     table.Items.clear();
-    table.Readable = ReadHostNames(dir.Fd(), table.Items, admit, admitted) == 0;
+    table.Readable = ReadHostNames(dir.Fd(), table.Items, admit, admitted, table.Spares) == 0;
     if (!admitted) table.Items.clear();
     return kOk;
   }

@@ -46,7 +46,7 @@ std::vector<dos::FileEntry> SectionRows(const Settings& set, dos::DirTable& tabl
                                         FileTable& scratch,
                                         const std::function<void(dos::DirItem&)>& subdir) {
   char layout = set.ListingType;
-  dos::TakeSpareRows(scratch.Rows, table.Items.size());
+  if (table.Spares) table.Spares->TakeRows(scratch.Rows, table.Items.size());
   scratch.Rows.reserve(table.Items.size());
   for (dos::DirItem& item : table.Items) {
     dos::FileEntry& entry = item.Entry;

@@ -12,7 +12,6 @@
 #include "base/host_threads.h"
 #include "base/program_stop.h"
 #include "base/short_names.h"
-#include "base/table_spares.h"
 #include "dos/dos_drives.h"
 #include "media/medium.h"
 #include "scan/ahead_places.h"
@@ -98,35 +97,6 @@ void MakeUnread(AheadDir& dir) {
   dir.Entered = false;
 }
 
-// The storage of the name table of the last small directory a thread settled, for the next it
-// lists: a table lives from a directory's listing to its settling, mostly on one thread.
-dos::DirTable& ThreadTable() {
-  thread_local dos::DirTable spare;
-  return spare;
-}
-
-void LendTableStorage(dos::DirTable& table) {
-  dos::DirTable& spare = ThreadTable();
-  if (table.Items.capacity() == 0) table.Items.swap(spare.Items);
-  if (table.Slots.capacity() == 0) table.Slots.swap(spare.Slots);
-}
-
-// Empties the table of a directory settled; a small one's storage goes to the thread's spare.
-void ReturnTableStorage(dos::DirTable& table) {
-  dos::DirTable& spare = ThreadTable();
-  table.Items.clear();
-  table.Slots.clear();
-  if (table.Items.capacity() <= kKeptItemsMax && spare.Items.capacity() == 0) {
-    table.Items.swap(spare.Items);
-  }
-  if (table.Slots.capacity() <= 4 * kKeptItemsMax && spare.Slots.capacity() == 0) {
-    table.Slots.swap(spare.Slots);
-  }
-  dos::KeepSpareItems(table.Items);
-  dos::KeepSpareSlots(table.Slots);
-  table = dos::DirTable{};
-}
-
 // What SettleDir hands each sub-directory it finds to, in one record: std::function keeps a
 // callable of two pointers in place, and allocates for a larger one.
 struct SubdirsFound {
@@ -180,7 +150,7 @@ class AheadReader : public DirReader {
     }
     dir.Listing.Readable = dir.Entered;
     if (!dir.Entered) return true;
-    LendTableStorage(dir.Table);
+    spares_.LendTable(dir.Table);
     dir.Table.SubdirDetails = ListsSubdirEntries(set_.ListingType);
     bool admitted = true;
     auto admit = [&control](size_t count, size_t stable) {
@@ -243,7 +213,7 @@ class AheadReader : public DirReader {
     SubdirsFound found{dir, control, subdirs, false, nullptr};
     dir.Listing.Entries = SectionRows(
         set_, dir.Table, scratch, [this, &found](dos::DirItem& item) { AddSubdir(found, item); });
-    ReturnTableStorage(dir.Table);
+    spares_.KeepTable(dir.Table);
     dir.Handle.Close();  // the sub-directories hold it now, if anything does
     size_t rows = dir.Listing.Entries.size();
     // The ranges FormatRows gets are the engine's parts, PartSize rows each. Only a directory
@@ -265,7 +235,7 @@ class AheadReader : public DirReader {
   void Recycle(std::unique_ptr<DirRead> d) override {
     auto& dir = static_cast<AheadDir&>(*d);
     if (!WorthKeeping(dir)) {
-      dos::KeepSpareRows(dir.Listing.Entries);
+      spares_.KeepRows(dir.Listing.Entries);
       return;
     }
     dir.Parent.reset();

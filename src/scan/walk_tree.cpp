@@ -41,8 +41,8 @@ ReadJob* NextInWalk(ReadJob* job) {
   return nullptr;
 }
 
-WalkTree::WalkTree(std::unique_ptr<DirRead> start, WalkSpares& spares)
-    : root_(std::make_unique<ReadJob>()), spares_(spares) {
+WalkTree::WalkTree(std::unique_ptr<DirRead> start, WalkSpares& spares) : spares_(spares) {
+  root_ = NewJob();
   root_->Read = std::move(start);
   unstarted_.insert(root_.get());
 }

@@ -41,19 +41,29 @@ AheadWalkOptions Workers(int workers) {
   return options;
 }
 
-// Everything a listing tells, one text a directory.
+// Everything a listing tells, in one text.
+std::string Described(const dos::DirListing& l) {
+  std::string text = l.Path + (l.Readable ? ":" : ": (cannot be read)");
+  for (const dos::FileEntry& e : l.Entries) {
+    text += " " + e.Name + "/" + std::to_string(e.Attr) + "/" + std::to_string(e.Size) + "/" +
+            std::to_string(e.Time);
+  }
+  return text;
+}
+
+// Everything the listings tell, one text a directory.
 std::vector<std::string> Described(const RecordingSink& sink) {
   std::vector<std::string> out;
-  for (const dos::DirListing& l : sink.Listings) {
-    std::string text = l.Path + (l.Readable ? ":" : ": (cannot be read)");
-    for (const dos::FileEntry& e : l.Entries) {
-      text += " " + e.Name + "/" + std::to_string(e.Attr) + "/" + std::to_string(e.Size) + "/" +
-              std::to_string(e.Time);
-    }
-    out.push_back(text);
-  }
+  for (const dos::DirListing& l : sink.Listings) out.push_back(Described(l));
   return out;
 }
+
+// Keeps what each listing tells and leaves the listing itself to the walk, as the catalogue
+// writer does, so that the walk may keep its storage.
+struct DescribingSink : dos::ListingSink {
+  void TakeListing(dos::DirListing&& listing) override { Texts.push_back(Described(listing)); }
+  std::vector<std::string> Texts;
+};
 
 void MakeMixedTree(const TempDir& root, unsigned seed) {
   static const char* const kNames[] = {
@@ -397,6 +407,47 @@ TEST(TraverseTreeAhead, WindowKeepsItsCapOnALargeDirectoryAhead) {
   EXPECT_EQ(single, Described(f.Sink));
   EXPECT_GT(stats.PeakEntriesAhead, 0u);
   EXPECT_LE(stats.PeakEntriesAhead, 2000u);
+}
+
+// A program hands its spares from one run to the next: the second run lists its large
+// directory in the storage the first kept, every run keeps the same, and nothing they hold
+// outgrows its bound.
+TEST(TraverseTreeAhead, SparesHandedFromRunToRunAreUsedAgainWithinTheirBounds) {
+  WalkFixture f;
+  // Large enough for every table of the directory to be kept: items, 8.3 index and rows.
+  for (int i = 0; i < 24000; ++i) f.tp.Root.WriteFile("w/big/f" + std::to_string(i), "");
+  constexpr size_t kSmallDirs = 300;
+  for (size_t i = 0; i < kSmallDirs; ++i) f.tp.Root.WriteFile("w/s" + std::to_string(i) + "/f", "");
+  f.Walk("C:\\W");
+  std::vector<std::string> single = Described(f.Sink);
+  ASSERT_EQ(single.size(), kSmallDirs + 2);
+  WalkSpares spares;
+  AheadWalkOptions options = Workers(4);
+  options.Spares = &spares;
+  std::vector<SparesHeld> held;
+  for (int run = 0; run < 3; ++run) {
+    DescribingSink sink;
+    f.Set.ListingType = 'A';
+    TraverseTreeAhead(f.tp.Plat.dos, f.Set, f.Scan, "C:\\W", sink, options);
+    EXPECT_EQ(single, sink.Texts) << run;
+    held.push_back(spares.Held());
+  }
+  // One large directory a run: only a run before can have kept what it takes.
+  EXPECT_EQ(held[0].LargeServed, 0u);
+  EXPECT_GE(held[1].LargeServed, 2u);
+  EXPECT_EQ(held[2].LargeServed - held[1].LargeServed, held[1].LargeServed);
+  EXPECT_GT(held[0].LargeBytes, 0u);
+  EXPECT_EQ(held[2].LargeBytes, held[1].LargeBytes);
+  for (const SparesHeld& h : held) {
+    EXPECT_GT(h.Jobs, 0u);
+    EXPECT_LE(h.Jobs, single.size());  // no run made a job while the spares had one
+    EXPECT_GT(h.Dirs, 0u);
+    EXPECT_LE(h.Dirs, kSpareDirsMax);
+    EXPECT_GE(h.Tables, 1u);
+    EXPECT_LE(h.Tables, kTableLanes);
+    EXPECT_LE(h.LargeBytes,
+              dos::kSpareItemsMaxBytes + dos::kSpareSlotsMaxBytes + dos::kSpareRowsMaxBytes);
+  }
 }
 
 }  // namespace
