@@ -25,6 +25,7 @@
 #include "base/host_threads.h"
 #include "baseline_walk.h"
 #include "catalogue/dir_listing.h"
+#include "dos/dos_config.h"
 #include "dos/dos_drives.h"
 #include "dos/platform.h"
 #include "media/host_dir.h"
@@ -199,6 +200,40 @@ void Paired(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
   state.counters["us_per_dir"] = catalogue * 1e6 / n / static_cast<double>(b.Shape.Dirs + 1);
 }
 
+// The catalogue of a disk image on drive C:, the catalogue file on drive Z: beside the image.
+void ImageCatalogue(benchmark::State& state, std::string (*ensure)(), ImageShape (*shapeOf)()) {
+  std::string image = ensure();
+  if (image.empty()) {
+    state.SkipWithError("cannot make the image (mkfs.fat, mtools, genisoimage)");
+    return;
+  }
+  std::string progDir = image + ".prog";
+  mkdir(progDir.c_str(), 0755);
+  dos::HeadlessBackend keys;
+  dos::Platform plat;
+  dos::InitDefaultDrives(plat.dos, progDir, progDir, "torviks");
+  dos::InitConsole(plat.con, &keys);
+  std::string outHost = progDir + "/" + kOutputName;
+  for (auto _ : state) {
+    // A drive of its own each time, so that no directory is listed from the last run's cache.
+    state.PauseTiming();
+    std::string error;
+    bool mapped = dos::ApplyDosMap(plat.dos, "C: = " + image + "\n", progDir, error);
+    state.ResumeTiming();
+    if (!mapped) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    RunCatalogue(plat, outHost);
+  }
+  size_t entries = ImageEntries(shapeOf());
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * entries));
+  state.counters["entries"] = static_cast<double>(entries);
+  const char* workers = getenv("TORVIKS_BENCH_WORKERS");
+  state.counters["workers"] = workers ? atoi(workers) : ReadAheadWorkers(dos::UsableCpuCount());
+  state.counters["maxrss_kib"] = static_cast<double>(MaxRssKib());
+}
+
 TreeShape Chain(bool) {
   return ChainTree();
 }
@@ -240,6 +275,13 @@ BENCHMARK_CAPTURE(Paired, siblings, Siblings)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
+// Images: the workers are one a usable CPU (pin with taskset), or TORVIKS_BENCH_WORKERS.
+BENCHMARK_CAPTURE(ImageCatalogue, fat32, EnsureFatImage, FatImageShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ImageCatalogue, iso, EnsureIsoImage, IsoImageShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
