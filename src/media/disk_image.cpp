@@ -69,7 +69,7 @@ const ImageItem* FindSubdir(const ImageDir& dir, const std::string& component) {
 }  // namespace
 
 DiskImage::~DiskImage() {
-  Dirs.clear();
+  for (ImageDirShard& shard : DirShards) shard.Dirs.clear();
   Fat.reset();
   Iso.reset();  // the descriptor they read through closes after them
 }
@@ -93,20 +93,26 @@ ImageItem ImageRoot(const DiskImage& image) {
 }
 
 std::shared_ptr<const ImageDir> ImageDirOf(DiskImage& image, const ImageItem& dir) {
-  auto found = image.Dirs.find(dir.Start);
-  if (found != image.Dirs.end()) return found->second;
+  ImageDirShard& shard = image.DirShards[dir.Start % DiskImage::kDirShards];
+  {
+    std::lock_guard<std::mutex> hold(shard.Lock);
+    auto found = shard.Dirs.find(dir.Start);
+    if (found != shard.Dirs.end()) return found->second;
+  }
   auto listed = std::make_shared<ImageDir>();
   if (image.Fat) {
     ListFatDir(*image.Fat, dir, *listed);
   } else {
     ListIsoDir(*image.Iso, dir, *listed);
   }
-  if (image.CachedEntries + listed->Items.size() > kCachedEntryLimit) {
-    image.Dirs.clear();
-    image.CachedEntries = 0;
+  std::lock_guard<std::mutex> hold(shard.Lock);
+  if (shard.Entries + listed->Items.size() > kCachedEntryLimit / DiskImage::kDirShards) {
+    shard.Dirs.clear();
+    shard.Entries = 0;
   }
-  image.CachedEntries += listed->Items.size();
-  image.Dirs[dir.Start] = listed;
+  auto kept = shard.Dirs.emplace(dir.Start, listed);
+  if (!kept.second) return kept.first->second;  // another thread listed it meanwhile
+  shard.Entries += listed->Items.size();
   return listed;
 }
 
