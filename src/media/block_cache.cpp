@@ -33,6 +33,11 @@ bool CopyHeld(BlockCache& cache, BlockShard& shard, uint64_t block, size_t from,
 void Keep(BlockCache& cache, BlockShard& shard, uint64_t block, const uint8_t* bytes) {
   if (shard.Slots.count(block)) return;  // another thread read it meanwhile
   size_t slot = shard.Numbers.size();
+  if (slot == 0) {  // room for all at once, so that no thread waits while the shard grows
+    shard.Data.reserve(ShardBlocks(cache) * cache.BlockBytes);
+    shard.Numbers.reserve(ShardBlocks(cache));
+    shard.Slots.reserve(ShardBlocks(cache));
+  }
   if (slot < ShardBlocks(cache)) {
     shard.Numbers.push_back(block);
     shard.Data.resize(shard.Data.size() + cache.BlockBytes);
@@ -72,7 +77,9 @@ void InitBlockCache(BlockCache& cache, int fd, uint64_t fileBytes, size_t blockB
   cache.Fd = fd;
   cache.FileBytes = fileBytes;
   cache.BlockBytes = blockBytes;
-  cache.BlockLimit = std::max<size_t>(1, limitBytes / blockBytes);
+  uint64_t fileBlocks = (fileBytes + blockBytes - 1) / blockBytes;  // a floppy needs no more
+  cache.BlockLimit = static_cast<size_t>(
+      std::max<uint64_t>(1, std::min<uint64_t>(limitBytes / blockBytes, fileBlocks)));
   cache.ShardCount = std::min(kShards, cache.BlockLimit);
   cache.Shards = std::make_unique<BlockShard[]>(cache.ShardCount);
   cache.Reads.store(0);

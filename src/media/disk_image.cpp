@@ -105,9 +105,12 @@ std::shared_ptr<const ImageDir> ImageDirOf(DiskImage& image, const ImageItem& di
   } else {
     ListIsoDir(*image.Iso, dir, *listed);
   }
+  // The listings given way to are freed after the lock is let go, so that no thread waits
+  // for their memory to be returned.
+  std::unordered_map<uint64_t, std::shared_ptr<const ImageDir>> dropped;
   std::lock_guard<std::mutex> hold(shard.Lock);
   if (shard.Entries + listed->Items.size() > kCachedEntryLimit / DiskImage::kDirShards) {
-    shard.Dirs.clear();
+    dropped.swap(shard.Dirs);
     shard.Entries = 0;
   }
   auto kept = shard.Dirs.emplace(dir.Start, listed);
