@@ -124,6 +124,7 @@ class ImageDrive : public Medium {
     if (!at) return kDriveNotReady;
     std::shared_ptr<const ImageDir> listing = ImageDirOf(*image_, *at);
     table.Items.clear();
+    table.Items.reserve(listing->Items.size());
     table.Readable = listing->Readable;
     for (const ImageItem& item : listing->Items)
       table.Items.push_back(DirItem{item.Stored, item.Entry});

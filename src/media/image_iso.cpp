@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <set>
+#include <utility>
 
 #include "base/host_time.h"
 #include "base/short_names.h"
@@ -153,18 +154,20 @@ void CollectItems(const std::vector<IsoRecord>& records, std::vector<std::string
 }
 
 // 8.3 names as host names get them; a name that fits keeps it.
-void AssignIsoNames(const std::vector<std::string>& names, std::vector<ImageItem>& items,
-                    ImageDir& out) {
+void AssignIsoNames(std::vector<std::string>& names, std::vector<ImageItem>& items, ImageDir& out) {
   DirTable table;
+  table.Items.reserve(names.size());
   for (const std::string& name : names) table.Items.push_back(DirItem{name, {}});
   AssignShortNames(table);
+  out.Items.reserve(items.size());
   size_t i = 0;
   for (const DirItem& named : table.Items) {
     while (i < names.size() && names[i] != named.MediumName) ++i;
     if (i == names.size()) break;
     items[i].Entry.Name = named.Entry.Name;
-    items[i].Stored = names[i];
-    out.Items.push_back(items[i]);
+    items[i].Stored = std::move(names[i]);
+    out.Items.push_back(std::move(items[i]));
+    ++i;  // names are unique: the next named item comes later
   }
 }
 
