@@ -58,6 +58,18 @@ void SetWhy(std::string* why, std::string text) {
   if (why) *why = std::move(text);
 }
 
+// Forgets every listing kept. Those of each part are freed after its lock is let go, so that
+// no thread waits for their memory to be returned.
+void DropListings(DiskImage& image) {
+  for (ImageDirShard& shard : image.DirShards) {
+    std::unordered_map<uint64_t, std::shared_ptr<const ImageDir>> dropped;
+    std::lock_guard<std::mutex> hold(shard.Lock);
+    dropped.swap(shard.Dirs);
+    image.CachedEntries -= shard.Entries;
+    shard.Entries = 0;
+  }
+}
+
 const ImageItem* FindSubdir(const ImageDir& dir, const std::string& component) {
   std::string key = CanonicalDosName(component);
   for (const ImageItem& item : dir.Items) {
@@ -105,17 +117,13 @@ std::shared_ptr<const ImageDir> ImageDirOf(DiskImage& image, const ImageItem& di
   } else {
     ListIsoDir(*image.Iso, dir, *listed);
   }
-  // The listings given way to are freed after the lock is let go, so that no thread waits
-  // for their memory to be returned.
-  std::unordered_map<uint64_t, std::shared_ptr<const ImageDir>> dropped;
+  size_t entries = listed->Items.size();
+  if (image.CachedEntries.load() + entries > kCachedEntryLimit) DropListings(image);
   std::lock_guard<std::mutex> hold(shard.Lock);
-  if (shard.Entries + listed->Items.size() > kCachedEntryLimit / DiskImage::kDirShards) {
-    dropped.swap(shard.Dirs);
-    shard.Entries = 0;
-  }
   auto kept = shard.Dirs.emplace(dir.Start, listed);
   if (!kept.second) return kept.first->second;  // another thread listed it meanwhile
-  shard.Entries += listed->Items.size();
+  shard.Entries += entries;
+  image.CachedEntries += entries;
   return listed;
 }
 

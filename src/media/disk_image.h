@@ -3,6 +3,7 @@
 // FAT16, FAT32, ISO 9660), its directories by DOS path, its label and its space.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,8 @@ namespace dos {
 
 // Listings of an image kept by the ImageItem::Start of their directories: one part of them,
 // under a lock of its own, held only to look up or keep a listing, never while one is read.
+// The bound is on the entries of all parts together, so that a directory larger than a part's
+// share stays kept while its sub-directories are opened.
 struct ImageDirShard {
   std::mutex Lock;
   std::unordered_map<uint64_t, std::shared_ptr<const ImageDir>> Dirs;
@@ -34,6 +37,7 @@ struct DiskImage {
   FatVolumePtr Fat;  // set for the FAT kinds
   IsoVolumePtr Iso;  // set for ISO 9660
   ImageDirShard DirShards[kDirShards];
+  std::atomic<size_t> CachedEntries{0};  // of all the parts
 
   DiskImage() = default;
   DiskImage(const DiskImage&) = delete;
