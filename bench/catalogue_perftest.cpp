@@ -327,6 +327,9 @@ BENCHMARK_CAPTURE(ImageCatalogue, fat32, EnsureFatImage, FatImageShape)
 BENCHMARK_CAPTURE(ImageCatalogue, iso, EnsureIsoImage, IsoImageShape)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK_CAPTURE(ImageCatalogue, fat32wide, EnsureWideFatImage, WideFatImageShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(ImageAheadWalk, fat32, EnsureFatImage, FatImageShape)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -38,18 +38,18 @@ bool MakeSmallFile(const std::string& path, std::mt19937& rng) {
   return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
-// `dirs` directories, 8 sub-directories a level, each with `perDir` files.
-bool MakeImageTree(const std::string& root, size_t dirs, size_t perDir) {
-  std::mt19937 rng(20261231u + static_cast<unsigned>(dirs));
+// The directories of `shape`, each with its files.
+bool MakeImageTree(const std::string& root, const ImageShape& shape) {
+  std::mt19937 rng(20261231u + static_cast<unsigned>(shape.Dirs));
   std::vector<std::string> made = {root};
   size_t next = 0;
-  for (size_t i = 0, parent = 0; i < dirs; ++i) {
-    if (i > 0 && i % 8 == 0) ++parent;
+  for (size_t i = 0, parent = 0; i < shape.Dirs; ++i) {
+    if (shape.Fanout > 0 && i > 0 && i % shape.Fanout == 0) ++parent;
     char name[32];
     std::snprintf(name, sizeof name, "/D%06zu", i);
     std::string dir = made[parent] + name;
     if (mkdir(dir.c_str(), 0755) != 0) return false;
-    for (size_t f = 0; f < perDir; ++f) {
+    for (size_t f = 0; f < shape.FilesPerDir; ++f) {
       char file[32];
       std::snprintf(file, sizeof file, "/F%07zu.TXT", next++);
       if (!MakeSmallFile(dir + file, rng)) return false;
@@ -65,16 +65,15 @@ bool Run(const std::string& command) {
 
 // The image `name` in the scratch directory, made from a generated tree by `make` (a shell
 // command given the tree's and the image's paths) unless it is there already.
-std::string EnsureImage(const std::string& name, size_t dirs, size_t perDir,
-                        const std::string& make) {
+std::string EnsureImage(const ImageShape& shape, const std::string& make) {
   std::string scratch = ScratchDir();
-  std::string image = scratch + "/" + name;
+  std::string image = scratch + "/" + shape.Name;
   std::string done = image + ".done";
   if (Exists(done)) return image;
   std::string tree = image + ".tree";
   mkdir(scratch.c_str(), 0755);
   if (!Run("rm -rf '" + tree + "' '" + image + "'")) return "";
-  if (mkdir(tree.c_str(), 0755) != 0 || !MakeImageTree(tree, dirs, perDir)) return "";
+  if (mkdir(tree.c_str(), 0755) != 0 || !MakeImageTree(tree, shape)) return "";
   std::string command = "TREE='" + tree + "' IMAGE='" + image + "' MTOOLS_SKIP_CHECK=1 TZ=UTC " +
                         "PATH=\"$PATH:/usr/sbin:/sbin\" sh -c '" + make + "'";
   if (!Run(command) || !Run("rm -rf '" + tree + "'")) return "";
@@ -89,23 +88,30 @@ size_t ImageEntries(const ImageShape& shape) {
 }
 
 ImageShape FatImageShape() {
-  return ImageShape{"fat32.img", 3000, 10};
+  return ImageShape{"fat32.img", 3000, 10, 8};
 }
 
 ImageShape IsoImageShape() {
-  return ImageShape{"cd.iso", 10000, 10};
+  return ImageShape{"cd.iso", 10000, 10, 8};
 }
 
+ImageShape WideFatImageShape() {
+  return ImageShape{"fat32-wide.img", 6000, 5, 0};
+}
+
+// 4 KiB clusters, more than FAT32 needs (65,525) and room for every file and directory.
+const char kMakeFat32[] =
+    "mkfs.fat -F 32 -S 512 -s 8 -n BENCHFAT -C \"$IMAGE\" 524288 >/dev/null && "
+    "mcopy -s -m -i \"$IMAGE\" \"$TREE\"/* ::/";
+
 std::string EnsureFatImage() {
-  ImageShape s = FatImageShape();
-  // 4 KiB clusters, more than FAT32 needs (65,525) and room for every file and directory.
-  return EnsureImage(s.Name, s.Dirs, s.FilesPerDir,
-                     "mkfs.fat -F 32 -S 512 -s 8 -n BENCHFAT -C \"$IMAGE\" 524288 >/dev/null && "
-                     "mcopy -s -m -i \"$IMAGE\" \"$TREE\"/* ::/");
+  return EnsureImage(FatImageShape(), kMakeFat32);
+}
+
+std::string EnsureWideFatImage() {
+  return EnsureImage(WideFatImageShape(), kMakeFat32);
 }
 
 std::string EnsureIsoImage() {
-  ImageShape s = IsoImageShape();
-  return EnsureImage(s.Name, s.Dirs, s.FilesPerDir,
-                     "genisoimage -quiet -V BENCHCD -o \"$IMAGE\" \"$TREE\"");
+  return EnsureImage(IsoImageShape(), "genisoimage -quiet -V BENCHCD -o \"$IMAGE\" \"$TREE\"");
 }
