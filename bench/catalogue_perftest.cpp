@@ -25,6 +25,7 @@
 #include "base/host_threads.h"
 #include "baseline_walk.h"
 #include "catalogue/dir_listing.h"
+#include "dos/dos_config.h"
 #include "dos/dos_drives.h"
 #include "dos/platform.h"
 #include "media/host_dir.h"
@@ -219,6 +220,85 @@ void Paired(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
   state.counters["us_per_dir"] = catalogue * 1e6 / n / static_cast<double>(b.Shape.Dirs + 1);
 }
 
+// The catalogue of a disk image on drive C:, the catalogue file on drive Z: beside the image.
+void ImageCatalogue(benchmark::State& state, std::string (*ensure)(), ImageShape (*shapeOf)()) {
+  std::string image = ensure();
+  if (image.empty()) {
+    state.SkipWithError("cannot make the image (mkfs.fat, mtools, genisoimage)");
+    return;
+  }
+  std::string progDir = image + ".prog";
+  mkdir(progDir.c_str(), 0755);
+  dos::HeadlessBackend keys;
+  dos::Platform plat;
+  dos::InitDefaultDrives(plat.dos, progDir, progDir, "torviks");
+  dos::InitConsole(plat.con, &keys);
+  std::string outHost = progDir + "/" + kOutputName;
+  for (auto _ : state) {
+    // A drive of its own each time, so that no directory is listed from the last run's cache.
+    state.PauseTiming();
+    std::string error;
+    bool mapped = dos::ApplyDosMap(plat.dos, "C: = " + image + "\n", progDir, error);
+    state.ResumeTiming();
+    if (!mapped) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    RunCatalogue(plat, outHost);
+  }
+  size_t entries = ImageEntries(shapeOf());
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * entries));
+  state.counters["entries"] = static_cast<double>(entries);
+  const char* workers = getenv("TORVIKS_BENCH_WORKERS");
+  state.counters["workers"] = workers ? atoi(workers) : ReadAheadWorkers(dos::UsableCpuCount());
+  state.counters["maxrss_kib"] = static_cast<double>(MaxRssKib());
+}
+
+// The walk alone of a disk image on drive C:, workers reading ahead one a usable CPU (or
+// TORVIKS_BENCH_WORKERS), into the sink that drops every listing; the read-ahead's figures as
+// counters.
+void ImageAheadWalk(benchmark::State& state, std::string (*ensure)(), ImageShape (*shapeOf)()) {
+  std::string image = ensure();
+  if (image.empty()) {
+    state.SkipWithError("cannot make the image (mkfs.fat, mtools, genisoimage)");
+    return;
+  }
+  std::string progDir = image + ".prog";
+  mkdir(progDir.c_str(), 0755);
+  dos::HeadlessBackend keys;
+  dos::Platform plat;
+  dos::InitDefaultDrives(plat.dos, progDir, progDir, "torviks");
+  dos::InitConsole(plat.con, &keys);
+  Settings set;
+  set.ListingType = 'A';
+  ReadAheadStats stats;
+  AheadWalkOptions options;
+  const char* workers = getenv("TORVIKS_BENCH_WORKERS");
+  options.Workers = workers ? atoi(workers) : ReadAheadWorkers(dos::UsableCpuCount());
+  options.Stats = &stats;
+  options.ReturnMemoryAfter = TuneAllocatorForWalks(options.Workers);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string error;
+    bool mapped = dos::ApplyDosMap(plat.dos, "C: = " + image + "\n", progDir, error);
+    state.ResumeTiming();
+    if (!mapped) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    ScanState scan;
+    NullSink sink;
+    TraverseTreeAhead(plat.dos, set, scan, "C:", sink, options);
+  }
+  size_t entries = ImageEntries(shapeOf());
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * entries));
+  state.counters["workers"] = options.Workers;
+  state.counters["consumer_waits"] = static_cast<double>(stats.ConsumerWaits);
+  state.counters["worker_waits"] = static_cast<double>(stats.WorkerWaits);
+  state.counters["by_consumer"] = static_cast<double>(stats.DirsReadByConsumer);
+  state.counters["peak_ahead"] = static_cast<double>(stats.PeakEntriesAhead);
+}
+
 TreeShape Chain(bool) {
   return ChainTree();
 }
@@ -260,6 +340,22 @@ BENCHMARK_CAPTURE(Paired, siblings, Siblings)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
+// Images: the workers are one a usable CPU (pin with taskset), or TORVIKS_BENCH_WORKERS.
+BENCHMARK_CAPTURE(ImageCatalogue, fat32, EnsureFatImage, FatImageShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ImageCatalogue, iso, EnsureIsoImage, IsoImageShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ImageCatalogue, fat32wide, EnsureWideFatImage, WideFatImageShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ImageAheadWalk, fat32, EnsureFatImage, FatImageShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ImageAheadWalk, iso, EnsureIsoImage, IsoImageShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

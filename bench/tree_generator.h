@@ -38,3 +38,29 @@ std::string EnsureTree(const TreeShape& shape);
 
 // Number of files of a tree.
 size_t TreeFiles(const TreeShape& shape);
+
+// Disk images of generated trees, for the image drives' benchmarks: directories each with its
+// files of a few hundred bytes.
+struct ImageShape {
+  std::string Name;  // file name below the scratch directory
+  size_t Dirs = 0;
+  size_t FilesPerDir = 0;
+  size_t Fanout = 8;  // sub-directories a directory gets; 0 puts them all in the root
+};
+
+// fat32.img: a FAT32 image of 33,000 entries (3,000 directories of 10 files); cd.iso: an
+// ISO 9660 image of 110,000 entries (10,000 directories of 10 files); fat32-wide.img: a FAT32
+// image whose root holds 6,000 directories of 5 files (36,000 entries).
+ImageShape FatImageShape();
+ImageShape IsoImageShape();
+ImageShape WideFatImageShape();
+
+// Entries (files and directories) of an image below its root.
+size_t ImageEntries(const ImageShape& shape);
+
+// The image's host path in the scratch directory, made first (by mkfs.fat and mcopy, or by
+// genisoimage, from a tree generated and removed again) when it is not there yet; "" when it
+// cannot be made.
+std::string EnsureFatImage();
+std::string EnsureIsoImage();
+std::string EnsureWideFatImage();

@@ -58,6 +58,18 @@ void SetWhy(std::string* why, std::string text) {
   if (why) *why = std::move(text);
 }
 
+// Forgets every listing kept. Those of each part are freed after its lock is let go, so that
+// no thread waits for their memory to be returned.
+void DropListings(DiskImage& image) {
+  for (ImageDirShard& shard : image.DirShards) {
+    std::unordered_map<uint64_t, std::shared_ptr<const ImageDir>> dropped;
+    std::lock_guard<std::mutex> hold(shard.Lock);
+    dropped.swap(shard.Dirs);
+    image.CachedEntries -= shard.Entries;
+    shard.Entries = 0;
+  }
+}
+
 const ImageItem* FindSubdir(const ImageDir& dir, const std::string& component) {
   std::string key = CanonicalDosName(component);
   for (const ImageItem& item : dir.Items) {
@@ -69,7 +81,7 @@ const ImageItem* FindSubdir(const ImageDir& dir, const std::string& component) {
 }  // namespace
 
 DiskImage::~DiskImage() {
-  Dirs.clear();
+  for (ImageDirShard& shard : DirShards) shard.Dirs.clear();
   Fat.reset();
   Iso.reset();  // the descriptor they read through closes after them
 }
@@ -93,20 +105,25 @@ ImageItem ImageRoot(const DiskImage& image) {
 }
 
 std::shared_ptr<const ImageDir> ImageDirOf(DiskImage& image, const ImageItem& dir) {
-  auto found = image.Dirs.find(dir.Start);
-  if (found != image.Dirs.end()) return found->second;
+  ImageDirShard& shard = image.DirShards[dir.Start % DiskImage::kDirShards];
+  {
+    std::lock_guard<std::mutex> hold(shard.Lock);
+    auto found = shard.Dirs.find(dir.Start);
+    if (found != shard.Dirs.end()) return found->second;
+  }
   auto listed = std::make_shared<ImageDir>();
   if (image.Fat) {
     ListFatDir(*image.Fat, dir, *listed);
   } else {
     ListIsoDir(*image.Iso, dir, *listed);
   }
-  if (image.CachedEntries + listed->Items.size() > kCachedEntryLimit) {
-    image.Dirs.clear();
-    image.CachedEntries = 0;
-  }
-  image.CachedEntries += listed->Items.size();
-  image.Dirs[dir.Start] = listed;
+  size_t entries = listed->Items.size();
+  if (image.CachedEntries.load() + entries > kCachedEntryLimit) DropListings(image);
+  std::lock_guard<std::mutex> hold(shard.Lock);
+  auto kept = shard.Dirs.emplace(dir.Start, listed);
+  if (!kept.second) return kept.first->second;  // another thread listed it meanwhile
+  shard.Entries += entries;
+  image.CachedEntries += entries;
   return listed;
 }
 

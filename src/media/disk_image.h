@@ -3,8 +3,10 @@
 // FAT16, FAT32, ISO 9660), its directories by DOS path, its label and its space.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -16,14 +18,26 @@
 
 namespace dos {
 
-// An open image and the directories read from it so far. It owns its descriptor.
+// Listings of an image kept by the ImageItem::Start of their directories: one part of them,
+// under a lock of its own, held only to look up or keep a listing, never while one is read.
+// The bound is on the entries of all parts together, so that a directory larger than a part's
+// share stays kept while its sub-directories are opened.
+struct ImageDirShard {
+  std::mutex Lock;
+  std::unordered_map<uint64_t, std::shared_ptr<const ImageDir>> Dirs;
+  size_t Entries = 0;
+};
+
+// An open image and the directories read from it so far. It owns its descriptor. Its volume
+// never changes once open, so several threads may list its directories at once.
 struct DiskImage {
+  static constexpr size_t kDirShards = 16;
   ImageKind Kind = ImageKind::Fat12;
   UniqueFd Fd;
-  FatVolumePtr Fat;                                                    // set for the FAT kinds
-  IsoVolumePtr Iso;                                                    // set for ISO 9660
-  std::unordered_map<uint64_t, std::shared_ptr<const ImageDir>> Dirs;  // by ImageItem::Start
-  size_t CachedEntries = 0;
+  FatVolumePtr Fat;  // set for the FAT kinds
+  IsoVolumePtr Iso;  // set for ISO 9660
+  ImageDirShard DirShards[kDirShards];
+  std::atomic<size_t> CachedEntries{0};  // of all the parts
 
   DiskImage() = default;
   DiskImage(const DiskImage&) = delete;
@@ -51,7 +65,8 @@ const char* ImageKindName(ImageKind kind);
 ImageItem ImageRoot(const DiskImage& image);
 
 // The listing of directory `dir` (ImageRoot, or an item of a listing with the directory bit),
-// read from the image once and kept.
+// read from the image once and kept. Two threads asking for one directory at once may both
+// read it; either listing is kept.
 std::shared_ptr<const ImageDir> ImageDirOf(DiskImage& image, const ImageItem& dir);
 
 // The directory at `dosPath`: 8.3 names below the root joined by "\" ("" for the root), in

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 
@@ -55,7 +56,7 @@ class ImageDrive : public Medium {
   bool Writable() const override { return false; }
 
   DosError Check() override {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::unique_lock<std::shared_mutex> hold(lock_);
     struct stat st;
     if (position_ >= images_.size()) {
       return NoDisk(images_.empty() ? "no file matches the pattern"
@@ -76,7 +77,7 @@ class ImageDrive : public Medium {
   }
 
   MediumState State() override {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::unique_lock<std::shared_mutex> hold(lock_);
     MediumState state;
     state.What = image_     ? std::string(ImageKindName(image_->Kind)) + " image"
                  : damaged_ ? "damaged disk image"
@@ -93,16 +94,14 @@ class ImageDrive : public Medium {
   }
 
   DosError OpenDir(const std::string& relPath, DirHandle& out) override {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::shared_lock<std::shared_mutex> hold(lock_);
     if (!image_) return kDriveNotReady;
     ImageItem at = ImageRoot(*image_);
     size_t start = 0;
     while (start < relPath.size()) {
       size_t end = relPath.find('/', start);
       if (end == std::string::npos) end = relPath.size();
-      const ImageItem* sub = Subdir(at, relPath.substr(start, end - start));
-      if (!sub) return kPathNotFound;
-      at = *sub;
+      if (!Subdir(at, relPath.substr(start, end - start), at)) return kPathNotFound;
       start = end + 1;
     }
     out = HandleOf(at);
@@ -110,21 +109,22 @@ class ImageDrive : public Medium {
   }
 
   DosError OpenSubdir(const DirHandle& dir, const std::string& name, DirHandle& out) override {
-    std::lock_guard<std::mutex> hold(lock_);
-    const ImageItem* at = ItemOf(dir);
+    std::shared_lock<std::shared_mutex> hold(lock_);
+    std::shared_ptr<const ImageItem> at = ItemOf(dir);
     if (!at) return image_ ? kPathNotFound : kDriveNotReady;
-    const ImageItem* sub = Subdir(*at, name);
-    if (!sub) return kPathNotFound;
-    out = HandleOf(*sub);
+    ImageItem sub;
+    if (!Subdir(*at, name, sub)) return kPathNotFound;
+    out = HandleOf(sub);
     return kOk;
   }
 
   DosError ListDir(const DirHandle& dir, DirTable& table) override {
-    std::lock_guard<std::mutex> hold(lock_);
-    const ImageItem* at = ItemOf(dir);
+    std::shared_lock<std::shared_mutex> hold(lock_);
+    std::shared_ptr<const ImageItem> at = ItemOf(dir);
     if (!at) return kDriveNotReady;
     std::shared_ptr<const ImageDir> listing = ImageDirOf(*image_, *at);
     table.Items.clear();
+    table.Items.reserve(listing->Items.size());
     table.Readable = listing->Readable;
     for (const ImageItem& item : listing->Items)
       table.Items.push_back(DirItem{item.Stored, item.Entry});
@@ -133,16 +133,16 @@ class ImageDrive : public Medium {
   }
 
   void LongNames(const DirHandle& dir, std::vector<std::string>& names) override {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::shared_lock<std::shared_mutex> hold(lock_);
     names.clear();
-    const ImageItem* at = ItemOf(dir);
+    std::shared_ptr<const ImageItem> at = ItemOf(dir);
     if (!at) return;
     for (const ImageItem& item : ImageDirOf(*image_, *at)->Items) names.push_back(item.LongName);
   }
 
   bool DirPlace(const DirHandle& dir, uint64_t& place) override {
-    std::lock_guard<std::mutex> hold(lock_);
-    const ImageItem* at = ItemOf(dir);
+    std::shared_lock<std::shared_mutex> hold(lock_);
+    std::shared_ptr<const ImageItem> at = ItemOf(dir);
     if (!at) return false;
     place = at->Place;
     return true;
@@ -151,17 +151,17 @@ class ImageDrive : public Medium {
   bool NamesItsEntries() const override { return true; }
 
   DosError DirSelf(const DirHandle& dir, FileEntry& self) override {
-    std::lock_guard<std::mutex> hold(lock_);
-    const ImageItem* at = ItemOf(dir);
+    std::shared_lock<std::shared_mutex> hold(lock_);
+    std::shared_ptr<const ImageItem> at = ItemOf(dir);
     if (!at) return kDriveNotReady;
     self = at->Entry;
     return kOk;
   }
 
   DosError StatEntry(const DirHandle& dir, const std::string& name, EntryState& state) override {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::shared_lock<std::shared_mutex> hold(lock_);
     state = EntryState{};
-    const ImageItem* at = ItemOf(dir);
+    std::shared_ptr<const ImageItem> at = ItemOf(dir);
     if (!at) return kDriveNotReady;
     const ImageItem* item = FindStored(*ImageDirOf(*image_, *at), name);
     if (!item) return kOk;
@@ -189,7 +189,7 @@ class ImageDrive : public Medium {
   DosError Delete(const DirHandle&, const std::string&) override { return kWriteProtected; }
 
   DosError DiskSpace(int64_t& freeBytes, int64_t& totalBytes) override {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::unique_lock<std::shared_mutex> hold(lock_);
     freeBytes = totalBytes = 0;
     if (!HasDisk()) return kDriveNotReady;
     if (image_) ImageDiskSpace(*image_, freeBytes, totalBytes);
@@ -197,17 +197,17 @@ class ImageDrive : public Medium {
   }
 
   std::string Label() override {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::unique_lock<std::shared_mutex> hold(lock_);
     return image_ ? Utf8FromCp437(ImageVolumeLabel(*image_)) : "";
   }
 
   uint32_t LabelTime() override {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::unique_lock<std::shared_mutex> hold(lock_);
     return image_ ? ImageLabelTime(*image_) : 0;
   }
 
   void ChangeDisk() override {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::unique_lock<std::shared_mutex> hold(lock_);
     if (!series_) return;
     if (asked_ && position_ < images_.size()) ++position_;
     asked_ = true;
@@ -218,7 +218,7 @@ class ImageDrive : public Medium {
   void Eject() {
     image_.reset();
     damaged_ = false;
-    dirs_.clear();
+    for (NodeShard& shard : nodes_) shard.Items.clear();
     tried_ = false;
   }
 
@@ -230,28 +230,36 @@ class ImageDrive : public Medium {
     return kDriveNotReady;
   }
 
-  // A handle names a directory by a number of its own, never 0 (which means "not open").
+  // A handle names a directory by a number of its own, never 0 (which means "not open"). A
+  // thread keeps the item it looked up while another puts a new one in its place.
   DirHandle HandleOf(const ImageItem& dir) {
     uint64_t node = dir.Start + 1;
-    dirs_[node] = dir;
+    auto item = std::make_shared<const ImageItem>(dir);
+    NodeShard& shard = ShardOf(node);
+    std::lock_guard<std::mutex> hold(shard.Lock);
+    shard.Items[node] = std::move(item);
     return DirHandle(ImageDirState{node});
   }
 
-  const ImageItem* ItemOf(const DirHandle& dir) const {
+  std::shared_ptr<const ImageItem> ItemOf(const DirHandle& dir) {
     if (!image_) return nullptr;
-    auto found = dirs_.find(dir.Node());
-    return found == dirs_.end() ? nullptr : &found->second;
+    NodeShard& shard = ShardOf(dir.Node());
+    std::lock_guard<std::mutex> hold(shard.Lock);
+    auto found = shard.Items.find(dir.Node());
+    return found == shard.Items.end() ? nullptr : found->second;
   }
 
-  const ImageItem* Subdir(const ImageItem& dir, const std::string& name) {
-    listings_ = ImageDirOf(*image_, dir);
-    const ImageItem* sub = FindStored(*listings_, name);
-    return sub && (sub->Entry.Attr & kAttrDirectory) ? sub : nullptr;
+  bool Subdir(const ImageItem& dir, const std::string& name, ImageItem& out) {
+    std::shared_ptr<const ImageDir> listing = ImageDirOf(*image_, dir);
+    const ImageItem* sub = FindStored(*listing, name);
+    if (!sub || !(sub->Entry.Attr & kAttrDirectory)) return false;
+    out = *sub;
+    return true;
   }
 
-  // One image is read by one thread at a time: its libraries read through one file position
-  // and keep caches of their own.
-  std::mutex lock_;
+  // The workers reading ahead list the image at once, sharing it: what puts an image in the
+  // drive or takes it out waits until none is reading.
+  std::shared_mutex lock_;
   std::string source_;
   std::vector<std::string> images_;
   bool series_ = false;
@@ -264,9 +272,16 @@ class ImageDrive : public Medium {
   // a damaged disk, still in the drive until the file is replaced, whose directories cannot be
   // read and whose space is unknown, so that a run under way when it happened can end.
   bool damaged_ = false;
-  std::string notReady_;                          // why the last Check found no disk, for State
-  std::unordered_map<uint64_t, ImageItem> dirs_;  // the directories handles name
-  std::shared_ptr<const ImageDir> listings_;      // keeps the item Subdir returns alive
+  std::string notReady_;  // why the last Check found no disk, for State
+  // The directories handles name, in parts with a lock each, held while an item is looked up
+  // or kept.
+  struct NodeShard {
+    std::mutex Lock;
+    std::unordered_map<uint64_t, std::shared_ptr<const ImageItem>> Items;
+  };
+  static constexpr size_t kNodeShards = 16;
+  NodeShard& ShardOf(uint64_t node) { return nodes_[node % kNodeShards]; }
+  NodeShard nodes_[kNodeShards];
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "base/short_names.h"
 #include "base/whole_io.h"
+#include "media/block_cache.h"
 #include "media/little_endian.h"
 
 namespace dos {
@@ -28,6 +29,10 @@ constexpr uint8_t kKanjiE5 = 0x05;  // a stored name whose first byte is E5h kee
 constexpr uint32_t kBootBytes = 512;
 constexpr uint64_t kFat32BackupBootSector = 6;
 constexpr size_t kFatChunkBytes = 3 * 21845;  // whole FAT12 entry pairs, about 64 KiB
+// The image's blocks kept for its listings: the FAT sectors that the cluster chains go
+// through, and the directories' own clusters.
+constexpr size_t kCacheBlockBytes = 4096;
+constexpr size_t kCacheBytes = size_t{4} << 20;
 
 // The image as The Sleuth Kit reads it: its own image record must come first.
 struct FdImage {
@@ -71,10 +76,14 @@ struct FatLayout {
   std::string Label;                // the boot sector's label, trailing blanks dropped
 };
 
+// The Sleuth Kit finds the file system and reads its boot sector; the listings are read
+// through the volume's own cache, so that threads list it at once without the library's lock.
 struct FatVolume {
   TSK_IMG_INFO* Img = nullptr;
   TSK_FS_INFO* Fs = nullptr;
   FatLayout Layout;
+  uint64_t Offset = 0;  // of the file system in the image file
+  BlockCache Cache;
   int64_t FreeClusters = -1;  // counted once: the image never changes under the drive
   ~FatVolume() {
     if (Fs) tsk_fs_close(Fs);
@@ -229,34 +238,40 @@ uint32_t DecodeFatEntry(const uint8_t* p, bool odd, uint32_t bits) {
   return bits == 16 ? Le16(p) : Le32(p) & 0x0FFFFFFF;
 }
 
+// Bytes of the file system from `at` on, through the volume's cache.
+bool ReadVolume(FatVolume& v, uint64_t at, void* out, size_t size) {
+  return ReadCached(v.Cache, v.Offset + at, out, size);
+}
+
 // The FAT's entry for `cluster`, read from its first copy; false when it cannot be read.
 bool NextCluster(FatVolume& v, uint64_t cluster, uint64_t& next) {
   const FatLayout& l = v.Layout;
   uint64_t at = l.FatStart * l.SectorBytes + cluster * l.EntryBits / 8;
   uint8_t b[4] = {};
-  size_t bytes = l.EntryBits == 32 ? 4 : 2;
-  if (tsk_fs_read(v.Fs, static_cast<TSK_OFF_T>(at), reinterpret_cast<char*>(b), bytes) !=
-      static_cast<ssize_t>(bytes)) {
-    return false;
-  }
+  if (!ReadVolume(v, at, b, l.EntryBits == 32 ? 4 : 2)) return false;
   next = DecodeFatEntry(b, cluster % 2 != 0, l.EntryBits);
   return true;
 }
 
+// Sectors that follow each other in the image, read at once.
+struct SectorRun {
+  uint64_t First = 0;
+  uint64_t Count = 0;
+};
+
 // The sectors that hold the records of the directory at `place`, in order: the FAT12/16
-// root's region, else the sectors of its cluster chain. The chain ends at its end mark, at a
-// value that names no cluster, or where it would run into itself again.
-bool DirSectors(FatVolume& v, uint64_t place, std::vector<uint64_t>& sectors) {
+// root's region, else the clusters of its chain. The chain ends at its end mark, at a value
+// that names no cluster, or where it would run into itself again.
+bool DirRuns(FatVolume& v, uint64_t place, std::vector<SectorRun>& runs) {
   const FatLayout& l = v.Layout;
   if (place == 0) {
-    for (uint64_t s = 0; s < l.RootSectors; ++s) sectors.push_back(l.FirstDataSector + s);
+    if (l.RootSectors > 0) runs.push_back(SectorRun{l.FirstDataSector, l.RootSectors});
     return true;
   }
   if (!IsCluster(l, place)) return false;
   std::set<uint64_t> met;
   for (uint64_t c = place; IsCluster(l, c) && met.insert(c).second;) {
-    uint64_t first = l.FirstClusterSector + (c - 2) * l.ClusterSectors;
-    for (uint64_t s = 0; s < l.ClusterSectors; ++s) sectors.push_back(first + s);
+    runs.push_back(SectorRun{l.FirstClusterSector + (c - 2) * l.ClusterSectors, l.ClusterSectors});
     if (!NextCluster(v, c, c)) break;
   }
   return true;
@@ -350,9 +365,9 @@ struct DirReading {
   FatVolume& Volume;
   bool AtRoot;
   ImageDir& Out;
-  bool Ended = false;  // a free entry (first byte 00h) ends the directory
-  bool First = true;   // the directory's first entry is next
-  std::vector<uint8_t> Sector = std::vector<uint8_t>(Volume.Layout.SectorBytes);
+  bool Ended = false;               // a free entry (first byte 00h) ends the directory
+  bool First = true;                // the directory's first entry is next
+  std::vector<uint8_t> Bytes = {};  // of the run being read
   LongNameParts LongName = LongNameParts{};  // the long-name entries since the last short one
 };
 
@@ -388,23 +403,36 @@ void TakeEntry(DirReading& r, const uint8_t* e, uint64_t address) {
   r.Out.Items.push_back(std::move(item));
 }
 
-// A sub-directory's records begin with its "." entry: a file flagged as a directory has none,
-// and its bytes are no entries to list. False when the sector cannot be read.
-bool TakeSector(DirReading& r, uint64_t sector) {
+// Takes the entries of `bytes`, read from the sectors from `first` on. A sub-directory's
+// records begin with its "." entry: a file flagged as a directory has none, and its bytes are
+// no entries to list (false).
+bool TakeEntries(DirReading& r, uint64_t first, const std::vector<uint8_t>& bytes) {
   const FatLayout& l = r.Volume.Layout;
-  std::vector<uint8_t>& bytes = r.Sector;
-  if (tsk_fs_read(r.Volume.Fs, static_cast<TSK_OFF_T>(sector * l.SectorBytes),
-                  reinterpret_cast<char*>(bytes.data()),
-                  bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-    return false;
-  }
-  uint64_t perSector = l.SectorBytes / kEntryBytes;
-  uint64_t base = kFirstEntryAddress + (sector - l.FirstDataSector) * perSector;
-  for (uint64_t i = 0; i < perSector && !r.Ended; ++i) {
+  uint64_t base = kFirstEntryAddress + (first - l.FirstDataSector) * (l.SectorBytes / kEntryBytes);
+  for (uint64_t i = 0; i < bytes.size() / kEntryBytes && !r.Ended; ++i) {
     const uint8_t* e = &bytes[i * kEntryBytes];
     if (r.First && !r.AtRoot && !IsDotEntry(e)) return false;
     r.First = false;
     TakeEntry(r, e, base + i);
+  }
+  return true;
+}
+
+bool ReadSectors(DirReading& r, uint64_t first, uint64_t count) {
+  uint32_t sectorBytes = r.Volume.Layout.SectorBytes;
+  r.Bytes.resize(count * sectorBytes);
+  return ReadVolume(r.Volume, first * sectorBytes, r.Bytes.data(), r.Bytes.size());
+}
+
+// The entries of `run`, read at once; where the whole cannot be read (an image cut short) sector
+// by sector, so that a directory that ends before its unreadable part is listed whole. False
+// when a sector before the end cannot be read or a sub-directory has no "." entry.
+bool TakeRun(DirReading& r, SectorRun run) {
+  if (run.Count > 1 && ReadSectors(r, run.First, run.Count)) {
+    return TakeEntries(r, run.First, r.Bytes);
+  }
+  for (uint64_t s = run.First; s < run.First + run.Count && !r.Ended; ++s) {
+    if (!ReadSectors(r, s, 1) || !TakeEntries(r, s, r.Bytes)) return false;
   }
   return true;
 }
@@ -429,9 +457,9 @@ int64_t CountFreeClusters(FatVolume& v) {
   for (uint64_t first = 0; first < entries; first += chunkEntries) {
     uint64_t count = std::min(chunkEntries, entries - first);
     size_t bytes = static_cast<size_t>((count * bits + 7) / 8);
-    TSK_OFF_T at = static_cast<TSK_OFF_T>(l.FatStart * l.SectorBytes + first * bits / 8);
-    if (tsk_fs_read(v.Fs, at, reinterpret_cast<char*>(buf.data()), bytes) !=
-        static_cast<ssize_t>(bytes)) {
+    // Read once, past the cache, so that the blocks the listings need stay in it.
+    uint64_t at = v.Offset + l.FatStart * l.SectorBytes + first * bits / 8;
+    if (ReadWholeAt(v.Cache.Fd, at, buf.data(), bytes) != bytes) {
       free = 0;  // not known
       break;
     }
@@ -440,7 +468,6 @@ int64_t CountFreeClusters(FatVolume& v) {
       if (DecodeFatEntry(&buf[k * bits / 8], k % 2 != 0, bits) == 0) ++free;
     }
   }
-  tsk_error_reset();
   return free;
 }
 
@@ -461,6 +488,8 @@ FatVolumePtr OpenFatVolume(int fd, int64_t size, bool searchPartitions) {
   v->Img = img;
   v->Fs = searchPartitions ? OpenFirstFatPartition(img) : OpenFatAt(img, 0);
   if (!v->Fs || !ReadLayout(*v)) return nullptr;
+  v->Offset = static_cast<uint64_t>(v->Fs->offset);
+  InitBlockCache(v->Cache, fd, static_cast<uint64_t>(size), kCacheBlockBytes, kCacheBytes);
   return v;
 }
 
@@ -481,14 +510,13 @@ void ListFatDir(FatVolume& volume, const ImageItem& dir, ImageDir& out) {
   out = ImageDir();
   out.Self = dir.Entry;
   DirReading reading{volume, dir.Place == volume.Layout.RootCluster, out};
-  std::vector<uint64_t> sectors;
-  bool read = DirSectors(volume, dir.Place, sectors);
-  for (size_t i = 0; read && i < sectors.size() && !reading.Ended; ++i) {
-    read = TakeSector(reading, sectors[i]);
+  std::vector<SectorRun> runs;
+  bool read = DirRuns(volume, dir.Place, runs);
+  for (size_t i = 0; read && i < runs.size() && !reading.Ended; ++i) {
+    read = TakeRun(reading, runs[i]);
   }
   if (!read) out = ImageDir{false, dir.Entry, {}, "", 0};
   DropRepeatedNames(out.Items);
-  tsk_error_reset();
 }
 
 std::string FatBootLabel(const FatVolume& volume) {

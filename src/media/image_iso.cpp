@@ -5,10 +5,12 @@
 #include <cstring>
 #include <ctime>
 #include <set>
+#include <utility>
 
 #include "base/host_time.h"
 #include "base/short_names.h"
 #include "base/whole_io.h"
+#include "media/block_cache.h"
 #include "media/little_endian.h"
 
 namespace dos {
@@ -28,6 +30,10 @@ constexpr uint8_t kFlagHidden = 0x01;     // the "existence" bit: not shown to u
 constexpr uint8_t kFlagDirectory = 0x02;
 constexpr uint8_t kFlagAssociated = 0x04;  // a companion file (a resource fork), not listed
 constexpr uint8_t kFlagMoreExtents = 0x80;
+// The image's blocks kept for its listings: a directory's records are read by the blocks of its
+// extent, which a directory of a few entries shares with its neighbours.
+constexpr size_t kCacheBlockBytes = 4096;
+constexpr size_t kCacheBytes = size_t{4} << 20;
 
 }  // namespace
 
@@ -37,6 +43,7 @@ struct IsoVolume {
   int64_t TotalBytes = 0;
   std::string VolumeId;
   ImageItem Root;
+  BlockCache Cache;
 };
 
 void IsoVolumeCloser::operator()(IsoVolume* volume) const {
@@ -89,19 +96,29 @@ IsoRecord RecordAt(const uint8_t* r) {
   return rec;
 }
 
+// Days from 1970-01-01 to the first day of month `month` (from 0) of `year`, in the proleptic
+// Gregorian calendar; a month out of its range carries over into the years.
+int64_t DaysToMonth(int64_t year, int64_t month) {
+  int64_t carry = month >= 0 ? month / 12 : -((-month - 1) / 12) - 1;
+  year += carry;
+  month -= carry * 12;
+  int64_t y = month < 2 ? year - 1 : year;
+  int64_t era = (y >= 0 ? y : y - 399) / 400;
+  int64_t yoe = y - era * 400;
+  int64_t doy = (153 * (month < 2 ? month + 10 : month - 2) + 2) / 5;
+  return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+}
+
 // The recording time in the local zone: years since 1900, month, day, hour, minute, second,
 // and the zone it was recorded in as a signed count of quarter hours east of Greenwich.
-// 1980-01-01 when the record holds none (all zero) or one before it.
+// 1980-01-01 when the record holds none (all zero) or one before it. Fields out of their
+// ranges, as a damaged record holds, carry over into the next; worked out here rather than by
+// the C library, whose conversions take one lock for every thread.
 uint32_t LocalRecordingTime(const uint8_t (&stored)[7]) {
-  struct tm tm = {};
-  tm.tm_year = stored[0];
-  tm.tm_mon = stored[1] - 1;
-  tm.tm_mday = stored[2];
-  tm.tm_hour = stored[3];
-  tm.tm_min = stored[4];
-  tm.tm_sec = stored[5] - static_cast<int8_t>(stored[6]) * 15 * 60;
-  // timegm carries fields out of their ranges over into the next, as a damaged record needs.
-  return PackHostTime(timegm(&tm));
+  int64_t days = DaysToMonth(1900 + int64_t{stored[0]}, int64_t{stored[1]} - 1) + stored[2] - 1;
+  int64_t seconds = days * 86400 + stored[3] * 3600 + stored[4] * 60 + stored[5] -
+                    static_cast<int8_t>(stored[6]) * 15 * 60;
+  return PackHostTime(static_cast<time_t>(seconds));
 }
 
 // The records of one block, up to `limit` bytes; a record that does not fit ends the block.
@@ -163,18 +180,20 @@ void CollectItems(const std::vector<IsoRecord>& records, std::vector<std::string
 }
 
 // 8.3 names as host names get them; a name that fits keeps it.
-void AssignIsoNames(const std::vector<std::string>& names, std::vector<ImageItem>& items,
-                    ImageDir& out) {
+void AssignIsoNames(std::vector<std::string>& names, std::vector<ImageItem>& items, ImageDir& out) {
   DirTable table;
+  table.Items.reserve(names.size());
   for (const std::string& name : names) table.Items.push_back(DirItem{name, {}});
   AssignShortNames(table);
+  out.Items.reserve(items.size());
   size_t i = 0;
   for (const DirItem& named : table.Items) {
     while (i < names.size() && names[i] != named.MediumName) ++i;
     if (i == names.size()) break;
     items[i].Entry.Name = named.Entry.Name;
-    items[i].Stored = names[i];
-    out.Items.push_back(items[i]);
+    items[i].Stored = std::move(names[i]);
+    out.Items.push_back(std::move(items[i]));
+    ++i;  // names are unique: the next named item comes later
   }
 }
 
@@ -183,14 +202,15 @@ bool ReadBlock(const IsoVolume& v, uint64_t block, uint8_t (&out)[kBlockBytes]) 
   return ReadWholeAt(v.Fd, block * kBlockBytes, out, kBlockBytes) == kBlockBytes;
 }
 
+// The records of a directory's extent, read at once through the volume's cache.
 bool ReadDirRecords(IsoVolume& v, const ImageItem& dir, std::vector<IsoRecord>& records) {
   uint64_t blocks = (static_cast<uint64_t>(dir.Length) + kBlockBytes - 1) / kBlockBytes;
   if (blocks == 0 || dir.Start + blocks > v.ImageBlocks) return false;
+  std::vector<uint8_t> extent(blocks * kBlockBytes);
+  if (!ReadCached(v.Cache, dir.Start * kBlockBytes, extent.data(), extent.size())) return false;
   for (uint64_t b = 0; b < blocks; ++b) {
-    uint8_t block[kBlockBytes];
-    if (!ReadBlock(v, dir.Start + b, block)) return false;
     size_t limit = std::min<uint64_t>(kBlockBytes, dir.Length - b * kBlockBytes);
-    ReadBlockRecords(block, limit, records);
+    ReadBlockRecords(&extent[b * kBlockBytes], limit, records);
   }
   return true;
 }
@@ -217,6 +237,7 @@ IsoVolumePtr OpenIsoVolume(int fd, int64_t size) {
   if (!ReadBlock(*v, kPrimaryBlock, pvd) || !IsPrimaryDescriptor(pvd)) return nullptr;
   if (Le16(pvd + kBlockSizeAt) != kBlockBytes) return nullptr;
   v->ImageBlocks = static_cast<uint64_t>(size) / kBlockBytes;
+  InitBlockCache(v->Cache, fd, static_cast<uint64_t>(size), kCacheBlockBytes, kCacheBytes);
   v->TotalBytes = static_cast<int64_t>(Le32(pvd + kSpaceSizeAt)) * kBlockBytes;
   v->VolumeId = VolumeIdOf(pvd);
   uint8_t root[kRecordFixedBytes];

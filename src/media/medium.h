@@ -185,7 +185,7 @@ class Medium {
   virtual DosError ListDir(const DirHandle& dir, DirTable& table) = 0;
 
   // Listing in parts (ParallelListing below), or null for a medium that lists each directory
-  // whole: one with nothing to share between threads (an image read through one lock).
+  // whole: one whose directories are read at once from a few blocks (an image).
   virtual ParallelListing* AsParallel() { return nullptr; }
 
   // Where the medium keeps the records of the open directory `dir`, so that a walk can list

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -215,6 +216,52 @@ TEST(ImageDrive, OneImageStaysInTheDrive) {
   for (int i = 0; i < 3; ++i) {
     dos::DiskInserted(t.Plat.dos, 1);
     EXPECT_EQ(dos::VolumeLabelOf(t.Plat.dos, 1), "ONLY");
+  }
+}
+
+// Every directory below `dir`, listed depth first as "PATH\NAME attr size" lines.
+void WalkImage(dos::Medium& medium, const dos::DirHandle& dir, const std::string& path,
+               std::vector<std::string>& lines) {
+  dos::DirTable table;
+  ASSERT_EQ(medium.ListDir(dir, table), dos::kOk);
+  for (const dos::DirItem& item : table.Items) {
+    lines.push_back(path + "\\" + item.Entry.Name + " " + std::to_string(item.Entry.Attr) + " " +
+                    std::to_string(item.Entry.Size));
+    if (!(item.Entry.Attr & dos::kAttrDirectory)) continue;
+    dos::DirHandle sub;
+    ASSERT_EQ(medium.OpenSubdir(dir, item.MediumName, sub), dos::kOk) << item.MediumName;
+    WalkImage(medium, sub, path + "\\" + item.Entry.Name, lines);
+  }
+}
+
+// The read-ahead's workers list one image at once: each of several threads walking the whole
+// image at the same time gets what one walking alone gets.
+TEST(ImageDrive, ThreadsListingAtOnceGetWhatOneGets) {
+  TempDir work;
+  std::string fat = work / "tree.img";
+  testing_support::MakeFatTree(work, fat, 16);
+  for (const std::string& image : {fat, testing_support::MakeCdTree(work)}) {
+    std::vector<std::string> alone;
+    {
+      auto medium = dos::MakeImageDrive(image, {image}, false);
+      ASSERT_EQ(medium->Check(), dos::kOk);
+      dos::DirHandle root;
+      ASSERT_EQ(medium->OpenDir("", root), dos::kOk);
+      WalkImage(*medium, root, "", alone);
+    }
+    ASSERT_GT(alone.size(), 4u) << image;
+    auto medium = dos::MakeImageDrive(image, {image}, false);
+    ASSERT_EQ(medium->Check(), dos::kOk);
+    std::vector<std::vector<std::string>> walks(6);
+    std::vector<std::thread> threads;
+    for (std::vector<std::string>& lines : walks) {
+      threads.emplace_back([&medium, &lines] {
+        dos::DirHandle root;
+        if (medium->OpenDir("", root) == dos::kOk) WalkImage(*medium, root, "", lines);
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const std::vector<std::string>& lines : walks) EXPECT_EQ(lines, alone) << image;
   }
 }
 
