@@ -5,10 +5,13 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 #include "base/cp437.h"
+#include "base/host_threads.h"
 #include "printer/pdf/pdf_fonts.h"
+#include "printer/pdf_assembly.h"
 
 namespace dos {
 
@@ -68,11 +71,13 @@ void ChooseGlyph(const PdfFonts& fonts, bool bold, uint8_t c, cairo_font_face_t*
   }
 }
 
-void DrawRun(cairo_t* cr, const PdfFonts& fonts, PrinterLanguage language, const TextRun& run) {
+// `group` is empty, and is left empty: its room is kept from one run to the next.
+void DrawRun(cairo_t* cr, const PdfFonts& fonts, PrinterLanguage language, const TextRun& run,
+             GlyphGroup& group) {
   double cell = kPointsPerInch / run.Pitch;
   double height = GlyphHeight(language, cell);
   double baseline = run.Y * kPointsPerInch + kBaseline;
-  GlyphGroup group;
+  group.Face = nullptr;
   for (size_t i = 0; i < run.Text.size(); ++i) {
     uint8_t c = static_cast<uint8_t>(run.Text[i]);
     if (c == ' ') continue;
@@ -103,6 +108,14 @@ void DrawBox(cairo_t* cr, const PageBox& box) {
   cairo_restore(cr);
 }
 
+bool RunBefore(const TextRun& run, int page) {
+  return run.Page < page;
+}
+
+bool BoxBefore(const PageBox& box, int page) {
+  return box.Page < page;
+}
+
 cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned int length) {
   auto* sink = static_cast<PdfPageWriter::Sink*>(closure);
   return (*sink)(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
@@ -117,6 +130,7 @@ struct PdfPageWriter::State {
   Sink Write;
   cairo_surface_t* Surface = nullptr;
   cairo_t* Cr = nullptr;
+  GlyphGroup Group;
 
   State() = default;
   State(const State&) = delete;
@@ -150,14 +164,24 @@ bool PdfPageWriter::Start(double width, double height, PrinterLanguage language,
 }
 
 void PdfPageWriter::DrawPages(const PrintedPages& pages) {
+  DrawPageRange(pages, pages.FirstPage, pages.PageCount);
+}
+
+void PdfPageWriter::DrawPageRange(const PrintedPages& pages, int first, int end) {
   if (Failed()) return;
-  size_t r = 0, b = 0;
-  for (int page = pages.FirstPage; page < pages.PageCount; ++page) {
+  // The runs and boxes are in page order: those of earlier pages are passed over.
+  auto r =
+      static_cast<size_t>(std::lower_bound(pages.Runs.begin(), pages.Runs.end(), first, RunBefore) -
+                          pages.Runs.begin());
+  auto b = static_cast<size_t>(
+      std::lower_bound(pages.Boxes.begin(), pages.Boxes.end(), first, BoxBefore) -
+      pages.Boxes.begin());
+  for (int page = first; page < end; ++page) {
     for (; b < pages.Boxes.size() && pages.Boxes[b].Page <= page; ++b) {
       DrawBox(state_->Cr, pages.Boxes[b]);
     }
     for (; r < pages.Runs.size() && pages.Runs[r].Page <= page; ++r) {
-      DrawRun(state_->Cr, *state_->Fonts, state_->Language, pages.Runs[r]);
+      DrawRun(state_->Cr, *state_->Fonts, state_->Language, pages.Runs[r], state_->Group);
     }
     cairo_show_page(state_->Cr);
   }
@@ -179,16 +203,85 @@ bool PdfPageWriter::Finish(std::string& error) {
 
 namespace {
 
-bool DrawDocument(const PrintedPages& pages, PrinterLanguage language, std::string& pdf,
-                  std::string& error, const PdfFonts* fonts) {
+// Below this many pages a part, a document is drawn whole on one thread.
+constexpr int kPagesPerPart = 64;
+
+bool DrawRange(const PrintedPages& pages, int first, int end, PrinterLanguage language,
+               std::string& pdf, std::string& error, const PdfFonts* fonts) {
   PdfPageWriter writer;
   auto append = [&pdf](const unsigned char* data, size_t length) {
     pdf.append(reinterpret_cast<const char*>(data), length);
     return true;
   };
   if (!writer.Start(pages.Width, pages.Height, language, append, error, fonts)) return false;
-  writer.DrawPages(pages);
+  writer.DrawPageRange(pages, first, end);
   return writer.Finish(error);
+}
+
+// A part on a thread of its own has fonts of its own: cairo guards each font with a lock,
+// which parts sharing one would take by turns for every glyph.
+bool DrawRangeWithOwnFonts(const PrintedPages& pages, int first, int end, PrinterLanguage language,
+                           std::string& pdf, std::string& error) {
+  PdfFonts own;
+  bool drawn = LoadPdfFonts(own, error) && DrawRange(pages, first, end, language, pdf, error, &own);
+  FreePdfFonts(own);
+  return drawn;
+}
+
+// Parts of about equal pages, each drawn as a document of its own on a thread of its own
+// (the last on this one, with `fonts` when given), then put together in page order as one
+// document.
+bool DrawInParts(const PrintedPages& pages, int parts, PrinterLanguage language, std::string& pdf,
+                 std::string& error, const PdfFonts* fonts) {
+  int count = pages.PageCount - pages.FirstPage;
+  std::vector<std::string> drawn(static_cast<size_t>(parts)), errors(drawn.size());
+  std::vector<char> ok(drawn.size(), 0);
+  std::vector<std::thread> threads;
+  for (int k = 0; k < parts; ++k) {
+    int first = pages.FirstPage + count * k / parts;
+    int end = pages.FirstPage + count * (k + 1) / parts;
+    auto i = static_cast<size_t>(k);
+    if (k + 1 < parts) {
+      threads.emplace_back([&, first, end, i] {
+        ok[i] = DrawRangeWithOwnFonts(pages, first, end, language, drawn[i], errors[i]);
+      });
+    } else if (fonts) {
+      ok[i] = DrawRange(pages, first, end, language, drawn[i], errors[i], fonts);
+    } else {
+      ok[i] = DrawRangeWithOwnFonts(pages, first, end, language, drawn[i], errors[i]);
+    }
+  }
+  for (std::thread& t : threads) t.join();
+  PdfAssembly none;
+  PdfAssembly all = AssemblyAfter(none);
+  // The maker and time of making of the first part stand for the document's.
+  all.Information = PdfInformation(drawn[0]);
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    if (!ok[i]) {
+      error = errors[i];
+      return false;
+    }
+    if (!AppendPdfPages(all, drawn[i])) {
+      error = "the PDF parts could not be put together";
+      return false;
+    }
+    std::string().swap(drawn[i]);
+  }
+  pdf += AssemblePdf(none, all);
+  return true;
+}
+
+bool DrawDocument(const PrintedPages& pages, PrinterLanguage language, std::string& pdf,
+                  std::string& error, const PdfFonts* fonts, int parts) {
+  int count = pages.PageCount - pages.FirstPage;
+  parts = std::min(parts, count / kPagesPerPart);
+  if (parts <= 1)
+    return DrawRange(pages, pages.FirstPage, pages.PageCount, language, pdf, error, fonts);
+  return DrawInParts(pages, parts, language, pdf, error, fonts);
+}
+
+int DrawingThreads() {
+  return std::max(1, dos::UsableCpuCount());
 }
 
 class FontKeepingDrawer final : public PageDrawer {
@@ -201,7 +294,7 @@ class FontKeepingDrawer final : public PageDrawer {
   bool Draw(const PrintedPages& pages, PrinterLanguage language, std::string& pdf,
             std::string& error) override {
     loaded_ = loaded_ || LoadPdfFonts(fonts_, error);
-    return loaded_ && DrawDocument(pages, language, pdf, error, &fonts_);
+    return loaded_ && DrawDocument(pages, language, pdf, error, &fonts_, DrawingThreads());
   }
 
  private:
@@ -217,7 +310,12 @@ std::unique_ptr<PageDrawer> MakePdfDrawer() {
 
 bool RenderPdf(const PrintedPages& pages, PrinterLanguage language, std::string& pdf,
                std::string& error) {
-  return DrawDocument(pages, language, pdf, error, nullptr);
+  return DrawDocument(pages, language, pdf, error, nullptr, DrawingThreads());
+}
+
+bool RenderPdfInParts(const PrintedPages& pages, PrinterLanguage language, int parts,
+                      std::string& pdf, std::string& error) {
+  return DrawDocument(pages, language, pdf, error, nullptr, parts);
 }
 
 }  // namespace dos
