@@ -28,10 +28,12 @@ constexpr double kBaseline = 8.5;
 constexpr double kCutLineWidth = 0.25;
 constexpr double kCutLineGrey = 0.75;
 
-// Glyphs of one face, with the text they stand for, drawn in one call.
+// Glyphs of one face at one size, with the text they stand for, drawn in one call: the
+// characters of a page in a row that share them, on one line or on several.
 struct GlyphGroup {
   cairo_font_face_t* Face = nullptr;
-  double Advance = 0.6;  // em
+  double Advance = 0.6;         // em
+  double Cell = 0, Height = 0;  // points
   std::vector<cairo_glyph_t> Glyphs;
   std::vector<cairo_text_cluster_t> Clusters;
   std::string Text;
@@ -42,11 +44,11 @@ double GlyphHeight(PrinterLanguage language, double cellPoints) {
   return std::min(kLaserLargest, cellPoints / 0.6);
 }
 
-void DrawGroup(cairo_t* cr, GlyphGroup& group, double cellPoints, double height) {
+void DrawGroup(cairo_t* cr, GlyphGroup& group) {
   if (group.Glyphs.empty()) return;
   cairo_set_font_face(cr, group.Face);
   cairo_matrix_t matrix;
-  cairo_matrix_init_scale(&matrix, cellPoints / group.Advance, height);
+  cairo_matrix_init_scale(&matrix, group.Cell / group.Advance, group.Height);
   cairo_set_font_matrix(cr, &matrix);
   cairo_show_text_glyphs(cr, group.Text.data(), static_cast<int>(group.Text.size()),
                          group.Glyphs.data(), static_cast<int>(group.Glyphs.size()),
@@ -71,13 +73,25 @@ void ChooseGlyph(const PdfFonts& fonts, bool bold, uint8_t c, cairo_font_face_t*
   }
 }
 
-// `group` is empty, and is left empty: its room is kept from one run to the next.
+// The UTF-8 text of every code page 437 byte, made once.
+const std::vector<std::string>& Utf8OfBytes() {
+  static const std::vector<std::string> table = [] {
+    std::vector<std::string> all(256);
+    for (int c = 0; c < 256; ++c)
+      all[static_cast<size_t>(c)] = Cp437ToUtf8(static_cast<uint8_t>(c));
+    return all;
+  }();
+  return table;
+}
+
+// Adds the run's characters to `group`, which is drawn first when they need another face or
+// size; what is left in it is drawn by the caller before the page ends.
 void DrawRun(cairo_t* cr, const PdfFonts& fonts, PrinterLanguage language, const TextRun& run,
              GlyphGroup& group) {
   double cell = kPointsPerInch / run.Pitch;
   double height = GlyphHeight(language, cell);
   double baseline = run.Y * kPointsPerInch + kBaseline;
-  group.Face = nullptr;
+  const std::vector<std::string>& utf8Of = Utf8OfBytes();
   for (size_t i = 0; i < run.Text.size(); ++i) {
     uint8_t c = static_cast<uint8_t>(run.Text[i]);
     if (c == ' ') continue;
@@ -85,16 +99,17 @@ void DrawRun(cairo_t* cr, const PdfFonts& fonts, PrinterLanguage language, const
     double advance;
     unsigned glyph;
     ChooseGlyph(fonts, run.Bold, c, face, advance, glyph);
-    if (face != group.Face) DrawGroup(cr, group, cell, height);
+    if (face != group.Face || cell != group.Cell || height != group.Height) DrawGroup(cr, group);
     group.Face = face;
     group.Advance = advance;
+    group.Cell = cell;
+    group.Height = height;
     double x = run.X * kPointsPerInch + static_cast<double>(i) * cell;
     group.Glyphs.push_back(cairo_glyph_t{glyph, x, baseline});
-    std::string utf8 = Cp437ToUtf8(c);
+    const std::string& utf8 = utf8Of[c];
     group.Clusters.push_back(cairo_text_cluster_t{static_cast<int>(utf8.size()), 1});
     group.Text += utf8;
   }
-  DrawGroup(cr, group, cell, height);
 }
 
 // A cut line: thin and light, so that it guides scissors without standing out on the label.
@@ -183,6 +198,8 @@ void PdfPageWriter::DrawPageRange(const PrintedPages& pages, int first, int end)
     for (; r < pages.Runs.size() && pages.Runs[r].Page <= page; ++r) {
       DrawRun(state_->Cr, *state_->Fonts, state_->Language, pages.Runs[r], state_->Group);
     }
+    DrawGroup(state_->Cr, state_->Group);
+    state_->Group.Face = nullptr;
     cairo_show_page(state_->Cr);
   }
 }
