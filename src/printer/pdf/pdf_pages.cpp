@@ -204,6 +204,21 @@ void PdfPageWriter::DrawPageRange(const PrintedPages& pages, int first, int end)
   }
 }
 
+// cairo keeps one cache of glyphs a face, size and set of font options, and holds its lock for
+// the whole of a drawing call, so writers on several threads sharing one take it by turns.
+// The order of a screen's subpixels, which only a bitmap drawn for a colour screen looks at,
+// gives each writer options of its own, and so caches of its own (four in all).
+void PdfPageWriter::KeepFontsApart(int part) {
+  if (!state_ || !state_->Cr) return;
+  static const cairo_subpixel_order_t kOrders[] = {
+      CAIRO_SUBPIXEL_ORDER_RGB, CAIRO_SUBPIXEL_ORDER_BGR, CAIRO_SUBPIXEL_ORDER_VRGB,
+      CAIRO_SUBPIXEL_ORDER_VBGR};
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_subpixel_order(options, kOrders[part % 4]);
+  cairo_set_font_options(state_->Cr, options);
+  cairo_font_options_destroy(options);
+}
+
 bool PdfPageWriter::Failed() const {
   return !state_ || !state_->Cr || cairo_status(state_->Cr) != CAIRO_STATUS_SUCCESS;
 }
@@ -223,33 +238,24 @@ namespace {
 // Below this many pages a part, a document is drawn whole on one thread.
 constexpr int kPagesPerPart = 64;
 
+// `part` is -1 for a document drawn whole, else the part's number.
 bool DrawRange(const PrintedPages& pages, int first, int end, PrinterLanguage language,
-               std::string& pdf, std::string& error, const PdfFonts* fonts) {
+               std::string& pdf, std::string& error, const PdfFonts* fonts, int part) {
   PdfPageWriter writer;
   auto append = [&pdf](const unsigned char* data, size_t length) {
     pdf.append(reinterpret_cast<const char*>(data), length);
     return true;
   };
   if (!writer.Start(pages.Width, pages.Height, language, append, error, fonts)) return false;
+  if (part >= 0) writer.KeepFontsApart(part);
   writer.DrawPageRange(pages, first, end);
   return writer.Finish(error);
 }
 
-// A part on a thread of its own has fonts of its own: cairo guards each font with a lock,
-// which parts sharing one would take by turns for every glyph.
-bool DrawRangeWithOwnFonts(const PrintedPages& pages, int first, int end, PrinterLanguage language,
-                           std::string& pdf, std::string& error) {
-  PdfFonts own;
-  bool drawn = LoadPdfFonts(own, error) && DrawRange(pages, first, end, language, pdf, error, &own);
-  FreePdfFonts(own);
-  return drawn;
-}
-
 // Parts of about equal pages, each drawn as a document of its own on a thread of its own
-// (the last on this one, with `fonts` when given), then put together in page order as one
-// document.
+// (the last on this one), then put together in page order as one document.
 bool DrawInParts(const PrintedPages& pages, int parts, PrinterLanguage language, std::string& pdf,
-                 std::string& error, const PdfFonts* fonts) {
+                 std::string& error, const PdfFonts& fonts) {
   int count = pages.PageCount - pages.FirstPage;
   std::vector<std::string> drawn(static_cast<size_t>(parts)), errors(drawn.size());
   std::vector<char> ok(drawn.size(), 0);
@@ -258,14 +264,13 @@ bool DrawInParts(const PrintedPages& pages, int parts, PrinterLanguage language,
     int first = pages.FirstPage + count * k / parts;
     int end = pages.FirstPage + count * (k + 1) / parts;
     auto i = static_cast<size_t>(k);
+    auto draw = [&, first, end, i, k] {
+      ok[i] = DrawRange(pages, first, end, language, drawn[i], errors[i], &fonts, k);
+    };
     if (k + 1 < parts) {
-      threads.emplace_back([&, first, end, i] {
-        ok[i] = DrawRangeWithOwnFonts(pages, first, end, language, drawn[i], errors[i]);
-      });
-    } else if (fonts) {
-      ok[i] = DrawRange(pages, first, end, language, drawn[i], errors[i], fonts);
+      threads.emplace_back(draw);
     } else {
-      ok[i] = DrawRangeWithOwnFonts(pages, first, end, language, drawn[i], errors[i]);
+      draw();
     }
   }
   for (std::thread& t : threads) t.join();
@@ -293,8 +298,12 @@ bool DrawDocument(const PrintedPages& pages, PrinterLanguage language, std::stri
   int count = pages.PageCount - pages.FirstPage;
   parts = std::min(parts, count / kPagesPerPart);
   if (parts <= 1)
-    return DrawRange(pages, pages.FirstPage, pages.PageCount, language, pdf, error, fonts);
-  return DrawInParts(pages, parts, language, pdf, error, fonts);
+    return DrawRange(pages, pages.FirstPage, pages.PageCount, language, pdf, error, fonts, -1);
+  if (fonts) return DrawInParts(pages, parts, language, pdf, error, *fonts);
+  PdfFonts own;
+  bool drawn = LoadPdfFonts(own, error) && DrawInParts(pages, parts, language, pdf, error, own);
+  FreePdfFonts(own);
+  return drawn;
 }
 
 int DrawingThreads() {
