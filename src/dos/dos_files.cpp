@@ -79,9 +79,14 @@ DosError WriteAll(int fd, std::string_view data, size_t& written, bool device) {
 
 DosError FlushBuffer(TextChannel& ch) {
   size_t written = 0;
-  DosError err = WriteAll(ch.Fd.get(), ch.WriteBuffer, written, false);
+  DosError err = WriteAll(ch.Fd.get(), ch.WriteBuffer, written, ch.Kind == ChannelKind::Device);
   ch.WriteBuffer.erase(0, written);
   return err;
+}
+
+DosError HoldText(TextChannel& ch, std::string_view text) {
+  ch.WriteBuffer.append(text);
+  return ch.WriteBuffer.size() >= kWriteBufferMax ? FlushBuffer(ch) : kOk;
 }
 
 DosError PortOpenError(int err) {
@@ -130,6 +135,8 @@ DosError OpenDevicePath(TextChannel& ch, const std::string& path) {
   if (!fd.IsOpen()) return PortOpenError(errno);
   if (DosError err = LockPortFile(fd.get())) return err;
   ClearNonBlocking(fd.get());
+  struct stat st;
+  ch.PlainFilePort = fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
   ch.Kind = ChannelKind::Device;
   ch.Fd = std::move(fd);
   return kOk;
@@ -543,6 +550,8 @@ void Reset(TextChannel& ch) {
   ch.Child = -1;
   ch.Created = false;
   ch.Con = nullptr;
+  ch.PlainFilePort = false;
+  ch.HoldingPort = false;
   ch.WriteBuffer.clear();
   ch.Pdf.reset();
   ch.ReadBuffer.clear();
@@ -554,7 +563,7 @@ void Reset(TextChannel& ch) {
 // ended otherwise.
 DosError CloseChannel(TextChannel& ch, bool waitForCommand) {
   DosError err = kOk;
-  if (ch.Kind == ChannelKind::DiskFile && !ch.WriteBuffer.empty()) err = FlushBuffer(ch);
+  if (!ch.WriteBuffer.empty()) err = FlushBuffer(ch);
   if (ch.Kind == ChannelKind::Pdf) err = FinishPdfJob(*ch.Pdf, ch.Fd, waitForCommand);
   bool delivered = ch.Kind == ChannelKind::Pdf && ch.Pdf->Delivered;
   int closed = ch.Fd.Close();
@@ -583,6 +592,8 @@ void HandOn(TextChannel& from, TextChannel& to) {
   to.Child = from.Child;
   to.Created = from.Created;
   to.Con = from.Con;
+  to.PlainFilePort = from.PlainFilePort;
+  to.HoldingPort = from.HoldingPort;
   to.WriteBuffer = std::move(from.WriteBuffer);
   to.Pdf = std::move(from.Pdf);
   to.ReadBuffer = std::move(from.ReadBuffer);
@@ -700,8 +711,12 @@ DosError WriteText(TextChannel& ch, std::string_view text) {
       WriteTeletype(*ch.Con, text);
       return kOk;
     case ChannelKind::DiskFile:
-      ch.WriteBuffer.append(text);
-      return ch.WriteBuffer.size() >= kWriteBufferMax ? FlushBuffer(ch) : kOk;
+      return HoldText(ch, text);
+    case ChannelKind::Device:
+      if (ch.HoldingPort) return HoldText(ch, text);
+      // Text held before is passed on first, so the port sees every byte in order.
+      if (!ch.WriteBuffer.empty() && (err = FlushBuffer(ch)) != kOk) return err;
+      return WriteAll(ch.Fd.get(), text, written, true);
     case ChannelKind::Pdf:
       FeedPrinter(ch.Pdf->Printer, text);
       return kOk;
@@ -716,8 +731,12 @@ DosError WriteLineEnd(TextChannel& ch) {
 
 DosError FlushText(TextChannel& ch) {
   DosError err = CheckWritable(ch);
-  if (err == kOk && ch.Kind == ChannelKind::DiskFile) err = FlushBuffer(ch);
+  if (err == kOk && !ch.WriteBuffer.empty()) err = FlushBuffer(ch);
   return err;
+}
+
+void HoldPortText(TextChannel& ch, bool hold) {
+  ch.HoldingPort = hold && ch.Kind == ChannelKind::Device && ch.PlainFilePort;
 }
 
 DosError SyncText(TextChannel& ch) {

@@ -33,6 +33,8 @@ struct TextChannel {
   pid_t Child = -1;             // the command behind a "|command" port, leader of its own group
   bool Created = false;         // the open made a new disk file
   Console* Con = nullptr;       // for the console device
+  bool PlainFilePort = false;   // a port mapped to a regular file
+  bool HoldingPort = false;     // such a port's text is held as a disk file's (HoldPortText)
   std::string WriteBuffer;      // disk files: held until the buffer fills or the file is closed
   std::shared_ptr<PdfJob> Pdf;  // a PDF port: its pages go to Fd when the channel closes
   std::string ReadBuffer;
@@ -110,6 +112,12 @@ DosError SyncText(TextChannel& ch);
 // for reading; a failed device write is kDeviceWriteFault, a full disk kDiskWriteError.
 DosError WriteText(TextChannel& ch, std::string_view text);
 DosError WriteLineEnd(TextChannel& ch);
+
+// While `hold` is set, a port mapped to a regular file holds its text as a disk file does,
+// so that a long printing into a file is written in large blocks; other channels are not
+// changed. After the hold, FlushText passes the held text on (the next write or the close
+// does too). Nothing waits on a file's bytes as a printer or a command does.
+void HoldPortText(TextChannel& ch, bool hold);
 
 // Flushes and closes (a PDF port writes its document first); a failed flush or a command that
 // failed (non-zero exit) is reported, kDeviceWriteFault for the command, also when a break or

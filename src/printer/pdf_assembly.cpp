@@ -47,6 +47,7 @@ long ReferenceAfter(std::string_view text, std::string_view key) {
 // One parsed document: where each object is, and which are its catalog, tree and information.
 struct SourceDocument {
   std::vector<long> Offsets;  // by object number, -1 for none
+  std::vector<long> Starts;   // the objects' offsets in file order, where each one ends
   long XrefAt = 0;
   long Root = -1, Info = -1, Tree = -1;
   std::vector<long> Kids;
@@ -70,6 +71,10 @@ bool ReadXref(std::string_view pdf, SourceDocument& doc) {
       doc.Offsets[static_cast<size_t>(i)] = std::atol(std::string(entry.substr(0, 10)).c_str());
   }
   std::string_view trailer = pdf.substr(at + static_cast<size_t>(count) * kXrefEntry);
+  for (long off : doc.Offsets) {
+    if (off >= 0 && off < doc.XrefAt) doc.Starts.push_back(off);
+  }
+  std::sort(doc.Starts.begin(), doc.Starts.end());
   doc.Root = ReferenceAfter(trailer, "/Root");
   doc.Info = ReferenceAfter(trailer, "/Info");
   return doc.Root > 0 && static_cast<size_t>(doc.Root) < doc.Offsets.size();
@@ -78,10 +83,8 @@ bool ReadXref(std::string_view pdf, SourceDocument& doc) {
 // The bytes of object `n`: from its offset to the next object's (or the table's).
 std::string_view ObjectText(std::string_view pdf, const SourceDocument& doc, long n) {
   long from = doc.Offsets[static_cast<size_t>(n)];
-  long to = doc.XrefAt;
-  for (long off : doc.Offsets) {
-    if (off > from && off < to) to = off;
-  }
+  auto next = std::upper_bound(doc.Starts.begin(), doc.Starts.end(), from);
+  long to = next == doc.Starts.end() ? doc.XrefAt : *next;
   return pdf.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
 }
 
@@ -156,6 +159,19 @@ std::string PageTree(const PdfAssembly& done, const PdfAssembly& open) {
 
 }  // namespace
 
+std::string PdfInformation(std::string_view pdf) {
+  SourceDocument doc;
+  if (!ReadXref(pdf, doc) || doc.Info <= 0 || static_cast<size_t>(doc.Info) >= doc.Offsets.size() ||
+      doc.Offsets[static_cast<size_t>(doc.Info)] < 0) {
+    return "";
+  }
+  std::string_view text = ObjectText(pdf, doc, doc.Info);
+  size_t from = text.find("<<");
+  size_t to = text.rfind(">>");
+  if (from == std::string_view::npos || to == std::string_view::npos || to < from) return "";
+  return std::string(text.substr(from, to + 2 - from));
+}
+
 PdfAssembly AssemblyAfter(const PdfAssembly& done) {
   PdfAssembly next;
   next.FirstNumber = next.NextNumber = done.NextNumber;
@@ -196,7 +212,9 @@ std::string AssemblePdf(const PdfAssembly& done, const PdfAssembly& open) {
   out += open.Body;
   WriteObject(out, offsets, kCatalog, "<< /Type /Catalog /Pages 2 0 R >>");
   WriteObject(out, offsets, kPageTree, PageTree(done, open));
-  WriteObject(out, offsets, kInformation, "<< /Creator (TORVIKS) >>");
+  const std::string& information = !open.Information.empty() ? open.Information : done.Information;
+  WriteObject(out, offsets, kInformation,
+              information.empty() ? "<< /Creator (TORVIKS) >>" : information);
   size_t xref = out.size();
   out += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
   char entry[kXrefEntry + 1];

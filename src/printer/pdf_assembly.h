@@ -19,7 +19,13 @@ struct PdfAssembly {
   std::string Body;             // the objects, "N 0 obj ... endobj" each
   std::vector<size_t> Offsets;  // where in Body each object begins, FirstNumber first
   std::vector<int> Pages;       // the page objects, in page order
+  // The document's information dictionary, "<< ... >>"; empty for the program's name alone.
+  std::string Information;
 };
+
+// The information dictionary of the whole document `pdf` (its maker and time of making), or
+// "" when it has none that can be read.
+std::string PdfInformation(std::string_view pdf);
 
 // The object numbers of an assembly that continues after `done`.
 PdfAssembly AssemblyAfter(const PdfAssembly& done);
@@ -28,7 +34,8 @@ PdfAssembly AssemblyAfter(const PdfAssembly& done);
 // into.NextNumber on. False (and `into` unchanged) when `pdf` is not a document of that form.
 bool AppendPdfPages(PdfAssembly& into, std::string_view pdf);
 
-// The whole document of `done`'s pages followed by `open`'s (an assembly made after `done`).
+// The whole document of `done`'s pages followed by `open`'s (an assembly made after `done`),
+// with `open`'s information dictionary, else `done`'s.
 std::string AssemblePdf(const PdfAssembly& done, const PdfAssembly& open);
 
 }  // namespace dos

@@ -281,6 +281,15 @@ void WriteDirListing(Report& report, const dos::DirListing& listing) {
   WriteSection(report, listing.Entries, &listing);
 }
 
+CatalogueSink::CatalogueSink(Report& report) : report_(report) {
+  HoldOutText(report_);
+}
+
+// A hold left by a walk that stopped is passed on by the channel's close.
+CatalogueSink::~CatalogueSink() {
+  dos::HoldPortText(report_.OutChannel, false);
+}
+
 void CatalogueSink::TakeListing(dos::DirListing&& listing) {
   WriteDirListing(report_, listing);
 }

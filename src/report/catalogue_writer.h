@@ -57,7 +57,11 @@ void AppendEntryDetails(std::string& line, const dos::FileEntry& entry, bool tab
 // The rows' texts may be formatted ahead, on the walk's worker threads.
 class CatalogueSink : public dos::ListingSink {
  public:
-  explicit CatalogueSink(Report& report) : report_(report) {}
+  // Holds the sections' text while the walk lasts (HoldOutText); FinishReport passes it on.
+  explicit CatalogueSink(Report& report);
+  ~CatalogueSink() override;
+  CatalogueSink(const CatalogueSink&) = delete;
+  CatalogueSink& operator=(const CatalogueSink&) = delete;
   void TakeListing(dos::DirListing&& listing) override;
   bool PreparesRows() const override { return true; }
   void PrepareRows(dos::DirListing& listing, size_t first, size_t last) const override;

@@ -100,6 +100,18 @@ void OutLineEnd(Report& report) {
   dos::CheckIo(dos::WriteLineEnd(report.OutChannel), "OutChannel.LineEnd");
 }
 
+void HoldOutText(Report& report) {
+  dos::HoldPortText(report.OutChannel, true);
+}
+
+void PassOnHeldText(Report& report) {
+  dos::HoldPortText(report.OutChannel, false);
+  // A text file's own buffer is left as it is: it is passed on as it fills or at the close.
+  if (report.OutChannel.Kind == dos::ChannelKind::Device) {
+    dos::CheckIo(dos::FlushText(report.OutChannel), "OutChannel.Write");
+  }
+}
+
 void PageBreak(Report& report, const std::string& path) {
   const PrinterProfile& profile = report.Profile;
   report.LineCount = 0;

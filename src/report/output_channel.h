@@ -32,6 +32,12 @@ void RestartOutChannel(Report& report);
 void OutWrite(Report& report, std::string_view text);
 void OutLineEnd(Report& report);
 
+// A catalogue's sections into a port mapped to a plain file go out in large blocks, as a text
+// file's do: HoldOutText starts holding them, PassOnHeldText (stop-on-failure) ends the hold
+// and passes on what it held. Other channels are not changed.
+void HoldOutText(Report& report);
+void PassOnHeldText(Report& report);
+
 // Ends the page: LineCount 0, PageEject, then the bold "(Continued)" heading with `path` on a
 // printer, or the wait for Enter on the screen.
 void PageBreak(Report& report, const std::string& path);

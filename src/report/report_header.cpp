@@ -174,6 +174,7 @@ std::string CommentFieldText(const std::string& text) {
 void FinishReport(Report& report) {
   char destination = report.Set->Destination;
   bool tag = IsTagLayout(report.Set->ListingType);
+  PassOnHeldText(report);
   if (destination == kDestinationScreen && report.LineCount > kScreenPauseLines) {
     PauseScreen(report.Plat->con, "Press <ENTER> to continue ");
   }

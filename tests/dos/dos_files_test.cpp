@@ -210,6 +210,27 @@ TEST_F(DosFiles, PortsPassEveryWriteOnAtOnce) {
   EXPECT_EQ(dos::CloseText(ch), dos::kOk);
 }
 
+TEST_F(DosFiles, APortIntoAPlainFileHoldsItsTextOnlyWhileAskedTo) {
+  MapPort("LPT1", t.Root / "printer.out");
+  dos::TextChannel ch;
+  ASSERT_EQ(Open(ch, "LPT1", dos::OpenMode::Create), dos::kOk);
+  dos::HoldPortText(ch, true);
+  EXPECT_EQ(dos::WriteText(ch, "held"), dos::kOk);
+  EXPECT_EQ(t.Root.ReadFile("printer.out"), "");
+  EXPECT_EQ(dos::FlushText(ch), dos::kOk);
+  EXPECT_EQ(t.Root.ReadFile("printer.out"), "held");
+  EXPECT_EQ(dos::WriteText(ch, " again"), dos::kOk);
+  dos::HoldPortText(ch, false);
+  EXPECT_EQ(t.Root.ReadFile("printer.out"), "held");
+  // Released, the port passes the held text on before the next write, and that write at once.
+  EXPECT_EQ(dos::WriteText(ch, ", then"), dos::kOk);
+  EXPECT_EQ(t.Root.ReadFile("printer.out"), "held again, then");
+  dos::HoldPortText(ch, true);
+  EXPECT_EQ(dos::WriteText(ch, " closed"), dos::kOk);
+  EXPECT_EQ(dos::CloseText(ch), dos::kOk);
+  EXPECT_EQ(t.Root.ReadFile("printer.out"), "held again, then closed");
+}
+
 TEST_F(DosFiles, PortsThatAreNotAvailable) {
   MapPort("LPT2", t.Root / "unplugged/lp0");
   MapPort("COM2", "/dev/full");

@@ -5,10 +5,13 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 #include "base/cp437.h"
+#include "base/host_threads.h"
 #include "printer/pdf/pdf_fonts.h"
+#include "printer/pdf_assembly.h"
 
 namespace dos {
 
@@ -25,10 +28,12 @@ constexpr double kBaseline = 8.5;
 constexpr double kCutLineWidth = 0.25;
 constexpr double kCutLineGrey = 0.75;
 
-// Glyphs of one face, with the text they stand for, drawn in one call.
+// Glyphs of one face at one size, with the text they stand for, drawn in one call: the
+// characters of a page in a row that share them, on one line or on several.
 struct GlyphGroup {
   cairo_font_face_t* Face = nullptr;
-  double Advance = 0.6;  // em
+  double Advance = 0.6;         // em
+  double Cell = 0, Height = 0;  // points
   std::vector<cairo_glyph_t> Glyphs;
   std::vector<cairo_text_cluster_t> Clusters;
   std::string Text;
@@ -39,11 +44,11 @@ double GlyphHeight(PrinterLanguage language, double cellPoints) {
   return std::min(kLaserLargest, cellPoints / 0.6);
 }
 
-void DrawGroup(cairo_t* cr, GlyphGroup& group, double cellPoints, double height) {
+void DrawGroup(cairo_t* cr, GlyphGroup& group) {
   if (group.Glyphs.empty()) return;
   cairo_set_font_face(cr, group.Face);
   cairo_matrix_t matrix;
-  cairo_matrix_init_scale(&matrix, cellPoints / group.Advance, height);
+  cairo_matrix_init_scale(&matrix, group.Cell / group.Advance, group.Height);
   cairo_set_font_matrix(cr, &matrix);
   cairo_show_text_glyphs(cr, group.Text.data(), static_cast<int>(group.Text.size()),
                          group.Glyphs.data(), static_cast<int>(group.Glyphs.size()),
@@ -68,11 +73,25 @@ void ChooseGlyph(const PdfFonts& fonts, bool bold, uint8_t c, cairo_font_face_t*
   }
 }
 
-void DrawRun(cairo_t* cr, const PdfFonts& fonts, PrinterLanguage language, const TextRun& run) {
+// The UTF-8 text of every code page 437 byte, made once.
+const std::vector<std::string>& Utf8OfBytes() {
+  static const std::vector<std::string> table = [] {
+    std::vector<std::string> all(256);
+    for (int c = 0; c < 256; ++c)
+      all[static_cast<size_t>(c)] = Cp437ToUtf8(static_cast<uint8_t>(c));
+    return all;
+  }();
+  return table;
+}
+
+// Adds the run's characters to `group`, which is drawn first when they need another face or
+// size; what is left in it is drawn by the caller before the page ends.
+void DrawRun(cairo_t* cr, const PdfFonts& fonts, PrinterLanguage language, const TextRun& run,
+             GlyphGroup& group) {
   double cell = kPointsPerInch / run.Pitch;
   double height = GlyphHeight(language, cell);
   double baseline = run.Y * kPointsPerInch + kBaseline;
-  GlyphGroup group;
+  const std::vector<std::string>& utf8Of = Utf8OfBytes();
   for (size_t i = 0; i < run.Text.size(); ++i) {
     uint8_t c = static_cast<uint8_t>(run.Text[i]);
     if (c == ' ') continue;
@@ -80,16 +99,17 @@ void DrawRun(cairo_t* cr, const PdfFonts& fonts, PrinterLanguage language, const
     double advance;
     unsigned glyph;
     ChooseGlyph(fonts, run.Bold, c, face, advance, glyph);
-    if (face != group.Face) DrawGroup(cr, group, cell, height);
+    if (face != group.Face || cell != group.Cell || height != group.Height) DrawGroup(cr, group);
     group.Face = face;
     group.Advance = advance;
+    group.Cell = cell;
+    group.Height = height;
     double x = run.X * kPointsPerInch + static_cast<double>(i) * cell;
     group.Glyphs.push_back(cairo_glyph_t{glyph, x, baseline});
-    std::string utf8 = Cp437ToUtf8(c);
+    const std::string& utf8 = utf8Of[c];
     group.Clusters.push_back(cairo_text_cluster_t{static_cast<int>(utf8.size()), 1});
     group.Text += utf8;
   }
-  DrawGroup(cr, group, cell, height);
 }
 
 // A cut line: thin and light, so that it guides scissors without standing out on the label.
@@ -101,6 +121,14 @@ void DrawBox(cairo_t* cr, const PageBox& box) {
                   box.Height * kPointsPerInch);
   cairo_stroke(cr);
   cairo_restore(cr);
+}
+
+bool RunBefore(const TextRun& run, int page) {
+  return run.Page < page;
+}
+
+bool BoxBefore(const PageBox& box, int page) {
+  return box.Page < page;
 }
 
 cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned int length) {
@@ -117,6 +145,7 @@ struct PdfPageWriter::State {
   Sink Write;
   cairo_surface_t* Surface = nullptr;
   cairo_t* Cr = nullptr;
+  GlyphGroup Group;
 
   State() = default;
   State(const State&) = delete;
@@ -150,17 +179,44 @@ bool PdfPageWriter::Start(double width, double height, PrinterLanguage language,
 }
 
 void PdfPageWriter::DrawPages(const PrintedPages& pages) {
+  DrawPageRange(pages, pages.FirstPage, pages.PageCount);
+}
+
+void PdfPageWriter::DrawPageRange(const PrintedPages& pages, int first, int end) {
   if (Failed()) return;
-  size_t r = 0, b = 0;
-  for (int page = pages.FirstPage; page < pages.PageCount; ++page) {
+  // The runs and boxes are in page order: those of earlier pages are passed over.
+  auto r =
+      static_cast<size_t>(std::lower_bound(pages.Runs.begin(), pages.Runs.end(), first, RunBefore) -
+                          pages.Runs.begin());
+  auto b = static_cast<size_t>(
+      std::lower_bound(pages.Boxes.begin(), pages.Boxes.end(), first, BoxBefore) -
+      pages.Boxes.begin());
+  for (int page = first; page < end; ++page) {
     for (; b < pages.Boxes.size() && pages.Boxes[b].Page <= page; ++b) {
       DrawBox(state_->Cr, pages.Boxes[b]);
     }
     for (; r < pages.Runs.size() && pages.Runs[r].Page <= page; ++r) {
-      DrawRun(state_->Cr, *state_->Fonts, state_->Language, pages.Runs[r]);
+      DrawRun(state_->Cr, *state_->Fonts, state_->Language, pages.Runs[r], state_->Group);
     }
+    DrawGroup(state_->Cr, state_->Group);
+    state_->Group.Face = nullptr;
     cairo_show_page(state_->Cr);
   }
+}
+
+// cairo keeps one cache of glyphs a face, size and set of font options, and holds its lock for
+// the whole of a drawing call, so writers on several threads sharing one take it by turns.
+// The order of a screen's subpixels, which only a bitmap drawn for a colour screen looks at,
+// gives each writer options of its own, and so caches of its own (four in all).
+void PdfPageWriter::KeepFontsApart(int part) {
+  if (!state_ || !state_->Cr) return;
+  static const cairo_subpixel_order_t kOrders[] = {
+      CAIRO_SUBPIXEL_ORDER_RGB, CAIRO_SUBPIXEL_ORDER_BGR, CAIRO_SUBPIXEL_ORDER_VRGB,
+      CAIRO_SUBPIXEL_ORDER_VBGR};
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_subpixel_order(options, kOrders[part % 4]);
+  cairo_set_font_options(state_->Cr, options);
+  cairo_font_options_destroy(options);
 }
 
 bool PdfPageWriter::Failed() const {
@@ -179,16 +235,79 @@ bool PdfPageWriter::Finish(std::string& error) {
 
 namespace {
 
-bool DrawDocument(const PrintedPages& pages, PrinterLanguage language, std::string& pdf,
-                  std::string& error, const PdfFonts* fonts) {
+// Below this many pages a part, a document is drawn whole on one thread.
+constexpr int kPagesPerPart = 64;
+
+// `part` is -1 for a document drawn whole, else the part's number.
+bool DrawRange(const PrintedPages& pages, int first, int end, PrinterLanguage language,
+               std::string& pdf, std::string& error, const PdfFonts* fonts, int part) {
   PdfPageWriter writer;
   auto append = [&pdf](const unsigned char* data, size_t length) {
     pdf.append(reinterpret_cast<const char*>(data), length);
     return true;
   };
   if (!writer.Start(pages.Width, pages.Height, language, append, error, fonts)) return false;
-  writer.DrawPages(pages);
+  if (part >= 0) writer.KeepFontsApart(part);
+  writer.DrawPageRange(pages, first, end);
   return writer.Finish(error);
+}
+
+// Parts of about equal pages, each drawn as a document of its own on a thread of its own
+// (the last on this one), then put together in page order as one document.
+bool DrawInParts(const PrintedPages& pages, int parts, PrinterLanguage language, std::string& pdf,
+                 std::string& error, const PdfFonts& fonts) {
+  int count = pages.PageCount - pages.FirstPage;
+  std::vector<std::string> drawn(static_cast<size_t>(parts)), errors(drawn.size());
+  std::vector<char> ok(drawn.size(), 0);
+  std::vector<std::thread> threads;
+  for (int k = 0; k < parts; ++k) {
+    int first = pages.FirstPage + count * k / parts;
+    int end = pages.FirstPage + count * (k + 1) / parts;
+    auto i = static_cast<size_t>(k);
+    auto draw = [&, first, end, i, k] {
+      ok[i] = DrawRange(pages, first, end, language, drawn[i], errors[i], &fonts, k);
+    };
+    if (k + 1 < parts) {
+      threads.emplace_back(draw);
+    } else {
+      draw();
+    }
+  }
+  for (std::thread& t : threads) t.join();
+  PdfAssembly none;
+  PdfAssembly all = AssemblyAfter(none);
+  // The maker and time of making of the first part stand for the document's.
+  all.Information = PdfInformation(drawn[0]);
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    if (!ok[i]) {
+      error = errors[i];
+      return false;
+    }
+    if (!AppendPdfPages(all, drawn[i])) {
+      error = "the PDF parts could not be put together";
+      return false;
+    }
+    std::string().swap(drawn[i]);
+  }
+  pdf += AssemblePdf(none, all);
+  return true;
+}
+
+bool DrawDocument(const PrintedPages& pages, PrinterLanguage language, std::string& pdf,
+                  std::string& error, const PdfFonts* fonts, int parts) {
+  int count = pages.PageCount - pages.FirstPage;
+  parts = std::min(parts, count / kPagesPerPart);
+  if (parts <= 1)
+    return DrawRange(pages, pages.FirstPage, pages.PageCount, language, pdf, error, fonts, -1);
+  if (fonts) return DrawInParts(pages, parts, language, pdf, error, *fonts);
+  PdfFonts own;
+  bool drawn = LoadPdfFonts(own, error) && DrawInParts(pages, parts, language, pdf, error, own);
+  FreePdfFonts(own);
+  return drawn;
+}
+
+int DrawingThreads() {
+  return std::max(1, dos::UsableCpuCount());
 }
 
 class FontKeepingDrawer final : public PageDrawer {
@@ -201,7 +320,7 @@ class FontKeepingDrawer final : public PageDrawer {
   bool Draw(const PrintedPages& pages, PrinterLanguage language, std::string& pdf,
             std::string& error) override {
     loaded_ = loaded_ || LoadPdfFonts(fonts_, error);
-    return loaded_ && DrawDocument(pages, language, pdf, error, &fonts_);
+    return loaded_ && DrawDocument(pages, language, pdf, error, &fonts_, DrawingThreads());
   }
 
  private:
@@ -217,7 +336,12 @@ std::unique_ptr<PageDrawer> MakePdfDrawer() {
 
 bool RenderPdf(const PrintedPages& pages, PrinterLanguage language, std::string& pdf,
                std::string& error) {
-  return DrawDocument(pages, language, pdf, error, nullptr);
+  return DrawDocument(pages, language, pdf, error, nullptr, DrawingThreads());
+}
+
+bool RenderPdfInParts(const PrintedPages& pages, PrinterLanguage language, int parts,
+                      std::string& pdf, std::string& error) {
+  return DrawDocument(pages, language, pdf, error, nullptr, parts);
 }
 
 }  // namespace dos

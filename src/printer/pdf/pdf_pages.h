@@ -35,6 +35,11 @@ class PdfPageWriter {
              const PdfFonts* fonts = nullptr);
   // Draws pages FirstPage to PageCount - 1 of `pages` (a page a PDF page) and hands them on.
   void DrawPages(const PrintedPages& pages);
+  // After Start: glyphs looked up apart from those of writers on other threads with another
+  // `part` (part % 4 differs), which would otherwise wait for each other.
+  void KeepFontsApart(int part);
+  // Draws pages [first, end) of `pages` alone.
+  void DrawPageRange(const PrintedPages& pages, int first, int end);
   // False once drawing or the sink has failed: nothing more is written.
   bool Failed() const;
   // Ends the document (its fonts are written last); false with `error` when drawing failed,
@@ -51,7 +56,14 @@ std::unique_ptr<PageDrawer> MakePdfDrawer();
 
 // Draws `pages` (one PDF page a printed page, on their paper size) and appends the document
 // to `pdf`. False with `error` set when the fonts are missing or cairo fails.
+// A long document is drawn in parts on several threads (one a usable CPU), each part a
+// document of its own, and the parts are put together in page order (pdf_assembly.h): the
+// same pages and text, each part with its own font subsets.
 bool RenderPdf(const PrintedPages& pages, PrinterLanguage language, std::string& pdf,
                std::string& error);
+
+// RenderPdf drawing in at most `parts` parts, a part no fewer than 64 pages.
+bool RenderPdfInParts(const PrintedPages& pages, PrinterLanguage language, int parts,
+                      std::string& pdf, std::string& error);
 
 }  // namespace dos
