@@ -365,9 +365,9 @@ struct DirReading {
   FatVolume& Volume;
   bool AtRoot;
   ImageDir& Out;
-  bool Ended = false;               // a free entry (first byte 00h) ends the directory
-  bool First = true;                // the directory's first entry is next
-  std::vector<uint8_t> Bytes = {};  // of the run being read
+  bool Ended = false;                        // a free entry (first byte 00h) ends the directory
+  bool First = true;                         // the directory's first entry is next
+  std::vector<uint8_t> Bytes = {};           // of the run being read
   LongNameParts LongName = LongNameParts{};  // the long-name entries since the last short one
 };
 
