@@ -11,13 +11,15 @@
 namespace dos {
 
 // The file systems an image drive can hold, found from the image's content.
-enum class ImageKind { Fat12, Fat16, Fat32, Iso9660 };
+enum class ImageKind { Fat12, Fat16, Fat32, Iso9660, Exfat, Ntfs, HfsPlus, Ext2, Ext3, Ext4 };
 
 // One entry of an image directory.
 struct ImageItem {
-  std::string Stored;  // its name as the image holds it: FAT the 8.3 name, ISO without ";N"
-  FileEntry Entry;     // 8.3 name, attribute bits, stored date-time, size (0 for a directory)
-  uint64_t Start = 0;  // names the item in its image: a FAT entry address, an ISO extent
+  std::string Stored;    // its name as the image holds it: FAT the 8.3 name, ISO without ";N"
+  std::string LongName;  // a FAT entry's VFAT long name (UTF-8), an ISO one's Rock Ridge name;
+                         // "" for none
+  FileEntry Entry;       // 8.3 name, attribute bits, stored date-time, size (0 for a directory)
+  uint64_t Start = 0;    // names the item in its image: a FAT entry address, an ISO extent
   // Where a directory's records begin: FAT its first cluster (the root's own, also for a stored
   // 0, which names the root), ISO its extent. Two directories list the same records exactly
   // when their places are equal; on a sound image no two share one.

@@ -78,9 +78,7 @@ class ImageDrive : public Medium {
   MediumState State() override {
     std::lock_guard<std::mutex> hold(lock_);
     MediumState state;
-    state.What = image_     ? std::string(ImageKindName(image_->Kind)) + " image"
-                 : damaged_ ? "damaged disk image"
-                            : "disk image";
+    state.What = image_ ? ImageWhat(*image_) : damaged_ ? "damaged disk image" : "disk image";
     state.Series = series_;
     if (series_) {
       state.SeriesImages = images_.size();

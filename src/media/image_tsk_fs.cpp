@@ -1,0 +1,311 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "media/image_tsk_fs.h"
+
+#include <sys/stat.h>
+#include <tsk/libtsk.h>
+
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "base/short_names.h"
+#include "media/little_endian.h"
+#include "media/sector_source.h"
+
+namespace dos {
+
+namespace {
+
+constexpr unsigned kSectorBytes = 512;
+constexpr TSK_INUM_T kNtfsFirstUserRecord = 16;  // records 0..15 are NTFS's own files
+constexpr TSK_INUM_T kNtfsVolumeRecord = 3;
+constexpr uint32_t kNtfsDosBits = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+constexpr size_t kNtfsAttributesAt = 32;  // in $STANDARD_INFORMATION
+constexpr TSK_OFF_T kExtLabelAt = 1024 + 120;
+constexpr size_t kExtLabelBytes = 16;
+constexpr uint8_t kExfatLabelEntry = 0x83;
+constexpr size_t kExfatLabelChars = 11;
+
+bool IsShownKind(TSK_FS_TYPE_ENUM type) {
+  return type == TSK_FS_TYPE_NTFS || type == TSK_FS_TYPE_EXFAT || TSK_FS_TYPE_ISEXT(type) ||
+         type == TSK_FS_TYPE_HFS;
+}
+
+TSK_FS_INFO* OpenShownAt(TSK_IMG_INFO* img, TSK_OFF_T offset) {
+  TSK_FS_INFO* fs = tsk_fs_open_img(img, offset, TSK_FS_TYPE_DETECT);
+  if (fs && !IsShownKind(fs->ftype)) {  // FAT and ISO 9660 have readers of their own
+    tsk_fs_close(fs);
+    fs = nullptr;
+  }
+  tsk_error_reset();
+  return fs;
+}
+
+TSK_FS_INFO* OpenFirstShownPartition(TSK_IMG_INFO* img) {
+  TSK_VS_INFO* vs = tsk_vs_open(img, 0, TSK_VS_TYPE_DETECT);
+  tsk_error_reset();
+  if (!vs) return nullptr;
+  TSK_FS_INFO* fs = nullptr;
+  for (TSK_PNUM_T i = 0; i < vs->part_count && !fs; ++i) {
+    const TSK_VS_PART_INFO* part = tsk_vs_part_get(vs, i);
+    if (!part || !(part->flags & TSK_VS_PART_FLAG_ALLOC)) continue;
+    fs = OpenShownAt(img, static_cast<TSK_OFF_T>(part->start * vs->block_size));
+  }
+  tsk_vs_close(vs);
+  return fs;
+}
+
+// UTF-16LE text, up to its first 0, as UTF-8; an unpaired surrogate becomes '_'.
+std::string Utf8FromUtf16(const uint8_t* p, size_t units) {
+  std::string out;
+  for (size_t i = 0; i < units; ++i) {
+    uint32_t c = Le16(p + 2 * i);
+    if (c == 0) break;
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units && Le16(p + 2 * i + 2) >= 0xDC00 &&
+        Le16(p + 2 * i + 2) < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (Le16(p + 2 * i + 2) - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = '_';
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | c >> 18);
+      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+struct TskFsVolume {
+  TSK_IMG_INFO* Img = nullptr;
+  TSK_FS_INFO* Fs = nullptr;
+  int64_t FreeBlocks = -1;  // counted once: the image never changes under the drive
+  ~TskFsVolume() {
+    if (Fs) tsk_fs_close(Fs);
+    if (Img) tsk_img_close(Img);
+  }
+};
+
+void TskFsVolumeCloser::operator()(TskFsVolume* volume) const {
+  delete volume;
+}
+
+namespace {
+
+// The DOS bits NTFS keeps in an entry's $STANDARD_INFORMATION; false when it has none.
+bool NtfsDosBits(TSK_FS_FILE* file, uint8_t& bits) {
+  const TSK_FS_ATTR* si = tsk_fs_file_attr_get_type(file, TSK_FS_ATTR_TYPE_NTFS_SI, 0, 0);
+  tsk_error_reset();
+  if (!si || !(si->flags & TSK_FS_ATTR_RES) || si->rd.buf_size < kNtfsAttributesAt + 4) {
+    return false;
+  }
+  bits = static_cast<uint8_t>(Le32(si->rd.buf + kNtfsAttributesAt) & kNtfsDosBits);
+  return true;
+}
+
+// What a host entry of the same kind, mode, time and size would show.
+FileEntry HostLikeEntry(const TSK_FS_META* meta, bool dir, const std::string& name) {
+  struct stat st = {};
+  st.st_mode = static_cast<mode_t>((dir ? S_IFDIR : S_IFREG) | (meta->mode & 07777));
+  st.st_mtim.tv_sec = meta->mtime;
+  st.st_size = dir ? 0 : static_cast<off_t>(meta->size);
+  return HostEntry(st, name);
+}
+
+FileEntry EntryOf(const TskFsVolume& v, TSK_FS_FILE* file, bool dir, const std::string& name) {
+  FileEntry e = HostLikeEntry(file->meta, dir, name);
+  uint8_t bits = 0;
+  if (v.Fs->ftype == TSK_FS_TYPE_NTFS && NtfsDosBits(file, bits)) {
+    e.Attr = static_cast<uint8_t>(bits | (dir ? kAttrDirectory : 0));
+  }
+  return e;
+}
+
+// False for what DOS would never list: deleted names, links and devices, NTFS's own files, and
+// the entries The Sleuth Kit adds of its own.
+bool IsListed(const TskFsVolume& v, const TSK_FS_FILE* file) {
+  const TSK_FS_NAME* name = file->name;
+  if (!name || !name->name || !file->meta || (name->flags & TSK_FS_NAME_FLAG_UNALLOC)) return false;
+  if (name->type != TSK_FS_NAME_TYPE_DIR && name->type != TSK_FS_NAME_TYPE_REG) return false;
+  if (file->meta->type == TSK_FS_META_TYPE_VIRT || file->meta->type == TSK_FS_META_TYPE_VIRT_DIR) {
+    return false;
+  }
+  if (std::strcmp(name->name, ".") == 0 || std::strcmp(name->name, "..") == 0) return false;
+  if (std::strchr(name->name, '/') || name->name[0] == '\0') return false;
+  return !(v.Fs->ftype == TSK_FS_TYPE_NTFS && name->meta_addr < kNtfsFirstUserRecord);
+}
+
+// 8.3 names as host names get them.
+void AssignNames(std::vector<ImageItem>& items, ImageDir& out) {
+  DirTable table;
+  for (const ImageItem& item : items) table.Items.push_back(DirItem{item.Stored, {}});
+  AssignShortNames(table);
+  size_t i = 0;
+  for (const DirItem& named : table.Items) {
+    while (i < items.size() && items[i].Stored != named.MediumName) ++i;
+    if (i == items.size()) break;
+    items[i].Entry.Name = named.Entry.Name;
+    out.Items.push_back(items[i]);
+  }
+}
+
+std::string NtfsLabel(TskFsVolume& v) {
+  TSK_FS_FILE* file = tsk_fs_file_open_meta(v.Fs, nullptr, kNtfsVolumeRecord);
+  std::string label;
+  if (file) {
+    const TSK_FS_ATTR* name = tsk_fs_file_attr_get_type(file, TSK_FS_ATTR_TYPE_NTFS_VNAME, 0, 0);
+    if (name && (name->flags & TSK_FS_ATTR_RES)) {
+      label = Utf8FromUtf16(name->rd.buf, static_cast<size_t>(name->rd.buf_size / 2));
+    }
+    tsk_fs_file_close(file);
+  }
+  tsk_error_reset();
+  return label;
+}
+
+std::string ExtLabel(TskFsVolume& v) {
+  char name[kExtLabelBytes + 1] = {};
+  if (tsk_fs_read(v.Fs, kExtLabelAt, name, kExtLabelBytes) !=
+      static_cast<ssize_t>(kExtLabelBytes)) {
+    tsk_error_reset();
+    return "";
+  }
+  return name;
+}
+
+// The label entry among the first cluster of the root directory, where exFAT keeps it.
+std::string ExfatLabel(TskFsVolume& v) {
+  uint8_t boot[kSectorBytes];
+  if (tsk_fs_read(v.Fs, 0, reinterpret_cast<char*>(boot), sizeof boot) != sizeof boot) {
+    tsk_error_reset();
+    return "";
+  }
+  uint64_t heapSector = Le32(boot + 88);
+  uint64_t rootCluster = Le32(boot + 96);
+  unsigned sectorShift = boot[108], clusterShift = boot[109];
+  if (sectorShift < 9 || sectorShift > 12 || clusterShift > 25 - sectorShift || rootCluster < 2) {
+    return "";
+  }
+  uint64_t clusterBytes = uint64_t{1} << (sectorShift + clusterShift);
+  uint64_t at = (heapSector << sectorShift) + (rootCluster - 2) * clusterBytes;
+  std::vector<uint8_t> cluster(clusterBytes);
+  if (tsk_fs_read(v.Fs, static_cast<TSK_OFF_T>(at), reinterpret_cast<char*>(cluster.data()),
+                  cluster.size()) != static_cast<ssize_t>(cluster.size())) {
+    tsk_error_reset();
+    return "";
+  }
+  for (size_t e = 0; e + 32 <= cluster.size() && cluster[e] != 0; e += 32) {
+    if (cluster[e] != kExfatLabelEntry) continue;
+    size_t chars = std::min<size_t>(cluster[e + 1], kExfatLabelChars);
+    return Utf8FromUtf16(&cluster[e + 2], chars);
+  }
+  return "";
+}
+
+TSK_WALK_RET_ENUM CountBlock(const TSK_FS_BLOCK*, void* count) {
+  ++*static_cast<int64_t*>(count);
+  return TSK_WALK_CONT;
+}
+
+}  // namespace
+
+TskFsVolumePtr OpenTskFsVolume(SectorSource& source, bool searchPartitions) {
+  if (source.Size() < static_cast<int64_t>(kSectorBytes)) return nullptr;
+  TskFsVolumePtr v(new TskFsVolume);
+  v->Img = TskImageOf(source, kSectorBytes);
+  if (!v->Img) return nullptr;
+  v->Fs = searchPartitions ? OpenFirstShownPartition(v->Img) : OpenShownAt(v->Img, 0);
+  if (!v->Fs) return nullptr;
+  return v;
+}
+
+ImageKind TskFsKind(const TskFsVolume& volume) {
+  switch (volume.Fs->ftype) {
+    case TSK_FS_TYPE_NTFS:
+      return ImageKind::Ntfs;
+    case TSK_FS_TYPE_EXFAT:
+      return ImageKind::Exfat;
+    case TSK_FS_TYPE_HFS:
+      return ImageKind::HfsPlus;
+    case TSK_FS_TYPE_EXT2:
+      return ImageKind::Ext2;
+    case TSK_FS_TYPE_EXT3:
+      return ImageKind::Ext3;
+    default:
+      break;
+  }
+  return ImageKind::Ext4;
+}
+
+ImageItem TskFsRoot(const TskFsVolume& volume) {
+  ImageItem root;
+  root.Entry.Attr = kAttrDirectory;
+  root.Start = root.Place = volume.Fs->root_inum;
+  return root;
+}
+
+void ListTskFsDir(TskFsVolume& volume, const ImageItem& dir, ImageDir& out) {
+  out = ImageDir();
+  out.Self = dir.Entry;
+  TSK_FS_DIR* listing = tsk_fs_dir_open_meta(volume.Fs, static_cast<TSK_INUM_T>(dir.Start));
+  if (!listing) {
+    tsk_error_reset();
+    out.Readable = false;
+    return;
+  }
+  std::vector<ImageItem> items;
+  std::set<std::string> seen;
+  for (size_t i = 0, n = tsk_fs_dir_getsize(listing); i < n; ++i) {
+    TSK_FS_FILE* file = tsk_fs_dir_get(listing, i);
+    if (!file) continue;
+    if (IsListed(volume, file) && seen.insert(file->name->name).second) {
+      bool isDir = file->name->type == TSK_FS_NAME_TYPE_DIR;
+      ImageItem item;
+      item.Stored = item.LongName = file->name->name;
+      item.Entry = EntryOf(volume, file, isDir, item.Stored);
+      item.Start = item.Place = file->name->meta_addr;
+      items.push_back(std::move(item));
+    }
+    tsk_fs_file_close(file);
+  }
+  tsk_fs_dir_close(listing);
+  tsk_error_reset();
+  AssignNames(items, out);
+}
+
+std::string TskFsLabel(TskFsVolume& volume) {
+  if (volume.Fs->ftype == TSK_FS_TYPE_NTFS) return NtfsLabel(volume);
+  if (volume.Fs->ftype == TSK_FS_TYPE_EXFAT) return ExfatLabel(volume);
+  if (TSK_FS_TYPE_ISEXT(volume.Fs->ftype)) return ExtLabel(volume);
+  return "";
+}
+
+void TskFsDiskSpace(TskFsVolume& volume, int64_t& freeBytes, int64_t& totalBytes) {
+  TSK_FS_INFO* fs = volume.Fs;
+  if (volume.FreeBlocks < 0) {
+    int64_t count = 0;
+    auto flags = static_cast<TSK_FS_BLOCK_WALK_FLAG_ENUM>(TSK_FS_BLOCK_WALK_FLAG_UNALLOC |
+                                                          TSK_FS_BLOCK_WALK_FLAG_AONLY);
+    bool walked =
+        tsk_fs_block_walk(fs, fs->first_block, fs->last_block, flags, CountBlock, &count) == 0;
+    tsk_error_reset();
+    volume.FreeBlocks = walked ? count : 0;  // 0: not known
+  }
+  totalBytes = static_cast<int64_t>(fs->block_count) * fs->block_size;
+  freeBytes = volume.FreeBlocks * fs->block_size;
+}
+
+}  // namespace dos
