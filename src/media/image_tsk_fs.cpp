@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <tsk/libtsk.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -19,11 +20,15 @@ namespace {
 constexpr unsigned kSectorBytes = 512;
 constexpr TSK_INUM_T kNtfsFirstUserRecord = 16;  // records 0..15 are NTFS's own files
 constexpr TSK_INUM_T kNtfsVolumeRecord = 3;
-constexpr uint32_t kNtfsDosBits = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+constexpr uint32_t kDosBits = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
 constexpr size_t kNtfsAttributesAt = 32;  // in $STANDARD_INFORMATION
 constexpr TSK_OFF_T kExtLabelAt = 1024 + 120;
 constexpr size_t kExtLabelBytes = 16;
 constexpr uint8_t kExfatLabelEntry = 0x83;
+constexpr uint8_t kExfatFileEntry = 0x85;
+constexpr size_t kExfatAttributesAt = 4;
+constexpr size_t kExfatEntryBytes = 32;
+constexpr TSK_INUM_T kFirstEntryAddress = 3;
 constexpr size_t kExfatLabelChars = 11;
 
 bool IsShownKind(TSK_FS_TYPE_ENUM type) {
@@ -89,10 +94,21 @@ std::string Utf8FromUtf16(const uint8_t* p, size_t units) {
 
 }  // namespace
 
+// Where exFAT's cluster heap lies, from its boot sector.
+struct ExfatLayout {
+  uint64_t HeapSector = 0;
+  uint64_t Clusters = 0;
+  uint64_t RootCluster = 0;
+  unsigned SectorShift = 0;
+  unsigned ClusterShift = 0;
+  uint64_t ClusterBytes() const { return uint64_t{1} << (SectorShift + ClusterShift); }
+};
+
 struct TskFsVolume {
   TSK_IMG_INFO* Img = nullptr;
   TSK_FS_INFO* Fs = nullptr;
   int64_t FreeBlocks = -1;  // counted once: the image never changes under the drive
+  ExfatLayout Exfat;        // read when the volume is opened, for exFAT
   ~TskFsVolume() {
     if (Fs) tsk_fs_close(Fs);
     if (Img) tsk_img_close(Img);
@@ -112,8 +128,22 @@ bool NtfsDosBits(TSK_FS_FILE* file, uint8_t& bits) {
   if (!si || !(si->flags & TSK_FS_ATTR_RES) || si->rd.buf_size < kNtfsAttributesAt + 4) {
     return false;
   }
-  bits = static_cast<uint8_t>(Le32(si->rd.buf + kNtfsAttributesAt) & kNtfsDosBits);
+  bits = static_cast<uint8_t>(Le32(si->rd.buf + kNtfsAttributesAt) & kDosBits);
   return true;
+}
+
+// The 32 bytes of an exFAT name's directory entry, by its address as The Sleuth Kit numbers
+// them: from 3 on, the entries of the cluster heap sector by sector. False when they cannot be
+// read.
+bool ExfatEntry(const TskFsVolume& v, TSK_INUM_T address, uint8_t (&entry)[kExfatEntryBytes]) {
+  const ExfatLayout& l = v.Exfat;
+  if (address < kFirstEntryAddress || l.SectorShift == 0) return false;
+  uint64_t index = address - kFirstEntryAddress;
+  uint64_t at = (l.HeapSector << l.SectorShift) + index * kExfatEntryBytes;
+  bool read = tsk_fs_read(v.Fs, static_cast<TSK_OFF_T>(at), reinterpret_cast<char*>(entry),
+                          sizeof entry) == static_cast<ssize_t>(sizeof entry);
+  tsk_error_reset();
+  return read;
 }
 
 // What a host entry of the same kind, mode, time and size would show.
@@ -128,14 +158,19 @@ FileEntry HostLikeEntry(const TSK_FS_META* meta, bool dir, const std::string& na
 FileEntry EntryOf(const TskFsVolume& v, TSK_FS_FILE* file, bool dir, const std::string& name) {
   FileEntry e = HostLikeEntry(file->meta, dir, name);
   uint8_t bits = 0;
+  uint8_t entry[kExfatEntryBytes];
   if (v.Fs->ftype == TSK_FS_TYPE_NTFS && NtfsDosBits(file, bits)) {
+    e.Attr = static_cast<uint8_t>(bits | (dir ? kAttrDirectory : 0));
+  } else if (v.Fs->ftype == TSK_FS_TYPE_EXFAT && ExfatEntry(v, file->name->meta_addr, entry)) {
+    bits = static_cast<uint8_t>(Le16(entry + kExfatAttributesAt) & kDosBits);
     e.Attr = static_cast<uint8_t>(bits | (dir ? kAttrDirectory : 0));
   }
   return e;
 }
 
-// False for what DOS would never list: deleted names, links and devices, NTFS's own files, and
-// the entries The Sleuth Kit adds of its own.
+// False for what DOS would never list: deleted names, links and devices, NTFS's own files, the
+// entries The Sleuth Kit adds of its own, and the exFAT records it shows as files (the label,
+// the allocation bitmap, the up-case table), which are not file entries.
 bool IsListed(const TskFsVolume& v, const TSK_FS_FILE* file) {
   const TSK_FS_NAME* name = file->name;
   if (!name || !name->name || !file->meta || (name->flags & TSK_FS_NAME_FLAG_UNALLOC)) return false;
@@ -145,6 +180,10 @@ bool IsListed(const TskFsVolume& v, const TSK_FS_FILE* file) {
   }
   if (std::strcmp(name->name, ".") == 0 || std::strcmp(name->name, "..") == 0) return false;
   if (std::strchr(name->name, '/') || name->name[0] == '\0') return false;
+  if (v.Fs->ftype == TSK_FS_TYPE_EXFAT) {
+    uint8_t entry[kExfatEntryBytes];
+    return ExfatEntry(v, name->meta_addr, entry) && entry[0] == kExfatFileEntry;
+  }
   return !(v.Fs->ftype == TSK_FS_TYPE_NTFS && name->meta_addr < kNtfsFirstUserRecord);
 }
 
@@ -186,22 +225,26 @@ std::string ExtLabel(TskFsVolume& v) {
   return name;
 }
 
-// The label entry among the first cluster of the root directory, where exFAT keeps it.
-std::string ExfatLabel(TskFsVolume& v) {
+bool ReadExfatLayout(TskFsVolume& v, ExfatLayout& l) {
   uint8_t boot[kSectorBytes];
   if (tsk_fs_read(v.Fs, 0, reinterpret_cast<char*>(boot), sizeof boot) != sizeof boot) {
     tsk_error_reset();
-    return "";
+    return false;
   }
-  uint64_t heapSector = Le32(boot + 88);
-  uint64_t rootCluster = Le32(boot + 96);
-  unsigned sectorShift = boot[108], clusterShift = boot[109];
-  if (sectorShift < 9 || sectorShift > 12 || clusterShift > 25 - sectorShift || rootCluster < 2) {
-    return "";
-  }
-  uint64_t clusterBytes = uint64_t{1} << (sectorShift + clusterShift);
-  uint64_t at = (heapSector << sectorShift) + (rootCluster - 2) * clusterBytes;
-  std::vector<uint8_t> cluster(clusterBytes);
+  l.HeapSector = Le32(boot + 88);
+  l.Clusters = Le32(boot + 92);
+  l.RootCluster = Le32(boot + 96);
+  l.SectorShift = boot[108];
+  l.ClusterShift = boot[109];
+  return l.SectorShift >= 9 && l.SectorShift <= 12 && l.ClusterShift <= 25 - l.SectorShift &&
+         l.RootCluster >= 2;
+}
+
+// The label entry among the first cluster of the root directory, where exFAT keeps it.
+std::string ExfatLabel(TskFsVolume& v) {
+  const ExfatLayout& l = v.Exfat;
+  uint64_t at = (l.HeapSector << l.SectorShift) + (l.RootCluster - 2) * l.ClusterBytes();
+  std::vector<uint8_t> cluster(l.ClusterBytes());
   if (tsk_fs_read(v.Fs, static_cast<TSK_OFF_T>(at), reinterpret_cast<char*>(cluster.data()),
                   cluster.size()) != static_cast<ssize_t>(cluster.size())) {
     tsk_error_reset();
@@ -229,6 +272,7 @@ TskFsVolumePtr OpenTskFsVolume(SectorSource& source, bool searchPartitions) {
   if (!v->Img) return nullptr;
   v->Fs = searchPartitions ? OpenFirstShownPartition(v->Img) : OpenShownAt(v->Img, 0);
   if (!v->Fs) return nullptr;
+  if (v->Fs->ftype == TSK_FS_TYPE_EXFAT && !ReadExfatLayout(*v, v->Exfat)) return nullptr;
   return v;
 }
 
@@ -305,6 +349,9 @@ void TskFsDiskSpace(TskFsVolume& volume, int64_t& freeBytes, int64_t& totalBytes
     volume.FreeBlocks = walked ? count : 0;  // 0: not known
   }
   totalBytes = static_cast<int64_t>(fs->block_count) * fs->block_size;
+  if (fs->ftype == TSK_FS_TYPE_EXFAT) {  // its cluster heap, as FAT counts its data area
+    totalBytes = static_cast<int64_t>(volume.Exfat.Clusters * volume.Exfat.ClusterBytes());
+  }
   freeBytes = volume.FreeBlocks * fs->block_size;
 }
 

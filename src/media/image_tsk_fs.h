@@ -43,7 +43,7 @@ void ListTskFsDir(TskFsVolume& volume, const ImageItem& dir, ImageDir& out);
 std::string TskFsLabel(TskFsVolume& volume);
 
 // Free bytes (unallocated blocks, as the file system's bitmap has them) and total bytes (all
-// its blocks).
+// its blocks; exFAT, as FAT, those of its cluster heap).
 void TskFsDiskSpace(TskFsVolume& volume, int64_t& freeBytes, int64_t& totalBytes);
 
 }  // namespace dos

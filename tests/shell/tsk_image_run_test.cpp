@@ -1,0 +1,316 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Runs on drives holding exFAT, NTFS and ext4 images, and images inside VHD, VMDK and E01
+// containers, made at test time by the system's tools: each image's catalogue is the catalogue
+// of the same tree on a host drive, with the label and space its own tool gives, and each
+// container's catalogue is byte for byte the one of the raw image it holds.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "catalogue/settings.h"
+#include "dos/dos_config.h"
+#include "media/disk_image.h"
+#include "media/image_drive.h"
+#include "shell/process_disk.h"
+#include "shell/program.h"
+#include "support/image_tools.h"
+#include "support/test_platform.h"
+
+namespace {
+
+using testing_support::RunTool;
+using testing_support::TempDir;
+using testing_support::TestPlatform;
+
+bool HaveTool(const std::string& name) {
+  for (const char* dir : {"/usr/sbin/", "/sbin/", "/usr/bin/", "/bin/"}) {
+    if (access((dir + name).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+void MapDrives(TestPlatform& tp, const std::string& lines) {
+  std::string error;
+  ASSERT_TRUE(dos::ApplyDosMap(tp.Plat.dos, lines, tp.Root.Path(), error)) << error;
+}
+
+// The catalogue of drive `drive` ("D") with its files sorted by name, as a text file.
+std::string Catalogue(TestPlatform& tp, const std::string& drive) {
+  tp.Root.MakeDir("OUT");
+  Program prog(tp.Plat);
+  prog.Set.ListingType = kListingWithSubdirs;
+  prog.Set.SortOption = kSortNameExtension;
+  prog.Set.Destination = kDestinationTextFile;
+  prog.Set.PortName = "C:\\OUT\\" + drive + ".TXT";
+  prog.Set.ToTextFile = true;
+  prog.Set.StartPath = drive + ":";
+  ProcessDisk(prog);
+  return tp.Root.ReadFile("OUT/" + drive + ".TXT");
+}
+
+// The catalogue below its header line and above its disk line, its drive letter as "X".
+std::string Body(const std::string& catalogue, const std::string& drive) {
+  size_t from = catalogue.find("\r\n", 2);
+  size_t to = catalogue.find("Entire disk:");
+  if (from == std::string::npos || to == std::string::npos) return "no catalogue: " + catalogue;
+  std::string body = catalogue.substr(from, to - from);
+  std::string key = "\r\n" + drive + ":";
+  for (size_t at = body.find(key); at != std::string::npos; at = body.find(key, at + 1)) {
+    body.replace(at + 2, drive.size(), "X");
+  }
+  return body;
+}
+
+std::string Kilobytes(int64_t bytes, size_t width) {
+  std::string text =
+      std::to_string(static_cast<int64_t>(std::floor(static_cast<double>(bytes) / 1024.0 + 0.5)));
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string DiskLine(int64_t freeBytes, int64_t totalBytes) {
+  return "Entire disk:" + Kilobytes(freeBytes, 7) + "K free" +
+         Kilobytes(totalBytes - freeBytes, 9) + "K used" + Kilobytes(totalBytes, 9) + "K total";
+}
+
+// The first number after `key` in a tool's report; -1 when there is none.
+int64_t NumberAfter(const std::string& report, const std::string& key) {
+  size_t at = report.find(key);
+  if (at == std::string::npos) return -1;
+  std::istringstream in(report.substr(at + key.size()));
+  int64_t n = -1;
+  in >> n;
+  return n;
+}
+
+// The sample tree in `root`: long names, a dated file, and unless `flat` a dot name (hidden
+// on a host drive, and so on a file system without DOS bits of its own) and two levels of
+// folders.
+void MakeTree(const TempDir& dir, const std::string& root, bool flat) {
+  dir.WriteFile(root + "/Read Me First.txt", "hello\n");
+  dir.WriteFile(root + "/short.txt", "x\n");
+  dir.SetTime(root + "/short.txt", 2001, 2, 3, 4, 5, 6);
+  if (flat) return;
+  dir.WriteFile(root + "/.hidden", "y\n");
+  dir.WriteFile(root + "/Sub Dir/deeper/big data.bin", std::string(5000, 'b'));
+  dir.WriteFile(root + "/Sub Dir/Another long name.text", "z");
+  dir.SetTime(root + "/Sub Dir/Another long name.text", 1999, 12, 31, 23, 59, 58);
+}
+
+struct SpaceReport {
+  std::vector<std::string> Tool;  // {} for one the image's kind has no tool for
+  std::string FreeKey, TotalKey, UnitKey;
+};
+
+// One kind of file system: how its image of the tree is made, what the drive check calls it,
+// its label and the tool that tells its space.
+struct FsCase {
+  std::string Kind;
+  std::vector<std::string> Tools;  // the programs the image is made with
+  bool Flat = false;               // only the tree's top level can be put on the image
+  std::function<bool(const TempDir& dir, const std::string& tree, const std::string& img)> Make;
+  std::string Label;
+  std::function<SpaceReport(const std::string& img)> Space;
+};
+
+bool MakeExt4(const TempDir&, const std::string& tree, const std::string& img) {
+  return RunTool({"mkfs.ext4", "-q", "-L", "ExtLabel", "-d", tree, img, "4M"}) &&
+         RunTool({"debugfs", "-w", "-R", "rmdir lost+found", img});
+}
+
+// mkntfs and ntfscp put files only into the root; each copy is dated when it was made, which
+// the host file then takes.
+bool MakeNtfs(const TempDir&, const std::string& tree, const std::string& img) {
+  if (!RunTool({"truncate", "-s", "8M", img}) ||
+      !RunTool({"mkntfs", "-q", "-F", "-f", "-L", "NTFS Vol", img})) {
+    return false;
+  }
+  for (const char* name : {"Read Me First.txt", "short.txt"}) {
+    std::string host = tree + "/" + name, info;
+    if (!RunTool({"ntfscp", "-q", img, host, name}) ||
+        !RunTool({"ntfsinfo", "-F", name, img}, &info)) {
+      return false;
+    }
+    std::string key = "File Altered Time:";
+    size_t at = info.find(key);
+    if (at == std::string::npos) return false;
+    size_t from = info.find_first_not_of(" \t", at + key.size());
+    std::string when = info.substr(from, info.find('\n', from) - from);
+    if (!RunTool({"touch", "-d", when, host})) return false;
+  }
+  return true;
+}
+
+// No tool of the system puts files on exFAT without mounting it: the image is of an empty tree.
+bool MakeExfat(const TempDir&, const std::string&, const std::string& img) {
+  return RunTool({"truncate", "-s", "8M", img}) && RunTool({"mkfs.exfat", "-L", "ExLbl", img});
+}
+
+std::vector<FsCase> FsCases() {
+  return {
+      {"ext4",
+       {"mkfs.ext4", "debugfs", "dumpe2fs"},
+       false,
+       MakeExt4,
+       "EXTLABEL",
+       [](const std::string& img) {
+         return SpaceReport{{"dumpe2fs", "-h", img}, "Free blocks:", "Block count:", "Block size:"};
+       }},
+      {"NTFS",
+       {"mkntfs", "ntfscp", "ntfsinfo"},
+       true,
+       MakeNtfs,
+       "NTFS VOL",
+       [](const std::string& img) {
+         return SpaceReport{{"ntfsinfo", "-m", img},
+                            "Free Clusters:",
+                            "Volume Size in Clusters:",
+                            "Cluster Size:"};
+       }},
+      {"exFAT",
+       {"mkfs.exfat", "dump.exfat"},
+       true,
+       MakeExfat,
+       "EXLBL",
+       [](const std::string& img) {
+         return SpaceReport{
+             {"dump.exfat", img}, "Free Clusters:", "Total Clusters:", "Cluster size:"};
+       }},
+  };
+}
+
+bool HaveTools(const std::vector<std::string>& tools, std::string& missing) {
+  for (const std::string& tool : tools) {
+    if (!HaveTool(tool)) missing += " " + tool;
+  }
+  return missing.empty();
+}
+
+TEST(TskImageRun, CatalogueOfEachFileSystemIsTheHostTreesWithItsOwnLabelAndSpace) {
+  for (const FsCase& c : FsCases()) {
+    SCOPED_TRACE(c.Kind);
+    std::string missing;
+    if (!HaveTools(c.Tools, missing)) {
+      std::printf("skipping %s: missing%s\n", c.Kind.c_str(), missing.c_str());
+      continue;
+    }
+    TestPlatform tp;
+    TempDir work;
+    std::string tree = tp.Root / "tree", img = tp.Root / "fs.img";
+    if (c.Kind == "exFAT") {
+      tp.Root.MakeDir("tree");
+    } else {
+      MakeTree(tp.Root, "tree", c.Flat);
+    }
+    ASSERT_TRUE(c.Make(work, tree, img));
+    MapDrives(tp, "T: = tree\nD: = fs.img\n");
+    std::string host = Catalogue(tp, "T"), image = Catalogue(tp, "D");
+    EXPECT_EQ(Body(image, "D"), Body(host, "T"));
+    EXPECT_EQ(image.substr(0, 2 + c.Label.size() + 4), "\r\n" + c.Label + " -- ");
+
+    SpaceReport space = c.Space(img);
+    std::string report;
+    ASSERT_TRUE(RunTool(space.Tool, &report));
+    int64_t unit = NumberAfter(report, space.UnitKey);
+    int64_t freeBytes = NumberAfter(report, space.FreeKey) * unit;
+    int64_t totalBytes = NumberAfter(report, space.TotalKey) * unit;
+    ASSERT_GT(totalBytes, 0) << report;
+    EXPECT_NE(image.find(DiskLine(freeBytes, totalBytes)), std::string::npos) << image;
+
+    auto drive = dos::MakeImageDrive(img, {img}, false);
+    ASSERT_EQ(drive->Check(), 0);
+    EXPECT_EQ(drive->State().What, c.Kind + " image");
+  }
+}
+
+TEST(TskImageRun, LongNamesAreKeptBesideTheShortNames) {
+  if (!HaveTool("mkfs.ext4") || !HaveTool("debugfs")) GTEST_SKIP() << "no mkfs.ext4 or debugfs";
+  TempDir dir;
+  MakeTree(dir, "tree", false);
+  ASSERT_TRUE(MakeExt4(dir, dir / "tree", dir / "fs.img"));
+  auto image = dos::OpenDiskImageFile(dir / "fs.img");
+  ASSERT_TRUE(image);
+  std::set<std::pair<std::string, std::string>> names;
+  for (const dos::ImageItem& item : dos::ImageDirOf(*image, dos::ImageRoot(*image))->Items) {
+    names.insert({item.Entry.Name, item.LongName});
+  }
+  std::set<std::pair<std::string, std::string>> want = {{"README~1.TXT", "Read Me First.txt"},
+                                                        {"SHORT.TXT", "short.txt"},
+                                                        {"HIDDEN~1", ".hidden"},
+                                                        {"SUBDIR~1", "Sub Dir"}};
+  EXPECT_EQ(names, want);
+}
+
+// One container of the ext4 image: the tool that writes it and its arguments before the
+// source and target.
+struct ContainerCase {
+  std::string What;
+  std::vector<std::string> Convert;
+  std::string Target;  // the container's file name
+};
+
+std::vector<ContainerCase> ContainerCases() {
+  return {
+      {"VHD", {"qemu-img", "convert", "-f", "raw", "-O", "vpc"}, "disk.vhd"},
+      {"VHD",
+       {"qemu-img", "convert", "-f", "raw", "-O", "vpc", "-o", "subformat=fixed"},
+       "fixed.vhd"},
+      {"VMDK", {"qemu-img", "convert", "-f", "raw", "-O", "vmdk"}, "disk.vmdk"},
+      {"E01", {"ewfacquire", "-u", "-f", "encase6", "-c", "none", "-S", "0", "-t"}, "disk"},
+  };
+}
+
+TEST(TskImageRun, EachContainerGivesTheCatalogueOfTheDiskItHolds) {
+  if (!HaveTool("mkfs.ext4") || !HaveTool("debugfs")) GTEST_SKIP() << "no mkfs.ext4 or debugfs";
+  for (const ContainerCase& c : ContainerCases()) {
+    SCOPED_TRACE(c.Target);
+    if (!HaveTool(c.Convert[0])) {
+      std::printf("skipping %s: missing %s\n", c.Target.c_str(), c.Convert[0].c_str());
+      continue;
+    }
+    TestPlatform tp;
+    TempDir work;
+    MakeTree(work, "tree", false);
+    std::string raw = tp.Root / "raw.img";
+    ASSERT_TRUE(MakeExt4(work, work / "tree", raw));
+    std::vector<std::string> args = c.Convert;
+    std::string target = tp.Root / c.Target;
+    // ewfacquire names its target before the source and adds the extension itself.
+    if (c.What == "E01") {
+      args.insert(args.end(), {target, raw});
+      target += ".E01";
+    } else {
+      args.insert(args.end(), {raw, target});
+    }
+    ASSERT_TRUE(RunTool(args));
+    MapDrives(tp, "D: = raw.img\nE: = " + target + "\n");
+    std::string want = Catalogue(tp, "D"), got = Catalogue(tp, "E");
+    EXPECT_EQ(Body(got, "E"), Body(want, "D"));
+    EXPECT_EQ(got.substr(0, got.find(" -- ")), want.substr(0, want.find(" -- ")));
+    EXPECT_EQ(got.substr(got.find("Entire disk:")), want.substr(want.find("Entire disk:")));
+
+    auto drive = dos::MakeImageDrive(target, {target}, false);
+    ASSERT_EQ(drive->Check(), 0);
+    EXPECT_EQ(drive->State().What, c.What + " image holding ext4");
+  }
+}
+
+TEST(TskImageRun, ContainerCutShortIsNoDiskWithItsReason) {
+  if (!HaveTool("mkfs.ext4") || !HaveTool("debugfs") || !HaveTool("qemu-img")) {
+    GTEST_SKIP() << "no mkfs.ext4, debugfs or qemu-img";
+  }
+  TempDir dir;
+  MakeTree(dir, "tree", false);
+  ASSERT_TRUE(MakeExt4(dir, dir / "tree", dir / "raw.img"));
+  std::string vhd = dir / "disk.vhd";
+  ASSERT_TRUE(RunTool({"qemu-img", "convert", "-f", "raw", "-O", "vpc", dir / "raw.img", vhd}));
+  ASSERT_TRUE(RunTool({"truncate", "-s", "4096", vhd}));
+  auto drive = dos::MakeImageDrive(vhd, {vhd}, false);
+  EXPECT_EQ(drive->Check(), dos::kDriveNotReady);
+  EXPECT_EQ(drive->State().NotReady, "VHD container that cannot be read");
+}
+
+}  // namespace
