@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "base/whole_io.h"
 
@@ -85,6 +86,41 @@ ContainerKind ContainerOf(int fd, int64_t size) {
   return {nullptr, TSK_IMG_TYPE_UNSUPP};
 }
 
+// A sparse VMDK's header: where its embedded descriptor lies, in sectors.
+constexpr uint64_t kVmdkDescriptorAt = 28;
+constexpr uint64_t kVmdkDescriptorSizeAt = 36;
+constexpr uint64_t kVmdkSectorBytes = 512;
+constexpr uint64_t kVmdkDescriptorLimit = 64 * 1024;
+
+uint64_t Le64At(const unsigned char* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+  return v;
+}
+
+// True for a VMDK whose one extent is the file itself (monolithic sparse or stream-optimized):
+// the descriptor of any other names further files, which the library would open by the names
+// the file gives.
+bool IsSelfContainedVmdk(int fd) {
+  unsigned char head[kVmdkDescriptorSizeAt + 8];
+  if (ReadWholeAt(fd, 0, head, sizeof head) != sizeof head) return false;
+  uint64_t at = Le64At(head + kVmdkDescriptorAt), sectors = Le64At(head + kVmdkDescriptorSizeAt);
+  if (at == 0 || sectors == 0 || sectors > kVmdkDescriptorLimit / kVmdkSectorBytes) return false;
+  std::string text(static_cast<size_t>(sectors * kVmdkSectorBytes), '\0');
+  text.resize(ReadWholeAt(fd, at * kVmdkSectorBytes, text.data(), text.size()));
+  text.resize(std::min(text.size(), text.find('\0')));
+  bool monolithic = text.find("createType=\"monolithicSparse\"") != std::string::npos ||
+                    text.find("createType=\"streamOptimized\"") != std::string::npos;
+  size_t extents = 0;
+  for (size_t line = 0; line < text.size(); line = text.find('\n', line) + 1) {
+    for (const char* access : {"RW ", "RDONLY ", "NOACCESS "}) {
+      if (text.compare(line, std::strlen(access), access) == 0) ++extents;
+    }
+    if (text.find('\n', line) == std::string::npos) break;
+  }
+  return monolithic && extents == 1;
+}
+
 bool SameFile(int fd, const std::string& path) {
   struct stat held, named;
   return fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
@@ -130,6 +166,10 @@ std::unique_ptr<SectorSource> OpenContainerSource(int fd, const std::string& hos
   std::string name = kind.Name;
   if (!(tsk_img_type_supported() & kind.Type)) {
     SetWhy(why, name + " container, which this build of The Sleuth Kit cannot read");
+    return nullptr;
+  }
+  if (kind.Type == TSK_IMG_TYPE_VMDK_VMDK && !IsSelfContainedVmdk(fd)) {
+    SetWhy(why, "VMDK container whose disk lies in other files, which are not opened");
     return nullptr;
   }
   // The container's library reads by path: it gets the path the drive was given, and what it

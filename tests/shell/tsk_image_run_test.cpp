@@ -116,9 +116,15 @@ struct FsCase {
   std::function<SpaceReport(const std::string& img)> Space;
 };
 
-bool MakeExt4(const TempDir&, const std::string& tree, const std::string& img) {
-  return RunTool({"mkfs.ext4", "-q", "-L", "ExtLabel", "-d", tree, img, "4M"}) &&
+// An ext file system made by `mkfs` ("mkfs.ext2" ...) from the tree, without its lost+found,
+// which the tree does not have.
+bool MakeExt(const std::string& mkfs, const std::string& tree, const std::string& img) {
+  return RunTool({mkfs, "-q", "-L", "ExtLabel", "-d", tree, img, "4M"}) &&
          RunTool({"debugfs", "-w", "-R", "rmdir lost+found", img});
+}
+
+bool MakeExt4(const TempDir&, const std::string& tree, const std::string& img) {
+  return MakeExt("mkfs.ext4", tree, img);
 }
 
 // mkntfs and ntfscp put files only into the root; each copy is dated when it was made, which
@@ -149,16 +155,26 @@ bool MakeExfat(const TempDir&, const std::string&, const std::string& img) {
   return RunTool({"truncate", "-s", "8M", img}) && RunTool({"mkfs.exfat", "-L", "ExLbl", img});
 }
 
+FsCase ExtCase(const std::string& kind) {
+  std::string mkfs = "mkfs." + kind;
+  return {
+      kind,
+      {mkfs, "debugfs", "dumpe2fs"},
+      false,
+      [mkfs](const TempDir&, const std::string& tree, const std::string& img) {
+        return MakeExt(mkfs, tree, img);
+      },
+      "EXTLABEL",
+      [](const std::string& img) {
+        return SpaceReport{{"dumpe2fs", "-h", img}, "Free blocks:", "Block count:", "Block size:"};
+      }};
+}
+
 std::vector<FsCase> FsCases() {
   return {
-      {"ext4",
-       {"mkfs.ext4", "debugfs", "dumpe2fs"},
-       false,
-       MakeExt4,
-       "EXTLABEL",
-       [](const std::string& img) {
-         return SpaceReport{{"dumpe2fs", "-h", img}, "Free blocks:", "Block count:", "Block size:"};
-       }},
+      ExtCase("ext2"),
+      ExtCase("ext3"),
+      ExtCase("ext4"),
       {"NTFS",
        {"mkntfs", "ntfscp", "ntfsinfo"},
        true,
@@ -298,19 +314,42 @@ TEST(TskImageRun, EachContainerGivesTheCatalogueOfTheDiskItHolds) {
   }
 }
 
-TEST(TskImageRun, ContainerCutShortIsNoDiskWithItsReason) {
+// A container that gives no disk: the steps that make it from the raw image "raw.img" in the
+// test's folder, the file the drive holds, and the reason the drive check gives.
+struct NoDiskCase {
+  std::vector<std::vector<std::string>> Steps;
+  std::string Opened;
+  std::string Reason;
+};
+
+TEST(TskImageRun, ContainerThatGivesNoDiskIsNoDiskWithItsReason) {
   if (!HaveTool("mkfs.ext4") || !HaveTool("debugfs") || !HaveTool("qemu-img")) {
     GTEST_SKIP() << "no mkfs.ext4, debugfs or qemu-img";
   }
   TempDir dir;
   MakeTree(dir, "tree", false);
-  ASSERT_TRUE(MakeExt4(dir, dir / "tree", dir / "raw.img"));
-  std::string vhd = dir / "disk.vhd";
-  ASSERT_TRUE(RunTool({"qemu-img", "convert", "-f", "raw", "-O", "vpc", dir / "raw.img", vhd}));
-  ASSERT_TRUE(RunTool({"truncate", "-s", "4096", vhd}));
-  auto drive = dos::MakeImageDrive(vhd, {vhd}, false);
-  EXPECT_EQ(drive->Check(), dos::kDriveNotReady);
-  EXPECT_EQ(drive->State().NotReady, "VHD container that cannot be read");
+  std::string raw = dir / "raw.img";
+  ASSERT_TRUE(MakeExt4(dir, dir / "tree", raw));
+  std::vector<NoDiskCase> cases = {
+      {{{"qemu-img", "convert", "-f", "raw", "-O", "vpc", raw, dir / "cut.vhd"},
+        {"truncate", "-s", "4096", dir / "cut.vhd"}},
+       "cut.vhd",
+       "VHD container that cannot be read"},
+      // The extent of a split VMDK: its descriptor, which names the extents, is another file.
+      {{{"qemu-img", "convert", "-f", "raw", "-O", "vmdk", "-o", "subformat=twoGbMaxExtentSparse",
+         raw, dir / "split.vmdk"}},
+       "split-s001.vmdk",
+       "VMDK container whose disk lies in other files, which are not opened"},
+  };
+  for (const NoDiskCase& c : cases) {
+    SCOPED_TRACE(c.Opened);
+    for (const std::vector<std::string>& step : c.Steps) ASSERT_TRUE(RunTool(step));
+    std::string opened = dir / c.Opened;
+    auto drive = dos::MakeImageDrive(opened, {opened}, false);
+    EXPECT_EQ(drive->Check(), dos::kDriveNotReady);
+    EXPECT_EQ(drive->State().What, "disk image");
+    EXPECT_EQ(drive->State().NotReady, c.Reason);
+  }
 }
 
 }  // namespace
