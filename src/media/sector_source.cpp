@@ -65,9 +65,26 @@ constexpr char kVhdCookie[] = "conectix";
 constexpr char kVmdkMagic[] = "KDMV";
 constexpr unsigned char kEwfMagic[] = {'E', 'V', 'F', 0x09, 0x0D, 0x0A, 0xFF, 0x00};
 constexpr uint64_t kVhdFooterBytes = 512;
+constexpr size_t kVhdChecksumAt = 64;
 
 bool StartsWith(const unsigned char* bytes, size_t n, const void* magic, size_t magicBytes) {
   return n >= magicBytes && std::memcmp(bytes, magic, magicBytes) == 0;
+}
+
+// A VHD footer at `at` whose checksum holds: the one's complement of the sum of its bytes with
+// the checksum's own taken as 0.
+bool IsVhdFooter(int fd, uint64_t at) {
+  unsigned char foot[kVhdFooterBytes];
+  if (ReadWholeAt(fd, at, foot, sizeof foot) != sizeof foot) return false;
+  if (!StartsWith(foot, sizeof foot, kVhdCookie, 8)) return false;
+  uint32_t sum = 0;
+  for (size_t i = 0; i < sizeof foot; ++i) {
+    if (i < kVhdChecksumAt || i >= kVhdChecksumAt + 4) sum += foot[i];
+  }
+  uint32_t stored = static_cast<uint32_t>(foot[kVhdChecksumAt]) << 24 |
+                    static_cast<uint32_t>(foot[kVhdChecksumAt + 1]) << 16 |
+                    static_cast<uint32_t>(foot[kVhdChecksumAt + 2]) << 8 | foot[kVhdChecksumAt + 3];
+  return stored == ~sum;
 }
 
 // The container the file is by its signature; Name null for none.
@@ -77,11 +94,10 @@ ContainerKind ContainerOf(int fd, int64_t size) {
   if (StartsWith(head, n, kEwfMagic, sizeof kEwfMagic)) return {"E01", TSK_IMG_TYPE_EWF_EWF};
   if (StartsWith(head, n, kVmdkMagic, 4)) return {"VMDK", TSK_IMG_TYPE_VMDK_VMDK};
   // A dynamic VHD starts with a copy of its footer; a fixed one has it only at its end.
-  if (StartsWith(head, n, kVhdCookie, 8)) return {"VHD", TSK_IMG_TYPE_VHD_VHD};
-  if (size >= static_cast<int64_t>(kVhdFooterBytes)) {
-    unsigned char foot[8] = {};
-    n = ReadWholeAt(fd, static_cast<uint64_t>(size) - kVhdFooterBytes, foot, sizeof foot);
-    if (StartsWith(foot, n, kVhdCookie, 8)) return {"VHD", TSK_IMG_TYPE_VHD_VHD};
+  if (IsVhdFooter(fd, 0)) return {"VHD", TSK_IMG_TYPE_VHD_VHD};
+  if (size >= static_cast<int64_t>(kVhdFooterBytes) &&
+      IsVhdFooter(fd, static_cast<uint64_t>(size) - kVhdFooterBytes)) {
+    return {"VHD", TSK_IMG_TYPE_VHD_VHD};
   }
   return {nullptr, TSK_IMG_TYPE_UNSUPP};
 }
