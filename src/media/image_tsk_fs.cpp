@@ -18,7 +18,9 @@ namespace dos {
 namespace {
 
 constexpr unsigned kSectorBytes = 512;
-constexpr TSK_INUM_T kNtfsFirstUserRecord = 16;  // records 0..15 are NTFS's own files
+// Records 0..15 of NTFS are its own files ($MFT ...), and HFS+ keeps catalogue numbers below 16
+// for its own (the extents and catalogue files ...), which The Sleuth Kit shows in the root.
+constexpr TSK_INUM_T kFirstUserRecord = 16;
 constexpr TSK_INUM_T kNtfsVolumeRecord = 3;
 constexpr uint32_t kDosBits = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
 constexpr size_t kNtfsAttributesAt = 32;  // in $STANDARD_INFORMATION
@@ -168,6 +170,12 @@ FileEntry EntryOf(const TskFsVolume& v, TSK_FS_FILE* file, bool dir, const std::
   return e;
 }
 
+// The folders HFS+ keeps the targets of hard links in, at its root, hidden from every user.
+bool IsHfsPrivateFolder(const char* name) {
+  return std::strstr(name, "HFS+ Private Data") != nullptr ||
+         std::strncmp(name, ".HFS+ Private Directory Data", 28) == 0;
+}
+
 // False for what DOS would never list: deleted names, links and devices, NTFS's own files, the
 // entries The Sleuth Kit adds of its own, and the exFAT records it shows as files (the label,
 // the allocation bitmap, the up-case table), which are not file entries.
@@ -184,7 +192,9 @@ bool IsListed(const TskFsVolume& v, const TSK_FS_FILE* file) {
     uint8_t entry[kExfatEntryBytes];
     return ExfatEntry(v, name->meta_addr, entry) && entry[0] == kExfatFileEntry;
   }
-  return !(v.Fs->ftype == TSK_FS_TYPE_NTFS && name->meta_addr < kNtfsFirstUserRecord);
+  if (v.Fs->ftype == TSK_FS_TYPE_HFS && IsHfsPrivateFolder(name->name)) return false;
+  bool ownRecords = v.Fs->ftype == TSK_FS_TYPE_NTFS || v.Fs->ftype == TSK_FS_TYPE_HFS;
+  return !(ownRecords && name->meta_addr < kFirstUserRecord);
 }
 
 // 8.3 names as host names get them.

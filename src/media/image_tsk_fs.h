@@ -33,9 +33,10 @@ ImageItem TskFsRoot(const TskFsVolume& volume);
 // Lists the directory `dir` (TskFsRoot or an item of a listing with the directory bit): its
 // files and sub-directories in the file system's order, each with its own name as Stored and
 // LongName and an 8.3 name made as for a host name. Links, devices, deleted names, the file
-// system's own records (NTFS "$MFT" and the like) and the entries The Sleuth Kit makes up
-// ("$OrphanFiles") are left out. NTFS gives its R, H, S and A bits; exFAT, HFS+ and ext the
-// bits a host entry of the same mode gets. Readable false when it cannot be read.
+// system's own records (NTFS "$MFT", HFS+ "$CatalogFile" and its private folders, exFAT's
+// label and bitmap entries) and the entries The Sleuth Kit makes up ("$OrphanFiles") are left
+// out. NTFS and exFAT give their own R, H, S and A bits; HFS+ and ext the bits a host entry of
+// the same mode gets. Readable false when it cannot be read.
 void ListTskFsDir(TskFsVolume& volume, const ImageItem& dir, ImageDir& out);
 
 // The volume label as host text: NTFS the $Volume name, exFAT its label entry, ext the
