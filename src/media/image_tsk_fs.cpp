@@ -268,6 +268,18 @@ std::string ExfatLabel(TskFsVolume& v) {
   return "";
 }
 
+// False for a directory that cannot be read or says it is larger than the whole file system,
+// as a damaged one may: The Sleuth Kit would map every block of that size before reading any.
+bool FitsOnDisk(TskFsVolume& v, TSK_INUM_T address) {
+  TSK_FS_FILE* file = tsk_fs_file_open_meta(v.Fs, nullptr, address);
+  tsk_error_reset();
+  if (!file) return false;
+  TSK_OFF_T diskBytes = static_cast<TSK_OFF_T>(v.Fs->block_count * v.Fs->block_size);
+  bool fits = file->meta && file->meta->size >= 0 && file->meta->size <= diskBytes;
+  tsk_fs_file_close(file);
+  return fits;
+}
+
 TSK_WALK_RET_ENUM CountBlock(const TSK_FS_BLOCK*, void* count) {
   ++*static_cast<int64_t*>(count);
   return TSK_WALK_CONT;
@@ -314,7 +326,8 @@ ImageItem TskFsRoot(const TskFsVolume& volume) {
 void ListTskFsDir(TskFsVolume& volume, const ImageItem& dir, ImageDir& out) {
   out = ImageDir();
   out.Self = dir.Entry;
-  TSK_FS_DIR* listing = tsk_fs_dir_open_meta(volume.Fs, static_cast<TSK_INUM_T>(dir.Start));
+  TSK_FS_DIR* listing =
+      FitsOnDisk(volume, dir.Start) ? tsk_fs_dir_open_meta(volume.Fs, dir.Start) : nullptr;
   if (!listing) {
     tsk_error_reset();
     out.Readable = false;
