@@ -260,6 +260,25 @@ TEST(TskImageRun, LongNamesAreKeptBesideTheShortNames) {
   EXPECT_EQ(names, want);
 }
 
+TEST(TskImageRun, DirectoryLargerThanItsFileSystemCannotBeRead) {
+  if (!HaveTool("mkfs.ext4") || !HaveTool("debugfs")) GTEST_SKIP() << "no mkfs.ext4 or debugfs";
+  TempDir dir;
+  MakeTree(dir, "tree", false);
+  std::string img = dir / "fs.img";
+  ASSERT_TRUE(MakeExt4(dir, dir / "tree", img));
+  ASSERT_TRUE(
+      RunTool({"debugfs", "-w", "-R", "set_inode_field \"/Sub Dir\" size 0x7fffffffffff", img}));
+  auto image = dos::OpenDiskImageFile(img);
+  ASSERT_TRUE(image);
+  std::shared_ptr<const dos::ImageDir> root, sub;
+  ASSERT_EQ(dos::ListImageDir(*image, "", root), 0);
+  EXPECT_TRUE(root->Readable);
+  EXPECT_EQ(root->Items.size(), 4u);
+  ASSERT_EQ(dos::ListImageDir(*image, "SUBDIR~1", sub), 0);
+  EXPECT_FALSE(sub->Readable);
+  EXPECT_TRUE(sub->Items.empty());
+}
+
 // One container of the ext4 image: the tool that writes it and its arguments before the
 // source and target.
 struct ContainerCase {
