@@ -24,6 +24,10 @@ constexpr TSK_INUM_T kFirstUserRecord = 16;
 constexpr TSK_INUM_T kNtfsVolumeRecord = 3;
 constexpr uint32_t kDosBits = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
 constexpr size_t kNtfsAttributesAt = 32;  // in $STANDARD_INFORMATION
+constexpr TSK_OFF_T kExtSuperAt = 1024;
+constexpr size_t kExtSuperBytes = 256;
+constexpr uint32_t kExtIncompat64Bit = 0x80;
+constexpr size_t kExtInodeHead = 112;  // up to the high half of the size
 constexpr TSK_OFF_T kExtLabelAt = 1024 + 120;
 constexpr size_t kExtLabelBytes = 16;
 constexpr uint8_t kExfatLabelEntry = 0x83;
@@ -106,11 +110,22 @@ struct ExfatLayout {
   uint64_t ClusterBytes() const { return uint64_t{1} << (SectorShift + ClusterShift); }
 };
 
+// Where ext keeps its inodes, from its superblock; Groups 0 when it cannot be made sense of.
+struct ExtLayout {
+  uint64_t BlockBytes = 0;
+  uint64_t InodesPerGroup = 0;
+  uint64_t InodeBytes = 0;
+  uint64_t DescriptorsAt = 0;  // byte offset of the group descriptors
+  uint64_t DescriptorBytes = 0;
+  bool Wide = false;  // 64-bit: inode table numbers have a high half
+};
+
 struct TskFsVolume {
   TSK_IMG_INFO* Img = nullptr;
   TSK_FS_INFO* Fs = nullptr;
   int64_t FreeBlocks = -1;  // counted once: the image never changes under the drive
   ExfatLayout Exfat;        // read when the volume is opened, for exFAT
+  ExtLayout Ext;            // and for ext
   ~TskFsVolume() {
     if (Fs) tsk_fs_close(Fs);
     if (Img) tsk_img_close(Img);
@@ -178,14 +193,11 @@ bool IsHfsPrivateFolder(const char* name) {
 
 // False for what DOS would never list: deleted names, links and devices, NTFS's own files, the
 // entries The Sleuth Kit adds of its own, and the exFAT records it shows as files (the label,
-// the allocation bitmap, the up-case table), which are not file entries.
-bool IsListed(const TskFsVolume& v, const TSK_FS_FILE* file) {
-  const TSK_FS_NAME* name = file->name;
-  if (!name || !name->name || !file->meta || (name->flags & TSK_FS_NAME_FLAG_UNALLOC)) return false;
+// the allocation bitmap, the up-case table), which are not file entries. Told from the name
+// alone, before the entry's metadata is read: a damaged link's may claim any size.
+bool IsListedName(const TskFsVolume& v, const TSK_FS_NAME* name) {
+  if (!name || !name->name || (name->flags & TSK_FS_NAME_FLAG_UNALLOC)) return false;
   if (name->type != TSK_FS_NAME_TYPE_DIR && name->type != TSK_FS_NAME_TYPE_REG) return false;
-  if (file->meta->type == TSK_FS_META_TYPE_VIRT || file->meta->type == TSK_FS_META_TYPE_VIRT_DIR) {
-    return false;
-  }
   if (std::strcmp(name->name, ".") == 0 || std::strcmp(name->name, "..") == 0) return false;
   if (std::strchr(name->name, '/') || name->name[0] == '\0') return false;
   if (v.Fs->ftype == TSK_FS_TYPE_EXFAT) {
@@ -195,6 +207,59 @@ bool IsListed(const TskFsVolume& v, const TSK_FS_FILE* file) {
   if (v.Fs->ftype == TSK_FS_TYPE_HFS && IsHfsPrivateFolder(name->name)) return false;
   bool ownRecords = v.Fs->ftype == TSK_FS_TYPE_NTFS || v.Fs->ftype == TSK_FS_TYPE_HFS;
   return !(ownRecords && name->meta_addr < kFirstUserRecord);
+}
+
+ExtLayout ReadExtLayout(TskFsVolume& v) {
+  ExtLayout l;
+  uint8_t sb[kExtSuperBytes];
+  if (tsk_fs_read(v.Fs, kExtSuperAt, reinterpret_cast<char*>(sb), sizeof sb) != sizeof sb) {
+    tsk_error_reset();
+    return l;
+  }
+  uint32_t logBlock = Le32(sb + 24);
+  if (logBlock > 6) return l;
+  l.BlockBytes = uint64_t{1024} << logBlock;
+  l.InodesPerGroup = Le32(sb + 40);
+  l.InodeBytes = Le32(sb + 76) >= 1 ? Le16(sb + 88) : 128;
+  l.Wide = (Le32(sb + 96) & kExtIncompat64Bit) != 0;
+  l.DescriptorBytes = l.Wide && Le16(sb + 254) >= 64 ? Le16(sb + 254) : 32;
+  l.DescriptorsAt = (uint64_t{Le32(sb + 20)} + 1) * l.BlockBytes;
+  if (l.InodesPerGroup == 0 || l.InodeBytes < 128) l.BlockBytes = 0;
+  return l;
+}
+
+// False for an ext inode whose stored size is more than the whole file system holds, as a
+// damaged one's may be: The Sleuth Kit would set up the whole of that size when it loads it.
+bool ExtInodeFits(TskFsVolume& v, TSK_INUM_T inode) {
+  const ExtLayout& l = v.Ext;
+  if (l.BlockBytes == 0 || inode == 0) return false;
+  uint64_t group = (inode - 1) / l.InodesPerGroup, index = (inode - 1) % l.InodesPerGroup;
+  uint8_t desc[64] = {};
+  uint64_t descAt = l.DescriptorsAt + group * l.DescriptorBytes;
+  if (tsk_fs_read(v.Fs, static_cast<TSK_OFF_T>(descAt), reinterpret_cast<char*>(desc),
+                  static_cast<size_t>(l.DescriptorBytes)) !=
+      static_cast<ssize_t>(l.DescriptorBytes)) {
+    tsk_error_reset();
+    return false;
+  }
+  uint64_t table =
+      Le32(desc + 8) | (l.Wide && l.DescriptorBytes >= 64 ? uint64_t{Le32(desc + 0x28)} << 32 : 0);
+  uint8_t in[kExtInodeHead] = {};
+  uint64_t at = table * l.BlockBytes + index * l.InodeBytes;
+  if (tsk_fs_read(v.Fs, static_cast<TSK_OFF_T>(at), reinterpret_cast<char*>(in), sizeof in) !=
+      sizeof in) {
+    tsk_error_reset();
+    return false;
+  }
+  uint64_t size = Le32(in + 4) | uint64_t{Le32(in + 108)} << 32;
+  return size <= v.Fs->block_count * v.Fs->block_size;
+}
+
+// A listed name's metadata, which must be a file's or a directory's as the name says.
+bool IsListedMeta(const TSK_FS_FILE* file) {
+  if (!file->meta || !file->name) return false;
+  bool dir = file->name->type == TSK_FS_NAME_TYPE_DIR;
+  return file->meta->type == (dir ? TSK_FS_META_TYPE_DIR : TSK_FS_META_TYPE_REG);
 }
 
 // 8.3 names as host names get them.
@@ -271,6 +336,7 @@ std::string ExfatLabel(TskFsVolume& v) {
 // False for a directory that cannot be read or says it is larger than the whole file system,
 // as a damaged one may: The Sleuth Kit would map every block of that size before reading any.
 bool FitsOnDisk(TskFsVolume& v, TSK_INUM_T address) {
+  if (TSK_FS_TYPE_ISEXT(v.Fs->ftype) && !ExtInodeFits(v, address)) return false;
   TSK_FS_FILE* file = tsk_fs_file_open_meta(v.Fs, nullptr, address);
   tsk_error_reset();
   if (!file) return false;
@@ -295,6 +361,7 @@ TskFsVolumePtr OpenTskFsVolume(SectorSource& source, bool searchPartitions) {
   v->Fs = searchPartitions ? OpenFirstShownPartition(v->Img) : OpenShownAt(v->Img, 0);
   if (!v->Fs) return nullptr;
   if (v->Fs->ftype == TSK_FS_TYPE_EXFAT && !ReadExfatLayout(*v, v->Exfat)) return nullptr;
+  if (TSK_FS_TYPE_ISEXT(v->Fs->ftype)) v->Ext = ReadExtLayout(*v);
   return v;
 }
 
@@ -323,6 +390,19 @@ ImageItem TskFsRoot(const TskFsVolume& volume) {
   return root;
 }
 
+namespace {
+
+// A directory whose metadata is not read, by its name alone: it is found unreadable when listed.
+ImageItem DamagedDir(const TSK_FS_NAME& name) {
+  ImageItem item;
+  item.Stored = item.LongName = name.name;
+  item.Entry.Attr = kAttrDirectory;
+  item.Start = item.Place = name.meta_addr;
+  return item;
+}
+
+}  // namespace
+
 void ListTskFsDir(TskFsVolume& volume, const ImageItem& dir, ImageDir& out) {
   out = ImageDir();
   out.Self = dir.Entry;
@@ -336,9 +416,18 @@ void ListTskFsDir(TskFsVolume& volume, const ImageItem& dir, ImageDir& out) {
   std::vector<ImageItem> items;
   std::set<std::string> seen;
   for (size_t i = 0, n = tsk_fs_dir_getsize(listing); i < n; ++i) {
+    const TSK_FS_NAME* name = tsk_fs_dir_get_name(listing, i);
+    if (!IsListedName(volume, name)) continue;
+    if (TSK_FS_TYPE_ISEXT(volume.Fs->ftype) && !ExtInodeFits(volume, name->meta_addr)) {
+      // A directory stays, to be shown as one that cannot be read; a file is left out.
+      if (name->type == TSK_FS_NAME_TYPE_DIR && seen.insert(name->name).second) {
+        items.push_back(DamagedDir(*name));
+      }
+      continue;
+    }
     TSK_FS_FILE* file = tsk_fs_dir_get(listing, i);
     if (!file) continue;
-    if (IsListed(volume, file) && seen.insert(file->name->name).second) {
+    if (IsListedMeta(file) && seen.insert(file->name->name).second) {
       bool isDir = file->name->type == TSK_FS_NAME_TYPE_DIR;
       ImageItem item;
       item.Stored = item.LongName = file->name->name;

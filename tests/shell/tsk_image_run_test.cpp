@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -260,23 +261,40 @@ TEST(TskImageRun, LongNamesAreKeptBesideTheShortNames) {
   EXPECT_EQ(names, want);
 }
 
-TEST(TskImageRun, DirectoryLargerThanItsFileSystemCannotBeRead) {
+// An ext4 entry whose stored size says more than the disk holds: a directory stays, and
+// cannot be read; a file is left out. The Sleuth Kit would set up the whole size first.
+struct DamagedSizeCase {
+  std::string Entry;                   // the path debugfs names it by
+  std::vector<std::string> RootNames;  // the root's 8.3 names afterwards
+  bool SubReadable;                    // whether SUBDIR~1 can be listed
+};
+
+TEST(TskImageRun, EntryLargerThanItsFileSystemIsLeftUnread) {
   if (!HaveTool("mkfs.ext4") || !HaveTool("debugfs")) GTEST_SKIP() << "no mkfs.ext4 or debugfs";
-  TempDir dir;
-  MakeTree(dir, "tree", false);
-  std::string img = dir / "fs.img";
-  ASSERT_TRUE(MakeExt4(dir, dir / "tree", img));
-  ASSERT_TRUE(
-      RunTool({"debugfs", "-w", "-R", "set_inode_field \"/Sub Dir\" size 0x7fffffffffff", img}));
-  auto image = dos::OpenDiskImageFile(img);
-  ASSERT_TRUE(image);
-  std::shared_ptr<const dos::ImageDir> root, sub;
-  ASSERT_EQ(dos::ListImageDir(*image, "", root), 0);
-  EXPECT_TRUE(root->Readable);
-  EXPECT_EQ(root->Items.size(), 4u);
-  ASSERT_EQ(dos::ListImageDir(*image, "SUBDIR~1", sub), 0);
-  EXPECT_FALSE(sub->Readable);
-  EXPECT_TRUE(sub->Items.empty());
+  std::vector<DamagedSizeCase> cases = {
+      {"/Sub Dir", {"HIDDEN~1", "README~1.TXT", "SHORT.TXT", "SUBDIR~1"}, false},
+      {"/short.txt", {"HIDDEN~1", "README~1.TXT", "SUBDIR~1"}, true},
+  };
+  for (const DamagedSizeCase& c : cases) {
+    SCOPED_TRACE(c.Entry);
+    TempDir dir;
+    MakeTree(dir, "tree", false);
+    std::string img = dir / "fs.img";
+    ASSERT_TRUE(MakeExt4(dir, dir / "tree", img));
+    ASSERT_TRUE(RunTool(
+        {"debugfs", "-w", "-R", "set_inode_field \"" + c.Entry + "\" size 0x7fffffffffff", img}));
+    auto image = dos::OpenDiskImageFile(img);
+    ASSERT_TRUE(image);
+    std::shared_ptr<const dos::ImageDir> root, sub;
+    ASSERT_EQ(dos::ListImageDir(*image, "", root), 0);
+    EXPECT_TRUE(root->Readable);
+    std::vector<std::string> names;
+    for (const dos::ImageItem& item : root->Items) names.push_back(item.Entry.Name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.RootNames);
+    ASSERT_EQ(dos::ListImageDir(*image, "SUBDIR~1", sub), 0);
+    EXPECT_EQ(sub->Readable, c.SubReadable);
+  }
 }
 
 // One container of the ext4 image: the tool that writes it and its arguments before the
