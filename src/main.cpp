@@ -28,6 +28,8 @@
 #include "shell/lifecycle.h"
 #include "shell/run_command.h"
 #include "shell/run_options.h"
+#include "shell/store_commands.h"
+#include "store/catalogue_schema.h"
 
 namespace {
 
@@ -80,6 +82,7 @@ bool BuildDrives(dos::Dos& dos) {
   // DOSMAP.INI is still read beside either kind when it is there: reading writes nothing.
   std::string userDir = dos::UserConfigFolder();
   dos.SettingsDir = dos::SettingsFolder(programDir, userDir, TORVIKS_INSTALL_BINDIR);
+  dos.CataloguePath = store::DefaultCataloguePath();
   return ApplyDosMapFile(dos, dos::DosMapFolder(programDir, userDir));
 }
 
@@ -186,9 +189,38 @@ int RunFromCommandLine(int argc, char** argv) {
   return code;
 }
 
+// "torviks show": a recorded disk catalogued through the steps of "torviks run".
+int ShowFromCommandLine(int argc, char** argv) {
+  auto plat = std::make_unique<dos::Platform>();
+  RunIo io;
+  if (!BuildDrives(plat->dos) || !HostCurrentDir(io.BaseDir)) return 1;
+  dos::HeadlessBackend unseen;
+  dos::InitConsole(plat->con, &unseen);
+  io.ProgressShown = isatty(STDERR_FILENO) == 1;
+  if (!dos::InstallTerminalSignals()) {
+    ReportStartError("show: the signals cannot be watched");
+    return 1;
+  }
+  std::vector<std::string> args(argv + 2, argv + argc);
+  int code = RunShowCommand(*plat, args, io, std::cout, std::cerr);
+  std::cout.flush();
+  dos::RemoveTerminalSignals();
+  return code;
+}
+
+// A subcommand of the catalogue database runs on the drives, without a terminal.
+int RunStoreWord(int argc, char** argv) {
+  auto plat = std::make_unique<dos::Platform>();
+  if (!BuildDrives(plat->dos)) return 1;
+  std::vector<std::string> args(argv + 2, argv + argc);
+  return RunStoreCommand(plat->dos, argv[1], args, std::cout, std::cerr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "show") return ShowFromCommandLine(argc, argv);
+  if (argc > 1 && IsStoreCommand(argv[1])) return RunStoreWord(argc, argv);
   switch (SubcommandOf(argc, argv)) {
     case Subcommand::Run:
       return RunFromCommandLine(argc, argv);

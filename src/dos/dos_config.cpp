@@ -27,6 +27,7 @@ namespace {
 
 constexpr size_t kLabelMax = 11;
 const char kFileName[] = "DOSMAP.INI";
+const char kCatalogueName[] = "CATALOGUE";
 
 struct DefaultPort {
   const char* Name;
@@ -204,6 +205,13 @@ bool ApplyPort(Dos& dos, const std::string& name, std::string_view value,
   return true;
 }
 
+// "CATALOGUE = off" records nothing (the queries still read the database at its place); any
+// other value is the database's host path.
+void ApplyCatalogue(Dos& dos, std::string_view value, const std::string& fileDir) {
+  dos.CatalogueOff = UpperAscii(value) == "OFF";
+  if (!dos.CatalogueOff) dos.CataloguePath = HostPathFrom(fileDir, value);
+}
+
 // The line on which each drive or port was given.
 using GivenOn = std::map<std::string, int>;
 
@@ -214,9 +222,10 @@ bool ApplyLine(Dos& dos, std::string_view line, const std::string& fileDir, std:
   std::string name = UpperAscii(Trim(line.substr(0, eq)));
   std::string_view value = Trim(line.substr(eq + 1));
   int drive = DriveIndex(name);
-  if (drive < 0 && !IsPortName(name)) {
+  if (drive < 0 && !IsPortName(name) && name != kCatalogueName) {
     return Fail(why, "\"" + name +
-                         "\" is neither a drive (A: to Z:) nor a port (LPT1 to LPT3, COM1, COM2)");
+                         "\" is neither a drive (A: to Z:), a port (LPT1 to LPT3, COM1, COM2)"
+                         " nor CATALOGUE");
   }
   // Two lines for one name leave the user unsure which one counts: neither is guessed.
   auto first = given.emplace(name, number);
@@ -226,6 +235,10 @@ bool ApplyLine(Dos& dos, std::string_view line, const std::string& fileDir, std:
   }
   if (value.empty()) return Fail(why, name + " needs a value");
   if (drive >= 0) return ApplyDrive(dos, drive, value, fileDir, why);
+  if (name == kCatalogueName) {
+    ApplyCatalogue(dos, value, fileDir);
+    return true;
+  }
   return ApplyPort(dos, name, value, fileDir, why);
 }
 

@@ -16,7 +16,8 @@ struct Dos;
 // comment. "X: = dir [label=NAME]" maps a drive (a relative dir is taken from `fileDir`; one
 // that does not exist yet is a drive without a disk); "LPT1".."LPT3", "COM1", "COM2" = a host
 // path, "|command args" (words split as SplitCommandWords does), or a PDF port "pdf:PATH" or
-// "pdf|command args", each with an optional "paper=letter|a4" (pdf_port.h). A second line for
+// "pdf|command args", each with an optional "paper=letter|a4" (pdf_port.h); "CATALOGUE =" the
+// catalogue database's path, or "off" to record no disk. A second line for
 // a name already given, a bad command, or a CR without its LF (lines ended by CR alone) is an
 // error.
 bool ApplyDosMap(Dos& dos, const std::string& text, const std::string& fileDir, std::string& error);

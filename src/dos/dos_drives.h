@@ -57,6 +57,11 @@ struct Dos {
   // The documents of sheet ports by port name ("LPT2"), each from the port's first open to the
   // session's end.
   std::map<std::string, std::shared_ptr<PortSheet>> Sheets;
+  // The catalogue database's host path: its default place, set at start-up, or DOSMAP.INI's
+  // CATALOGUE line; "" for none (nothing is recorded, as in tests that set none). CatalogueOff
+  // when that line says "off": no disk is recorded, the queries still read the database.
+  std::string CataloguePath;
+  bool CatalogueOff = false;
 };
 
 // Default drives: C: = startDir, A: and B: not ready, Z: = programDir (host paths, absolute);

@@ -130,6 +130,14 @@ class ImageDrive : public Medium {
     return kOk;
   }
 
+  void LongNames(const DirHandle& dir, std::vector<std::string>& names) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    names.clear();
+    const ImageItem* at = ItemOf(dir);
+    if (!at) return;
+    for (const ImageItem& item : ImageDirOf(*image_, *at)->Items) names.push_back(item.LongName);
+  }
+
   bool DirPlace(const DirHandle& dir, uint64_t& place) override {
     std::lock_guard<std::mutex> hold(lock_);
     const ImageItem* at = ItemOf(dir);

@@ -245,6 +245,85 @@ bool IsDotEntry(const uint8_t* e) {
   return e[0] == '.' && e[1] == ' ' && (e[11] & kAttrDirectory);
 }
 
+// The VFAT long name being gathered from the entries before a short one: they come last part
+// first, each with its number and the checksum of the short name they belong to.
+struct LongNameParts {
+  std::u16string Chars;  // 13 characters a part, in the name's order
+  int Next = 0;          // the number of the part expected next; 0 once all are there
+  uint8_t Sum = 0;
+  bool Sound = false;
+};
+
+constexpr int kLongNamePartChars = 13;
+// Where a long-name entry keeps its 13 characters: byte offsets of its three runs.
+constexpr struct { int Offset, Count; } kLongNameRuns[] = {{1, 5}, {14, 6}, {28, 2}};
+
+uint8_t ShortNameSum(const uint8_t* e) {
+  uint8_t sum = 0;
+  for (int i = 0; i < 11; ++i) sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + e[i]);
+  return sum;
+}
+
+// Takes one long-name entry into `parts`; a part out of its order spoils the name.
+void TakeLongNamePart(LongNameParts& parts, const uint8_t* e) {
+  int number = e[0] & 0x1F;
+  if (e[0] & 0x40) {
+    parts.Chars.assign(static_cast<size_t>(number * kLongNamePartChars), u'\0');
+    parts.Next = number;
+    parts.Sum = e[13];
+    parts.Sound = number > 0;
+  }
+  if (!parts.Sound || number != parts.Next || e[13] != parts.Sum) {
+    parts.Sound = false;
+    return;
+  }
+  size_t at = static_cast<size_t>((number - 1) * kLongNamePartChars);
+  for (const auto& run : kLongNameRuns) {
+    for (int k = 0; k < run.Count; ++k) {
+      const uint8_t* c = e + run.Offset + 2 * k;
+      parts.Chars[at++] = static_cast<char16_t>(c[0] | c[1] << 8);
+    }
+  }
+  --parts.Next;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The gathered name as UTF-8 when it is whole and belongs to the short entry `e`, else "". It
+// ends at its first 0000h; a surrogate without its pair is "?".
+std::string LongNameFor(const LongNameParts& parts, const uint8_t* e) {
+  if (!parts.Sound || parts.Next != 0 || parts.Sum != ShortNameSum(e)) return "";
+  std::string name;
+  const std::u16string& s = parts.Chars;
+  for (size_t i = 0; i < s.size() && s[i] != 0; ++i) {
+    char32_t c = s[i];
+    bool high = c >= 0xD800 && c < 0xDC00;
+    if (high && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = '?';
+    }
+    AppendUtf8(name, c);
+  }
+  return name;
+}
+
 // Where one listing stands: the entries of a directory are read sector by sector.
 struct DirReading {
   FatVolume& Volume;
@@ -253,6 +332,7 @@ struct DirReading {
   bool Ended = false;  // a free entry (first byte 00h) ends the directory
   bool First = true;   // the directory's first entry is next
   std::vector<uint8_t> Sector = std::vector<uint8_t>(Volume.Layout.SectorBytes);
+  LongNameParts LongName = LongNameParts{};  // the long-name entries since the last short one
 };
 
 // Takes one stored entry into the listing: a file or directory, or the root's label.
@@ -261,8 +341,15 @@ void TakeEntry(DirReading& r, const uint8_t* e, uint64_t address) {
     r.Ended = true;
     return;
   }
+  bool longPart = (e[11] & 0x3F) == kAttrLongName;
+  if (longPart && e[0] != kDeletedEntry) {
+    TakeLongNamePart(r.LongName, e);
+    return;
+  }
+  std::string longName = LongNameFor(r.LongName, e);
+  r.LongName.Sound = false;
   // "." and "..", the only names that begin with a dot, stand for directories listed elsewhere.
-  if (e[0] == kDeletedEntry || e[0] == '.' || (e[11] & 0x3F) == kAttrLongName) return;
+  if (e[0] == kDeletedEntry || e[0] == '.' || longPart) return;
   if (e[11] & kAttrVolume) {
     if (r.AtRoot && r.Out.Label.empty()) {
       r.Out.Label = StoredLabel(e);
@@ -274,6 +361,7 @@ void TakeEntry(DirReading& r, const uint8_t* e, uint64_t address) {
   item.Entry = EntryOf(e);
   if (item.Entry.Name.empty() || item.Entry.Name[0] == '.') return;  // a name of blanks
   item.Stored = item.Entry.Name;
+  item.LongName = std::move(longName);
   item.Start = address;
   item.Place = PlaceOf(r.Volume.Layout, StoredCluster(r.Volume.Layout, e));
   r.Out.Items.push_back(std::move(item));

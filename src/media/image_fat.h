@@ -32,7 +32,9 @@ ImageItem FatRoot(const FatVolume& volume);
 
 // Lists the directory `dir` (FatRoot or an item of a listing with the directory bit): its
 // entries up to the first free one, with their stored 8.3 names, upper-cased, attributes and
-// date-times, whatever their first cluster; deleted and long-name entries are left out. A
+// date-times, whatever their first cluster, each with the VFAT long name its long-name entries
+// give (when they are whole and their checksum matches); deleted and long-name entries are
+// left out as entries. A
 // directory's cluster chain is followed until it ends, leaves the data area or runs into
 // itself. Readable false when its records cannot be read: its first cluster lies outside the
 // data area, a sector cannot be read, or a sub-directory's records do not begin with its "."

@@ -52,7 +52,31 @@ struct IsoRecord {
   uint8_t Time[7] = {};
   uint8_t Flags = 0;
   std::string Name;
+  std::string RockName;  // the Rock Ridge name (NM), "" for none
 };
+
+// The Rock Ridge name among the System Use entries of a record, which follow its name (and a
+// byte of padding after a name of even length): the data of its NM entries, one after the
+// other while each says that the next goes on with it. Entries moved to a continuation area
+// are not followed.
+std::string RockRidgeName(const uint8_t* r) {
+  size_t len = r[0], nameLen = r[32];
+  size_t off = kRecordFixedBytes + nameLen + (nameLen % 2 == 0 ? 1 : 0);
+  std::string name;
+  while (off + 4 <= len) {
+    const uint8_t* e = r + off;
+    size_t entryLen = e[2];
+    if (entryLen < 4 || off + entryLen > len) break;
+    bool nm = e[0] == 'N' && e[1] == 'M' && entryLen >= 5;
+    // Flags 02h and 04h name "." and ".." rather than giving a name.
+    if (nm && (e[4] & 0x06) == 0) {
+      name.append(reinterpret_cast<const char*>(e + 5), entryLen - 5);
+      if (!(e[4] & 0x01)) break;
+    }
+    off += entryLen;
+  }
+  return name;
+}
 
 IsoRecord RecordAt(const uint8_t* r) {
   IsoRecord rec;
@@ -61,6 +85,7 @@ IsoRecord RecordAt(const uint8_t* r) {
   std::memcpy(rec.Time, r + 18, sizeof rec.Time);
   rec.Flags = r[25];
   rec.Name.assign(reinterpret_cast<const char*>(r + kRecordFixedBytes), r[32]);
+  rec.RockName = RockRidgeName(r);
   return rec;
 }
 
@@ -111,6 +136,7 @@ ImageItem ItemOf(const IsoRecord& r) {
   item.Entry.Size = dir ? 0 : r.Size;
   item.Start = item.Place = r.Extent;
   item.Length = dir ? r.Size : 0;
+  item.LongName = r.RockName;
   return item;
 }
 

@@ -37,6 +37,7 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "base/dos_errors.h"
 #include "base/file_entry.h"
@@ -198,6 +199,13 @@ class Medium {
   // which names its entries in listing them): ListNames gives the items their names and builds
   // the index, and no caller names them again.
   virtual bool NamesItsEntries() const { return false; }
+
+  // The long names of the entries ListDir gives for `dir`, in its order, for a medium whose own
+  // names are short (a FAT image's VFAT names), "" for an entry without one; left empty by a
+  // medium that keeps none beside its names. Only the catalogue database asks for them.
+  virtual void LongNames(const DirHandle& /*dir*/, std::vector<std::string>& names) {
+    names.clear();
+  }
 
   // The DOS form of the open directory itself (for "." and ".." of a search).
   virtual DosError DirSelf(const DirHandle& dir, FileEntry& self) = 0;

@@ -17,6 +17,7 @@ struct ReportValues {
   int64_t DiskFree = 0, DiskUsed = 0, DiskTotal = 0;
   int64_t ListedBytes = 0;
   int64_t ListedFiles = 0;
+  std::string TagComments[2];  // a disk tag's two comment lines, as the user typed them
 };
 
 struct Report {

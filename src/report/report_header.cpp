@@ -148,6 +148,8 @@ void WriteDiskTag(Report& report) {
 }
 
 void WriteDiskTagLines(Report& report, const std::string& first, const std::string& second) {
+  report.Values.TagComments[0] = first;
+  report.Values.TagComments[1] = second;
   const PrinterProfile& profile = report.Profile;
   OutWrite(report,
            profile.Pitch12 + profile.EnlargeOn + profile.BoldOn + report.Values.VolumeLabel);

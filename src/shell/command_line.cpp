@@ -5,6 +5,7 @@
 
 #include "shell/drives_command.h"
 #include "shell/run_options.h"
+#include "shell/store_commands.h"
 
 namespace {
 
@@ -20,6 +21,10 @@ const char kHelpBody[] =
     "  run [OPTIONS] [SOURCE...]  one catalogue a disk, with the menu's options\n"
     "  drives                     every drive and port as this copy sees them\n"
     "  help [SUBCOMMAND]          this help, or a subcommand's\n"
+    "  add SOURCE...              record whole disks in the catalogue database\n"
+    "  find PATTERN               which recorded disk holds a file\n"
+    "  disks, show, export, diff, dupes, forget\n"
+    "                             the recorded disks, their catalogues and entries\n"
     "\n"
     "Drives: C: is the folder the program is started in, Z: the program's own\n"
     "folder; A: and B: hold no disk. DOSMAP.INI can map other drives and the\n"
@@ -113,6 +118,8 @@ bool HelpOfCommand(int argc, const char* const* argv, std::string& text) {
       text = "Usage: torviks help [SUBCOMMAND]\n";
       return true;
     case Subcommand::Menu:
+      text = StoreCommandHelp(argv[2]);
+      if (!text.empty()) return true;
       break;
   }
   text = UsageLine();
@@ -127,7 +134,8 @@ std::string UsageLine() {
   return "Usage: torviks [-h | --help | --version]\n"
          "       torviks run [OPTIONS] [SOURCE...]\n"
          "       torviks drives [-h | --help]\n"
-         "       torviks help [SUBCOMMAND]\n";
+         "       torviks help [SUBCOMMAND]\n"
+         "       torviks add|find|disks|show|export|diff|dupes|forget ...\n";
 }
 
 std::string HelpText() {

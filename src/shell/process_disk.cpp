@@ -8,8 +8,10 @@
 #include "report/printer_profile.h"
 #include "report/report_header.h"
 #include "scan/read_ahead_walk.h"
+#include "shell/disk_recording.h"
 #include "shell/option_prompts.h"
 #include "shell/program.h"
+#include "widgets/message_box.h"
 #include "widgets/screen_primitives.h"
 
 namespace {
@@ -17,7 +19,8 @@ namespace {
 // The catalogue writer with a watcher told of each directory before the writer takes it.
 class WatchedSink : public dos::ListingSink {
  public:
-  WatchedSink(CatalogueSink& writer, WalkWatcher& watcher) : writer_(writer), watcher_(watcher) {}
+  WatchedSink(dos::ListingSink& writer, WalkWatcher& watcher)
+      : writer_(writer), watcher_(watcher) {}
   void TakeListing(dos::DirListing&& listing) override {
     watcher_.DirTaken(listing);
     writer_.TakeListing(std::move(listing));
@@ -28,7 +31,7 @@ class WatchedSink : public dos::ListingSink {
   }
 
  private:
-  CatalogueSink& writer_;
+  dos::ListingSink& writer_;
   WalkWatcher& watcher_;
 };
 
@@ -41,8 +44,14 @@ void ProcessDisk(Program& prog) {
   if (!ReachStartPath(prog.Plat, prog.Set.StartPath)) return;
   if (!OpenOutChannel(prog.Rep)) return;
   StartDiskReport(prog);
-  RunReport(prog, prog.Set.StartPath);
+  RunRecording rec;
+  BeginRunRecording(prog, rec);
+  ReportExtras extras;
+  extras.Recording = &rec;
+  RunReport(prog, prog.Set.StartPath, &extras);
   CloseOutChannel(prog.Rep);
+  std::string notRecorded = FinishRunRecording(prog, rec);
+  if (!notRecorded.empty()) MessageBox(prog.Plat.con, notRecorded);
 }
 
 void PreparePage(Program& prog) {
@@ -71,7 +80,9 @@ void RunReport(Program& prog, const std::string& startPath, const ReportExtras* 
     }
   } else {
     WriteReportHeader(prog.Rep);
-    CatalogueSink writer(prog.Rep);
+    CatalogueSink catalogue(prog.Rep);
+    RunRecording none;
+    RecordingSink writer(catalogue, extras && extras->Recording ? *extras->Recording : none);
     AheadWalkOptions ahead;
     ahead.Workers = prog.WalkWorkers;
     ahead.ReturnMemoryAfter = prog.ReturnMemoryAfterWalk;

@@ -7,6 +7,7 @@
 #include "catalogue/dir_listing.h"
 
 struct Program;
+struct RunRecording;
 
 // Told of each directory of a catalogue as the writer takes it, on the writer's thread.
 class WalkWatcher {
@@ -21,6 +22,7 @@ struct ReportExtras {
   bool HasComments = false;
   std::string FirstComment, SecondComment;  // as the comment fields would hold them
   WalkWatcher* Watcher = nullptr;
+  RunRecording* Recording = nullptr;  // where the walk's listings are recorded, if anywhere
 };
 
 // Profile and page geometry, the output channel (a refusal ends the run after its message

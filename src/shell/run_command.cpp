@@ -15,6 +15,7 @@
 #include "dos/dos_drives.h"
 #include "report/output_channel.h"
 #include "report/report_header.h"
+#include "shell/disk_recording.h"
 #include "shell/process_disk.h"
 #include "shell/program.h"
 #include "shell/run_comments.h"
@@ -123,7 +124,12 @@ void CatalogueDisks(Program& prog, const RunOptions& opts, const RunPlan& plan, 
     if (written++ > 0) RestartOutChannel(prog.Rep);
     StartDiskReport(prog);
     ChooseComments(opts, plan, disk, prog.Rep.Values.VolumeLabel, extras);
+    RunRecording rec;
+    BeginRunRecording(prog, rec);
+    extras.Recording = &rec;
     RunReport(prog, prog.Set.StartPath, &extras);
+    std::string notRecorded = FinishRunRecording(prog, rec);
+    if (!notRecorded.empty()) SayLine(io.Err, disk.Name + ": " + notRecorded);
   }
   CloseOutChannel(prog.Rep);
   progress.Finish(static_cast<int>(plan.Disks.size()));

@@ -45,6 +45,32 @@ TEST(DosMap, DrivesAndPortsAreMapped) {
   EXPECT_EQ(dos::VolumeLabelOf(t.Plat.dos, 3), "PHOTOS1999");
 }
 
+TEST(DosMap, CatalogueLineMovesTheDatabaseOrTurnsRecordingOff) {
+  struct Case {
+    const char* Text;
+    std::string Path;
+    bool Off;
+  };
+  const Case cases[] = {
+      {"", "", false},
+      {"CATALOGUE = /srv/disks.db\n", "/srv/disks.db", false},
+      {"catalogue = db/disks.db\n", "/etc/torviks/db/disks.db", false},
+      {"CATALOGUE = off\n", "", true},
+      {"Catalogue = OFF ; no recording\n", "", true},
+  };
+  for (const Case& c : cases) {
+    dos::Dos d;
+    std::string error;
+    ASSERT_TRUE(dos::ApplyDosMap(d, c.Text, "/etc/torviks", error)) << c.Text << error;
+    EXPECT_EQ(d.CataloguePath, c.Path) << c.Text;
+    EXPECT_EQ(d.CatalogueOff, c.Off) << c.Text;
+  }
+  dos::Dos d;
+  std::string error;
+  EXPECT_FALSE(dos::ApplyDosMap(d, "CATALOGUE = a.db\nCATALOGUE = off\n", "/x", error));
+  EXPECT_EQ(error, "line 2: CATALOGUE is given again (first on line 1)");
+}
+
 TEST(DosMap, BadLinesAreReportedByNumber) {
   TempDir dir;
   dir.WriteFile("plain.txt", "");

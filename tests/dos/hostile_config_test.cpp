@@ -82,7 +82,7 @@ TEST(HostileDosMap, ErrorShowsNoControlCharacters) {
   std::string error = LoadGuarded(dir);
   EXPECT_EQ(error, dir /
                        "DOSMAP.INI, line 2: \"?]0;OWNED??[2J??31M\" is neither a drive (A: to "
-                       "Z:) nor a port (LPT1 to LPT3, COM1, COM2)");
+                       "Z:), a port (LPT1 to LPT3, COM1, COM2) nor CATALOGUE");
 }
 
 TEST(PrintableText, ControlCharactersAndMalformedBytesBecomeQuestionMarks) {

@@ -15,6 +15,10 @@ E2E_STARTS=0
 E2E_SOCK="$E2E_SOCK_BASE-0"
 # The servers' sockets live in the test's folder too, so nothing is left in the system's one.
 export TMUX_TMPDIR="$E2E_DIR"
+# The catalogue database the runs record their disks in stays in the test's folder as well,
+# open to the unprivileged user some tests run the program as.
+export XDG_DATA_HOME="$E2E_DIR/data"
+mkdir -m 1777 "$XDG_DATA_HOME"
 E2E_PROG="$E2E_DIR/prog"   # the program's folder: drive Z:, TORVIKS.INI, DOSMAP.INI
 E2E_WORK="$E2E_DIR/work"   # the folder the program is started in: drive C:
 mkdir -p "$E2E_PROG" "$E2E_WORK"

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "shell/disk_recording.h"
+
+#include "shell/program.h"
+#include "store/catalogue_schema.h"
+#include "store/disk_identity.h"
+
+namespace {
+
+int DriveOf(const std::string& startPath) {
+  return startPath.size() >= 2 && startPath[1] == ':' ? (startPath[0] & ~0x20) - 'A' : -1;
+}
+
+}  // namespace
+
+void BeginRunRecording(Program& prog, RunRecording& rec) {
+  const dos::Dos& dos = prog.Plat.dos;
+  if (dos.CataloguePath.empty() || dos.CatalogueOff) return;
+  const Settings& set = prog.Set;
+  store::DiskRecord disk;
+  int drive = DriveOf(set.StartPath);
+  if (drive < 0 || store::DescribeDisk(prog.Plat.dos, drive, disk) != dos::kOk) {
+    rec.Failure = "its drive cannot be read";
+    return;
+  }
+  disk.StartPath = set.StartPath;
+  disk.IncludeList = set.IncludeList;
+  disk.Layout = std::string(1, set.ListingType);
+  store::Database db;
+  std::string error;
+  if (!store::OpenCatalogue(dos.CataloguePath, store::OpenMode::Create, db, error)) {
+    rec.Failure = error;
+    return;
+  }
+  rec.Writer = std::make_unique<store::BackgroundWriter>(std::move(db), disk);
+}
+
+void RecordingSink::TakeListing(dos::DirListing&& listing) {
+  if (rec_.Writer) rec_.Writer->Queue(listing.Path, listing.Entries);
+  inner_.TakeListing(std::move(listing));
+}
+
+std::string FinishRunRecording(Program& prog, RunRecording& rec) {
+  std::string error;
+  if (rec.Writer &&
+      !rec.Writer->Finish(prog.Rep.Values.TagComments[0], prog.Rep.Values.TagComments[1], error)) {
+    rec.Failure = error;
+  }
+  rec.Writer.reset();
+  return rec.Failure.empty() ? "" : "Disk not recorded: " + rec.Failure;
+}

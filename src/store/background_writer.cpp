@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "store/background_writer.h"
+
+#include <utility>
+
+#include "base/host_threads.h"
+
+namespace store {
+
+BackgroundWriter::BackgroundWriter(Database db, const DiskRecord& disk)
+    : db_(std::move(db)), disk_(disk), writer_(db_) {
+  // Signals stay with the program's own thread, whose waits they must interrupt.
+  dos::SignalsBlocked blocked;
+  thread_ = std::thread(&BackgroundWriter::Record, this);
+}
+
+BackgroundWriter::~BackgroundWriter() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void BackgroundWriter::Queue(std::string dosPath, std::vector<dos::FileEntry> entries) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return done_ || queued_ < kQueuedEntries; });
+  if (done_) return;
+  // The recorder is woken for a batch of rows, not for every directory: a tree of many small
+  // directories would otherwise cost a switch between the threads for each.
+  bool wake = queued_ < kWakeEntries && queued_ + entries.size() >= kWakeEntries;
+  queued_ += entries.size() + 1;
+  queue_.push_back(Dir{std::move(dosPath), std::move(entries)});
+  if (wake) changed_.notify_all();
+}
+
+bool BackgroundWriter::Finish(const std::string& comment1, const std::string& comment2,
+                              std::string& error) {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    // The generation's row is written when the thread begins, before any comment is known;
+    // the comments go in with the counts at the end.
+    writer_.NoteComments(comment1, comment2);
+    finishing_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return done_; });
+  }
+  thread_.join();
+  error = error_;
+  return result_;
+}
+
+bool BackgroundWriter::RecordDir(const Dir& dir) {
+  if (!writer_.AddDir(dir.Path, error_)) return false;
+  for (const dos::FileEntry& e : dir.Entries) {
+    if (!writer_.AddEntry(e, "", error_)) return false;
+  }
+  return true;
+}
+
+void BackgroundWriter::Record() {
+  bool ok = writer_.Begin(disk_, error_);
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (ok) {
+    changed_.wait(lock, [this] { return stopping_ || finishing_ || queued_ >= kWakeEntries; });
+    if (stopping_) break;
+    if (queue_.empty()) {
+      ok = writer_.Commit(error_);
+      result_ = ok;
+      break;
+    }
+    // Everything queued is taken at once, and the walk may queue more meanwhile.
+    std::deque<Dir> taken;
+    taken.swap(queue_);
+    bool wasFull = queued_ >= kQueuedEntries;
+    queued_ = 0;
+    if (wasFull) changed_.notify_all();
+    lock.unlock();
+    for (const Dir& dir : taken) ok = ok && RecordDir(dir);
+    lock.lock();
+  }
+  // A writer not committed rolls back as it goes; the connection is this thread's until here.
+  done_ = true;
+  changed_.notify_all();
+}
+
+}  // namespace store

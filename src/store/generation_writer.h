@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Recording one generation of a disk: one transaction, statements prepared once, nothing
+// committed until the whole disk is in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/file_entry.h"
+#include "store/disk_record.h"
+#include "store/sqlite_db.h"
+
+namespace store {
+
+// Writes a disk's next generation into an open catalogue. Begin, then directories each
+// followed by its entries, then Commit; a writer destroyed before Commit rolls everything back,
+// so an interrupted recording leaves no trace and every earlier generation as it was.
+class GenerationWriter {
+ public:
+  explicit GenerationWriter(Database& db) : db_(db) {}
+  GenerationWriter(const GenerationWriter&) = delete;
+  GenerationWriter& operator=(const GenerationWriter&) = delete;
+  ~GenerationWriter();
+
+  // Takes the write lock (waiting as the connection allows), finds the disk by its identity
+  // or makes it, and makes its next generation. False with `error` set.
+  bool Begin(const DiskRecord& disk, std::string& error);
+  // A directory of the disk, by its DOS path; the entries that follow are its own.
+  bool AddDir(std::string_view dosPath, std::string& error);
+  bool AddEntry(const dos::FileEntry& entry, std::string_view longName, std::string& error);
+  // Comments that Commit writes on the generation's row in place of the disk record's.
+  void NoteComments(const std::string& comment1, const std::string& comment2);
+  // Notes the generation's counts, entry range and comments on its row and commits it; false
+  // with `error` set (the generation is then absent).
+  bool Commit(std::string& error);
+
+  // The generation's number for its disk (1 for a disk's first).
+  int64_t Generation() const { return number_; }
+  int64_t Entries() const { return entries_ + static_cast<int64_t>(pending_.size()); }
+
+  // Entries written by one statement.
+  static constexpr size_t kEntryBatch = 64;
+
+ private:
+  struct PendingEntry {
+    int64_t Dir;
+    dos::FileEntry Entry;
+    std::string LongName;
+  };
+  static void BindEntry(Statement& st, int first, const PendingEntry& e);
+  // Writes the entries held back for a batch.
+  bool Flush(std::string& error);
+  bool Fail(std::string& error);
+  bool FindOrMakeDisk(const DiskRecord& disk, std::string& error);
+  bool MakeGeneration(const DiskRecord& disk, std::string& error);
+
+  Database& db_;
+  bool open_ = false;
+  int64_t disk_ = 0;
+  int64_t generation_ = 0;
+  int64_t number_ = 0;
+  int64_t dir_ = 0;
+  int64_t entries_ = 0;
+  int64_t bytes_ = 0;       // of the entries that are no directories
+  int64_t firstEntry_ = 0;  // the id of the generation's first entry
+  int64_t lastEntry_ = -1;
+  std::string comment1_, comment2_;
+  bool commentsNoted_ = false;
+  Statement dirInsert_;
+  Statement batchInsert_;              // kEntryBatch entries
+  Statement entryInsert_;              // one entry, for the rest of a directory
+  std::vector<PendingEntry> pending_;  // entries not written yet, fewer than kEntryBatch
+};
+
+}  // namespace store

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Process disk records what it walked in the catalogue database, and a database that cannot
+// take the disk costs the run nothing but a message.
+#include "shell/disk_recording.h"
+
+#include <sys/stat.h>
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "shell/process_disk.h"
+#include "shell/program.h"
+#include "store/catalogue_queries.h"
+#include "store/catalogue_schema.h"
+#include "support/test_platform.h"
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::TestPlatform;
+
+void UseTextFile(Program& prog, char listingType, const std::string& path) {
+  prog.Set.ListingType = listingType;
+  prog.Set.Destination = 'E';
+  prog.Set.PortName = path;
+  prog.Set.ToTextFile = true;
+}
+
+struct Recorded {
+  std::string StartPath, IncludeList, Layout, Comment1, Comment2;
+  std::vector<std::string> Paths;
+};
+
+Recorded ReadLatest(const std::string& path) {
+  store::Database db;
+  std::string error;
+  EXPECT_TRUE(store::OpenCatalogue(path, store::OpenMode::Existing, db, error)) << error;
+  Recorded r;
+  store::Statement st;
+  EXPECT_TRUE(st.Prepare(db,
+                         "SELECT start_path, include_list, layout, comment1, comment2"
+                         " FROM generations ORDER BY id DESC LIMIT 1",
+                         error))
+      << error;
+  if (st.Step() != store::StepResult::Row) return r;
+  r = Recorded{st.Text(0), st.Text(1), st.Text(2), st.Text(3), st.Text(4), {}};
+  std::vector<store::FoundEntry> found;
+  EXPECT_TRUE(store::FindEntries(db, store::FindQuery{}, found, error)) << error;
+  for (const store::FoundEntry& f : found) r.Paths.push_back(f.Path);
+  return r;
+}
+
+TEST(DiskRecording, ARunRecordsWhatItWalkedWithItsStartIncludeListAndLayout) {
+  TestPlatform tp;
+  tp.Root.WriteFile("W/A.TXT", "hello");
+  tp.Root.WriteFile("W/B.DOC", "doc");
+  tp.Root.WriteFile("W/SUB/C.TXT", "c");
+  tp.Root.MakeDir("OUT");
+  TempDir data;
+  tp.Plat.dos.CataloguePath = data / "torviks/catalogue.db";
+  Program prog(tp.Plat);
+  UseTextFile(prog, 'A', "C:\\OUT\\CAT.TXT");
+  prog.Set.StartPath = "C:\\W";
+  prog.Set.IncludeList = "TXT";
+  ProcessDisk(prog);
+  Recorded r = ReadLatest(tp.Plat.dos.CataloguePath);
+  EXPECT_EQ(r.StartPath, "C:\\W");
+  EXPECT_EQ(r.IncludeList, "TXT");
+  EXPECT_EQ(r.Layout, "A");
+  EXPECT_EQ(r.Paths, (std::vector<std::string>{"C:\\W\\A.TXT", "C:\\W\\SUB\\C.TXT"}));
+}
+
+TEST(DiskRecording, ATagRecordsItsTwoComments) {
+  TestPlatform tp;
+  tp.Root.WriteFile("A.TXT", "hello");
+  tp.Root.MakeDir("OUT");
+  TempDir data;
+  tp.Plat.dos.CataloguePath = data / "catalogue.db";
+  Program prog(tp.Plat);
+  UseTextFile(prog, 'F', "C:\\OUT\\TAG.TXT");
+  prog.Set.StartPath = "C:";
+  tp.Keys.Type("games 1990\rthird copy\r");
+  ProcessDisk(prog);
+  Recorded r = ReadLatest(tp.Plat.dos.CataloguePath);
+  EXPECT_EQ(r.Layout, "F");
+  EXPECT_EQ(r.Comment1, "games 1990");
+  EXPECT_EQ(r.Comment2, "third copy");
+  EXPECT_TRUE(r.Paths.empty());
+}
+
+TEST(DiskRecording, ADatabaseThatCannotBeWrittenCostsTheRunNothingButAMessage) {
+  std::string catalogues[2];
+  for (int refused = 0; refused < 2; ++refused) {
+    TestPlatform tp;
+    tp.Root.WriteFile("W/A.TXT", "hello");
+    tp.Root.MakeDir("OUT");
+    TempDir data;
+    data.WriteFile("file", "a file where a folder should be");
+    tp.Plat.dos.CataloguePath = refused ? data / "file/catalogue.db" : "";
+    Program prog(tp.Plat);
+    UseTextFile(prog, 'A', "C:\\OUT\\CAT.TXT");
+    prog.Set.StartPath = "C:\\W";
+    if (refused) {
+      EXPECT_THROW(ProcessDisk(prog), dos::KeysExhausted);  // waiting on the message box
+      EXPECT_NE(dos::ScreenRow(tp.Plat.con, 21).find("Disk not recorded: "), std::string::npos)
+          << dos::ScreenRow(tp.Plat.con, 21);
+      EXPECT_NE(dos::ScreenRow(tp.Plat.con, 21).find("Not a directory"), std::string::npos)
+          << dos::ScreenRow(tp.Plat.con, 21);
+    } else {
+      ProcessDisk(prog);
+    }
+    // All but the free space, which other programs change between the two runs.
+    std::string text = tp.Root.ReadFile("OUT/CAT.TXT");
+    size_t space = text.find("Entire disk:");
+    ASSERT_NE(space, std::string::npos) << text;
+    catalogues[refused] = text.erase(space, text.find('\r', space) - space);
+  }
+  EXPECT_EQ(catalogues[1], catalogues[0]);
+}
+
+TEST(DiskRecording, NothingIsRecordedWhenRecordingIsOff) {
+  TestPlatform tp;
+  tp.Root.WriteFile("A.TXT", "hello");
+  tp.Root.MakeDir("OUT");
+  TempDir data;
+  tp.Plat.dos.CataloguePath = data / "catalogue.db";
+  tp.Plat.dos.CatalogueOff = true;
+  Program prog(tp.Plat);
+  UseTextFile(prog, 'A', "C:\\OUT\\CAT.TXT");
+  prog.Set.StartPath = "C:";
+  ProcessDisk(prog);
+  struct stat st;
+  EXPECT_NE(stat(tp.Plat.dos.CataloguePath.c_str(), &st), 0);
+}
+
+}  // namespace
