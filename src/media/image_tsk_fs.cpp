@@ -27,7 +27,8 @@ constexpr size_t kNtfsAttributesAt = 32;  // in $STANDARD_INFORMATION
 constexpr TSK_OFF_T kExtSuperAt = 1024;
 constexpr size_t kExtSuperBytes = 256;
 constexpr uint32_t kExtIncompat64Bit = 0x80;
-constexpr size_t kExtInodeHead = 112;  // up to the high half of the size
+constexpr size_t kExtInodeHead = 112;        // up to the high half of the size
+constexpr size_t kExtDescriptorHead = 0x2C;  // a group descriptor up to its table's high half
 constexpr TSK_OFF_T kExtLabelAt = 1024 + 120;
 constexpr size_t kExtLabelBytes = 16;
 constexpr uint8_t kExfatLabelEntry = 0x83;
@@ -234,16 +235,17 @@ bool ExtInodeFits(TskFsVolume& v, TSK_INUM_T inode) {
   const ExtLayout& l = v.Ext;
   if (l.BlockBytes == 0 || inode == 0) return false;
   uint64_t group = (inode - 1) / l.InodesPerGroup, index = (inode - 1) % l.InodesPerGroup;
-  uint8_t desc[64] = {};
+  // Only the inode table's block number is needed: its low half at 8, its high half at 28h.
+  uint8_t desc[kExtDescriptorHead] = {};
+  size_t descBytes = l.Wide && l.DescriptorBytes >= kExtDescriptorHead ? kExtDescriptorHead : 32;
   uint64_t descAt = l.DescriptorsAt + group * l.DescriptorBytes;
-  if (tsk_fs_read(v.Fs, static_cast<TSK_OFF_T>(descAt), reinterpret_cast<char*>(desc),
-                  static_cast<size_t>(l.DescriptorBytes)) !=
-      static_cast<ssize_t>(l.DescriptorBytes)) {
+  if (tsk_fs_read(v.Fs, static_cast<TSK_OFF_T>(descAt), reinterpret_cast<char*>(desc), descBytes) !=
+      static_cast<ssize_t>(descBytes)) {
     tsk_error_reset();
     return false;
   }
   uint64_t table =
-      Le32(desc + 8) | (l.Wide && l.DescriptorBytes >= 64 ? uint64_t{Le32(desc + 0x28)} << 32 : 0);
+      Le32(desc + 8) | (descBytes == kExtDescriptorHead ? uint64_t{Le32(desc + 0x28)} << 32 : 0);
   uint8_t in[kExtInodeHead] = {};
   uint64_t at = table * l.BlockBytes + index * l.InodeBytes;
   if (tsk_fs_read(v.Fs, static_cast<TSK_OFF_T>(at), reinterpret_cast<char*>(in), sizeof in) !=
