@@ -351,6 +351,29 @@ TEST(TskImageRun, EachContainerGivesTheCatalogueOfTheDiskItHolds) {
   }
 }
 
+TEST(TskImageRun, FileSystemInAnMbrPartitionIsTheDrive) {
+  if (!HaveTool("mkfs.ext4") || !HaveTool("debugfs")) GTEST_SKIP() << "no mkfs.ext4 or debugfs";
+  TestPlatform tp;
+  TempDir work;
+  MakeTree(work, "tree", false);
+  std::string raw = tp.Root / "raw.img", disk = tp.Root / "disk.img";
+  ASSERT_TRUE(MakeExt4(work, work / "tree", raw));
+  // One partition of type 83h from sector 2048, holding the 8192 sectors of the raw image.
+  std::string fs = tp.Root.ReadFile("raw.img");
+  ASSERT_EQ(fs.size(), 8192u * 512);
+  std::string mbr(2048 * 512, '\0');
+  mbr.replace(446, 16, std::string("\0\0\0\0\x83\0\0\0\0\x08\0\0\0\x20\0\0", 16));
+  mbr.replace(510, 2, "\x55\xAA");
+  tp.Root.WriteFile("disk.img", mbr + fs);
+  MapDrives(tp, "D: = raw.img\nE: = disk.img\n");
+  std::string want = Catalogue(tp, "D"), got = Catalogue(tp, "E");
+  EXPECT_EQ(Body(got, "E"), Body(want, "D"));
+  EXPECT_EQ(got.substr(got.find("Entire disk:")), want.substr(want.find("Entire disk:")));
+  auto drive = dos::MakeImageDrive(disk, {disk}, false);
+  ASSERT_EQ(drive->Check(), 0);
+  EXPECT_EQ(drive->State().What, "ext4 image");
+}
+
 // A container that gives no disk: the steps that make it from the raw image "raw.img" in the
 // test's folder, the file the drive holds, and the reason the drive check gives.
 struct NoDiskCase {
