@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -241,6 +242,61 @@ TEST(TskImageRun, CatalogueOfEachFileSystemIsTheHostTreesWithItsOwnLabelAndSpace
     ASSERT_EQ(drive->Check(), 0);
     EXPECT_EQ(drive->State().What, c.Kind + " image");
   }
+}
+
+uint32_t Le(const std::string& b, size_t at, size_t n) {
+  uint32_t v = 0;
+  for (size_t i = n; i-- > 0;) v = v << 8 | static_cast<uint8_t>(b[at + i]);
+  return v;
+}
+
+// The byte offset of the DOS flags in the $STANDARD_INFORMATION of the NTFS file `name` (at
+// the root): in the MFT record whose $FILE_NAME holds the name; 0 when there is none.
+uint64_t NtfsFlagsAt(const std::string& image, const std::string& name) {
+  std::string wide;
+  for (char c : name) wide += std::string{c, '\0'};
+  constexpr size_t kRecord = 1024;
+  for (size_t at = image.find(wide); at != std::string::npos; at = image.find(wide, at + 1)) {
+    size_t rec = at / kRecord * kRecord;
+    if (image.compare(rec, 4, "FILE") != 0) continue;
+    uint64_t flags = 0;
+    bool named = false;
+    for (size_t attr = rec + Le(image, rec + 0x14, 2);
+         attr + 24 < rec + kRecord && Le(image, attr, 4) != 0xFFFFFFFF;) {
+      uint32_t type = Le(image, attr, 4), length = Le(image, attr + 4, 4);
+      size_t content = attr + Le(image, attr + 0x14, 2);
+      if (type == 0x10) flags = content + 32;
+      if (type == 0x30 && at >= content && at < attr + length) named = true;
+      if (length == 0) break;
+      attr += length;
+    }
+    if (named && flags) return flags;
+  }
+  return 0;
+}
+
+TEST(TskImageRun, NtfsEntriesShowTheirOwnDosBits) {
+  if (!HaveTool("mkntfs") || !HaveTool("ntfscp") || !HaveTool("ntfsinfo")) {
+    GTEST_SKIP() << "no mkntfs, ntfscp or ntfsinfo";
+  }
+  TempDir dir;
+  MakeTree(dir, "tree", true);
+  std::string img = dir / "fs.img";
+  ASSERT_TRUE(MakeNtfs(dir, dir / "tree", img));
+  std::string bytes = dir.ReadFile("fs.img");
+  uint64_t at = NtfsFlagsAt(bytes, "short.txt");
+  ASSERT_NE(at, 0u);
+  testing_support::PatchFile(img, at, std::string("\x27\0\0\0", 4));  // R, H, S and A
+  auto image = dos::OpenDiskImageFile(img);
+  ASSERT_TRUE(image);
+  std::map<std::string, int> bits;
+  for (const dos::ImageItem& item : dos::ImageDirOf(*image, dos::ImageRoot(*image))->Items) {
+    bits[item.Entry.Name] = item.Entry.Attr;
+  }
+  std::map<std::string, int> want = {
+      {"README~1.TXT", dos::kAttrArchive},
+      {"SHORT.TXT", dos::kAttrReadOnly | dos::kAttrHidden | dos::kAttrSystem | dos::kAttrArchive}};
+  EXPECT_EQ(bits, want);
 }
 
 TEST(TskImageRun, LongNamesAreKeptBesideTheShortNames) {
