@@ -98,3 +98,27 @@ cp "$cd_small" "$out/seed_cd_root.iso"
 point_extent "$out/seed_cd_root.iso" DIR2 "$root_extent"
 cp "$cd_small" "$out/seed_cd_sibling.iso"
 point_extent "$out/seed_cd_sibling.iso" DIR1 "$(extent "$cd_small" DIR3)"
+
+# The file systems read through The Sleuth Kit, and the FAT12 seed inside each container. A tool
+# that is not installed leaves its seed out.
+have() { command -v "$1" >/dev/null 2>&1; }
+if have mkfs.ext4 && have debugfs; then
+  rm -f "$out/seed_ext4.img"
+  mkfs.ext4 -q -L SEED -d "$work/tree" "$out/seed_ext4.img" 256K >/dev/null 2>&1
+  debugfs -w -R "rmdir lost+found" "$out/seed_ext4.img" >/dev/null 2>&1
+fi
+if have mkntfs && have ntfscp; then
+  rm -f "$out/seed_ntfs.img"
+  truncate -s 2M "$out/seed_ntfs.img"
+  mkntfs -q -F -f -L SEED "$out/seed_ntfs.img" >/dev/null 2>&1
+  ntfscp -q "$out/seed_ntfs.img" "$work/tree/readme.txt" readme.txt >/dev/null 2>&1
+fi
+if have mkfs.exfat; then
+  rm -f "$out/seed_exfat.img"
+  truncate -s 1M "$out/seed_exfat.img"
+  mkfs.exfat -b 4096 -L SEED "$out/seed_exfat.img" >/dev/null
+fi
+if have qemu-img; then
+  qemu-img convert -f raw -O vpc "$img" "$out/seed_fat12.vhd"
+  qemu-img convert -f raw -O vmdk "$img" "$out/seed_fat12.vmdk"
+fi

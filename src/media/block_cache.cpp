@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/whole_io.h"
+#include "media/sector_source.h"
 
 namespace dos {
 
@@ -63,7 +63,7 @@ bool ReadBlockPart(BlockCache& cache, uint64_t block, size_t from, uint8_t* out,
   uint64_t at = block * cache.BlockBytes;
   size_t want = static_cast<size_t>(std::min<uint64_t>(cache.BlockBytes, cache.FileBytes - at));
   cache.Reads.fetch_add(1, std::memory_order_relaxed);
-  if (ReadWholeAt(cache.Fd, at, bytes.data(), want) != want) return false;
+  if (cache.Source->ReadAt(at, bytes.data(), want) != want) return false;
   std::memcpy(out, &bytes[from], size);
   std::lock_guard<std::mutex> hold(shard.Lock);
   Keep(cache, shard, block, bytes.data());
@@ -72,9 +72,9 @@ bool ReadBlockPart(BlockCache& cache, uint64_t block, size_t from, uint8_t* out,
 
 }  // namespace
 
-void InitBlockCache(BlockCache& cache, int fd, uint64_t fileBytes, size_t blockBytes,
+void InitBlockCache(BlockCache& cache, SectorSource& source, uint64_t fileBytes, size_t blockBytes,
                     size_t limitBytes) {
-  cache.Fd = fd;
+  cache.Source = &source;
   cache.FileBytes = fileBytes;
   cache.BlockBytes = blockBytes;
   uint64_t fileBlocks = (fileBytes + blockBytes - 1) / blockBytes;  // a floppy needs no more

@@ -15,6 +15,8 @@
 
 namespace dos {
 
+class SectorSource;
+
 // One part of the cache: the blocks whose numbers fall to it, under a lock of its own, so that
 // threads reading different blocks seldom wait for each other.
 struct BlockShard {
@@ -25,10 +27,10 @@ struct BlockShard {
   size_t Next = 0;                             // the slot replaced next once all are taken
 };
 
-// The blocks of `Fd` (which outlives the cache), at most BlockLimit of BlockBytes each; once
+// The blocks of `Source` (which outlives the cache), at most BlockLimit of BlockBytes each; once
 // full, a shard replaces its blocks in the order it took them.
 struct BlockCache {
-  int Fd = -1;
+  SectorSource* Source = nullptr;
   uint64_t FileBytes = 0;
   size_t BlockBytes = 4096;
   size_t BlockLimit = 0;
@@ -37,9 +39,9 @@ struct BlockCache {
   std::atomic<size_t> Reads{0};  // blocks read from the file so far
 };
 
-// A cache of at most `limitBytes` of the `fileBytes` file `fd`, in blocks of `blockBytes` (a
+// A cache of at most `limitBytes` of the `fileBytes` of `source`, in blocks of `blockBytes` (a
 // power of two).
-void InitBlockCache(BlockCache& cache, int fd, uint64_t fileBytes, size_t blockBytes,
+void InitBlockCache(BlockCache& cache, SectorSource& source, uint64_t fileBytes, size_t blockBytes,
                     size_t limitBytes);
 
 // Copies `size` bytes at `offset` of the file into `out`, the blocks they lie in read from the

@@ -20,15 +20,35 @@ namespace {
 // Directory tables kept per image, counted in entries, as the host drives' name tables are.
 constexpr size_t kCachedEntryLimit = 65536;
 
-bool OpenVolume(DiskImage& image, int64_t size) {
-  if ((image.Fat = OpenFatVolume(image.Fd.get(), size, false))) {
+bool OpenVolume(DiskImage& image) {
+  SectorSource& source = *image.Source;
+  if ((image.Fat = OpenFatVolume(source, false))) {
     image.Kind = FatKind(*image.Fat);
-  } else if ((image.Iso = OpenIsoVolume(image.Fd.get(), size))) {
+  } else if ((image.Iso = OpenIsoVolume(source))) {
     image.Kind = ImageKind::Iso9660;
-  } else if ((image.Fat = OpenFatVolume(image.Fd.get(), size, true))) {
+  } else if ((image.Fat = OpenFatVolume(source, true))) {
     image.Kind = FatKind(*image.Fat);
+  } else if ((image.Tsk = OpenTskFsVolume(source, false)) ||
+             (image.Tsk = OpenTskFsVolume(source, true))) {
+    image.Kind = TskFsKind(*image.Tsk);
   }
-  return image.Fat || image.Iso;
+  return image.Fat || image.Iso || image.Tsk;
+}
+
+// The file systems of the disk in the container the file is, else of the file itself: a
+// fixed-size VHD is its disk followed by its footer, and shows as the container it is.
+// `why` tells of a container found that gave no file system.
+bool OpenSourceAndVolume(DiskImage& image, int64_t size, const std::string& hostPath,
+                         std::string* why) {
+  image.Source = OpenContainerSource(image.Fd.get(), hostPath, why);
+  if (image.Source) {
+    if (OpenVolume(image)) return true;
+    *why =
+        std::string(image.Source->Container()) + " image holding no file system the program reads";
+    image.Source.reset();
+  }
+  image.Source = RawFileSource(image.Fd.get(), size);
+  return OpenVolume(image);
 }
 
 // The bytes of an image's start shown when it holds no file system the program reads: enough
@@ -83,7 +103,9 @@ const ImageItem* FindSubdir(const ImageDir& dir, const std::string& component) {
 DiskImage::~DiskImage() {
   for (ImageDirShard& shard : DirShards) shard.Dirs.clear();
   Fat.reset();
-  Iso.reset();  // the descriptor they read through closes after them
+  Iso.reset();
+  Tsk.reset();
+  Source.reset();  // the descriptor they read through closes after them
 }
 
 const char* ImageKindName(ImageKind kind) {
@@ -95,12 +117,31 @@ const char* ImageKindName(ImageKind kind) {
     case ImageKind::Fat32:
       return "FAT32";
     case ImageKind::Iso9660:
+      return "ISO 9660";
+    case ImageKind::Exfat:
+      return "exFAT";
+    case ImageKind::Ntfs:
+      return "NTFS";
+    case ImageKind::HfsPlus:
+      return "HFS+";
+    case ImageKind::Ext2:
+      return "ext2";
+    case ImageKind::Ext3:
+      return "ext3";
+    case ImageKind::Ext4:
       break;
   }
-  return "ISO 9660";
+  return "ext4";
+}
+
+std::string ImageWhat(const DiskImage& image) {
+  std::string kind = ImageKindName(image.Kind);
+  std::string container = image.Source ? image.Source->Container() : "";
+  return container.empty() ? kind + " image" : container + " image holding " + kind;
 }
 
 ImageItem ImageRoot(const DiskImage& image) {
+  if (image.Tsk) return TskFsRoot(*image.Tsk);
   return image.Fat ? FatRoot(*image.Fat) : IsoRoot(*image.Iso);
 }
 
@@ -114,6 +155,9 @@ std::shared_ptr<const ImageDir> ImageDirOf(DiskImage& image, const ImageItem& di
   auto listed = std::make_shared<ImageDir>();
   if (image.Fat) {
     ListFatDir(*image.Fat, dir, *listed);
+  } else if (image.Tsk) {
+    std::lock_guard<std::mutex> turn(image.TskLock);
+    ListTskFsDir(*image.Tsk, dir, *listed);
   } else {
     ListIsoDir(*image.Iso, dir, *listed);
   }
@@ -127,7 +171,8 @@ std::shared_ptr<const ImageDir> ImageDirOf(DiskImage& image, const ImageItem& di
   return listed;
 }
 
-std::unique_ptr<DiskImage> OpenDiskImage(UniqueFd fd, std::string* why) {
+std::unique_ptr<DiskImage> OpenDiskImage(UniqueFd fd, std::string* why,
+                                         const std::string& hostPath) {
   auto image = std::make_unique<DiskImage>();
   image->Fd = std::move(fd);
   struct stat st;
@@ -139,8 +184,9 @@ std::unique_ptr<DiskImage> OpenDiskImage(UniqueFd fd, std::string* why) {
     SetWhy(why, "not a regular file");
     return nullptr;
   }
-  if (!OpenVolume(*image, st.st_size)) {
-    if (why) *why = NoFileSystemReason(image->Fd.get());
+  std::string containerWhy;
+  if (!OpenSourceAndVolume(*image, st.st_size, hostPath, &containerWhy)) {
+    if (why) *why = containerWhy.empty() ? NoFileSystemReason(image->Fd.get()) : containerWhy;
     return nullptr;
   }
   return image;
@@ -152,7 +198,7 @@ std::unique_ptr<DiskImage> OpenDiskImageFile(const std::string& hostPath, std::s
     SetWhy(why, errno == ENOENT ? "image file missing" : HostErrorWords(errno));
     return nullptr;
   }
-  return OpenDiskImage(std::move(fd), why);
+  return OpenDiskImage(std::move(fd), why, hostPath);
 }
 
 DosError ListImageDir(DiskImage& image, const std::string& dosPath,
@@ -174,6 +220,7 @@ DosError ListImageDir(DiskImage& image, const std::string& dosPath,
 }
 
 std::string ImageVolumeLabel(DiskImage& image) {
+  if (image.Tsk) return DosLabel(TskFsLabel(*image.Tsk));
   if (image.Iso) return DosLabel(IsoVolumeId(*image.Iso));
   std::shared_ptr<const ImageDir> root;
   if (ListImageDir(image, "", root) == kOk && !root->Label.empty()) return root->Label;
@@ -181,6 +228,7 @@ std::string ImageVolumeLabel(DiskImage& image) {
 }
 
 uint32_t ImageLabelTime(DiskImage& image) {
+  if (image.Tsk) return 0;
   if (image.Iso) return ImageRoot(image).Entry.Time;
   return ImageDirOf(image, ImageRoot(image))->LabelTime;
 }
@@ -188,6 +236,10 @@ uint32_t ImageLabelTime(DiskImage& image) {
 void ImageDiskSpace(DiskImage& image, int64_t& freeBytes, int64_t& totalBytes) {
   if (image.Fat) {
     FatDiskSpace(*image.Fat, freeBytes, totalBytes);
+    return;
+  }
+  if (image.Tsk) {
+    TskFsDiskSpace(*image.Tsk, freeBytes, totalBytes);
     return;
   }
   freeBytes = 0;

@@ -15,6 +15,8 @@
 #include "media/image_dir.h"
 #include "media/image_fat.h"
 #include "media/image_iso.h"
+#include "media/image_tsk_fs.h"
+#include "media/sector_source.h"
 
 namespace dos {
 
@@ -34,8 +36,13 @@ struct DiskImage {
   static constexpr size_t kDirShards = 16;
   ImageKind Kind = ImageKind::Fat12;
   UniqueFd Fd;
-  FatVolumePtr Fat;  // set for the FAT kinds
-  IsoVolumePtr Iso;  // set for ISO 9660
+  std::unique_ptr<SectorSource> Source;  // the disk's bytes: the file's, or its container's
+  FatVolumePtr Fat;                      // set for the FAT kinds
+  IsoVolumePtr Iso;                      // set for ISO 9660
+  TskFsVolumePtr Tsk;                    // set for exFAT, NTFS, HFS+ and ext
+  // The Sleuth Kit's file system layer is not known to list one volume on several threads at
+  // once, so its listings take turns.
+  std::mutex TskLock;
   ImageDirShard DirShards[kDirShards];
   std::atomic<size_t> CachedEntries{0};  // of all the parts
 
@@ -46,20 +53,29 @@ struct DiskImage {
 };
 
 // Takes over `fd`, open for reading on a regular file, and finds the file system in it: FAT at
-// its start, else ISO 9660, else FAT in the first FAT partition of an MBR partition table.
+// its start, else ISO 9660, else FAT in the first FAT partition of an MBR partition table,
+// else exFAT, NTFS, HFS+ or ext at its start or in a partition. A file that is none of them
+// but a container (VHD, VMDK, E01: see sector_source.h, which reopens it by `hostPath` when
+// one is given) is searched the same way for the disk it holds.
 // Null (with `fd` closed) when the image holds none of them or cannot be read: a drive with no
 // disk in it. Then `why`, when given, says which in plain words: "not a regular file", "cannot
 // be read: ...", or "not a FAT or ISO 9660 image: " and what the file starts with ("starts with
 // the bytes 49 4D 44 20 ('IMD ')", "the file is empty").
-std::unique_ptr<DiskImage> OpenDiskImage(UniqueFd fd, std::string* why = nullptr);
+std::unique_ptr<DiskImage> OpenDiskImage(UniqueFd fd, std::string* why = nullptr,
+                                         const std::string& hostPath = "");
 
 // Opens the image file at `hostPath` read-only; null as OpenDiskImage, or when it is missing
 // ("image file missing"), may not be read ("permission denied") or is no regular file.
 std::unique_ptr<DiskImage> OpenDiskImageFile(const std::string& hostPath,
                                              std::string* why = nullptr);
 
-// The file system's name: "FAT12", "FAT16", "FAT32", "ISO 9660".
+// The file system's name: "FAT12", "FAT16", "FAT32", "ISO 9660", "exFAT", "NTFS", "HFS+",
+// "ext2", "ext3", "ext4".
 const char* ImageKindName(ImageKind kind);
+
+// What the drive check says the image is: "NTFS image", or with a container "VHD image
+// holding NTFS".
+std::string ImageWhat(const DiskImage& image);
 
 // The root directory, as the item a listing starts from.
 ImageItem ImageRoot(const DiskImage& image);

@@ -11,7 +11,7 @@
 namespace dos {
 
 // The file systems an image drive can hold, found from the image's content.
-enum class ImageKind { Fat12, Fat16, Fat32, Iso9660 };
+enum class ImageKind { Fat12, Fat16, Fat32, Iso9660, Exfat, Ntfs, HfsPlus, Ext2, Ext3, Ext4 };
 
 // One entry of an image directory.
 struct ImageItem {

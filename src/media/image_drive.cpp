@@ -79,9 +79,7 @@ class ImageDrive : public Medium {
   MediumState State() override {
     std::unique_lock<std::shared_mutex> hold(lock_);
     MediumState state;
-    state.What = image_     ? std::string(ImageKindName(image_->Kind)) + " image"
-                 : damaged_ ? "damaged disk image"
-                            : "disk image";
+    state.What = image_ ? ImageWhat(*image_) : damaged_ ? "damaged disk image" : "disk image";
     state.Series = series_;
     if (series_) {
       state.SeriesImages = images_.size();

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "base/short_names.h"
-#include "base/whole_io.h"
 #include "media/block_cache.h"
 #include "media/little_endian.h"
+#include "media/sector_source.h"
 
 namespace dos {
 
@@ -33,27 +33,6 @@ constexpr size_t kFatChunkBytes = 3 * 21845;  // whole FAT12 entry pairs, about 
 // through, and the directories' own clusters.
 constexpr size_t kCacheBlockBytes = 4096;
 constexpr size_t kCacheBytes = size_t{4} << 20;
-
-// The image as The Sleuth Kit reads it: its own image record must come first.
-struct FdImage {
-  TSK_IMG_INFO Info;
-  int Fd = -1;
-};
-
-// Reads only inside the image; a read at or past its end fails.
-ssize_t ReadFdImage(TSK_IMG_INFO* img, TSK_OFF_T off, char* buf, size_t len) {
-  auto* image = reinterpret_cast<FdImage*>(img);
-  if (off < 0 || off >= img->size) return -1;
-  len = static_cast<size_t>(std::min<TSK_OFF_T>(static_cast<TSK_OFF_T>(len), img->size - off));
-  size_t done = ReadWholeAt(image->Fd, static_cast<uint64_t>(off), buf, len);
-  return done == 0 && len > 0 ? -1 : static_cast<ssize_t>(done);
-}
-
-void CloseFdImage(TSK_IMG_INFO* img) {
-  delete reinterpret_cast<FdImage*>(img);
-}
-
-void StatFdImage(TSK_IMG_INFO*, FILE*) {}
 
 bool IsPowerOfTwo(uint32_t v) {
   return v != 0 && (v & (v - 1)) == 0;
@@ -459,7 +438,7 @@ int64_t CountFreeClusters(FatVolume& v) {
     size_t bytes = static_cast<size_t>((count * bits + 7) / 8);
     // Read once, past the cache, so that the blocks the listings need stay in it.
     uint64_t at = v.Offset + l.FatStart * l.SectorBytes + first * bits / 8;
-    if (ReadWholeAt(v.Cache.Fd, at, buf.data(), bytes) != bytes) {
+    if (v.Cache.Source->ReadAt(at, buf.data(), bytes) != bytes) {
       free = 0;  // not known
       break;
     }
@@ -473,23 +452,17 @@ int64_t CountFreeClusters(FatVolume& v) {
 
 }  // namespace
 
-FatVolumePtr OpenFatVolume(int fd, int64_t size, bool searchPartitions) {
-  if (size < static_cast<int64_t>(kBootBytes)) return nullptr;
-  auto* image = new FdImage();
-  image->Fd = fd;
-  TSK_IMG_INFO* img =
-      tsk_img_open_external(image, size, kBootBytes, ReadFdImage, CloseFdImage, StatFdImage);
-  if (!img) {
-    delete image;
-    tsk_error_reset();
-    return nullptr;
-  }
+FatVolumePtr OpenFatVolume(SectorSource& source, bool searchPartitions) {
+  if (source.Size() < static_cast<int64_t>(kBootBytes)) return nullptr;
+  TSK_IMG_INFO* img = TskImageOf(source, kBootBytes);
+  if (!img) return nullptr;
   FatVolumePtr v(new FatVolume);
   v->Img = img;
   v->Fs = searchPartitions ? OpenFirstFatPartition(img) : OpenFatAt(img, 0);
   if (!v->Fs || !ReadLayout(*v)) return nullptr;
   v->Offset = static_cast<uint64_t>(v->Fs->offset);
-  InitBlockCache(v->Cache, fd, static_cast<uint64_t>(size), kCacheBlockBytes, kCacheBytes);
+  InitBlockCache(v->Cache, source, static_cast<uint64_t>(source.Size()), kCacheBlockBytes,
+                 kCacheBytes);
   return v;
 }
 

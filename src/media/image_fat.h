@@ -12,17 +12,18 @@
 
 namespace dos {
 
+class SectorSource;
 struct FatVolume;
 struct FatVolumeCloser {
   void operator()(FatVolume* volume) const;
 };
 using FatVolumePtr = std::unique_ptr<FatVolume, FatVolumeCloser>;
 
-// The FAT file system at the start of the image open as `fd` (`size` bytes; the caller keeps
-// the descriptor open while the volume lives), or with `searchPartitions` the first FAT
+// The FAT file system at the start of the disk `source` reads (the caller keeps the source
+// while the volume lives), or with `searchPartitions` the first FAT
 // partition of its MBR partition table. Null when there is none or its boot sector cannot be
 // made sense of.
-FatVolumePtr OpenFatVolume(int fd, int64_t size, bool searchPartitions);
+FatVolumePtr OpenFatVolume(SectorSource& source, bool searchPartitions);
 
 ImageKind FatKind(const FatVolume& volume);
 

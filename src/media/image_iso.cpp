@@ -9,9 +9,9 @@
 
 #include "base/host_time.h"
 #include "base/short_names.h"
-#include "base/whole_io.h"
 #include "media/block_cache.h"
 #include "media/little_endian.h"
+#include "media/sector_source.h"
 
 namespace dos {
 
@@ -38,8 +38,8 @@ constexpr size_t kCacheBytes = size_t{4} << 20;
 }  // namespace
 
 struct IsoVolume {
-  int Fd = -1;               // the image drive's own descriptor, which outlives the volume
-  uint64_t ImageBlocks = 0;  // whole blocks the image file holds
+  SectorSource* Source = nullptr;  // the image drive's own, which outlives the volume
+  uint64_t ImageBlocks = 0;        // whole blocks the image file holds
   int64_t TotalBytes = 0;
   std::string VolumeId;
   ImageItem Root;
@@ -199,7 +199,7 @@ void AssignIsoNames(std::vector<std::string>& names, std::vector<ImageItem>& ite
 
 // One whole block of the image; false when it cannot be read to its end.
 bool ReadBlock(const IsoVolume& v, uint64_t block, uint8_t (&out)[kBlockBytes]) {
-  return ReadWholeAt(v.Fd, block * kBlockBytes, out, kBlockBytes) == kBlockBytes;
+  return v.Source->ReadAt(block * kBlockBytes, out, kBlockBytes) == kBlockBytes;
 }
 
 // The records of a directory's extent, read at once through the volume's cache.
@@ -229,15 +229,16 @@ bool IsPrimaryDescriptor(const uint8_t* block) {
 
 }  // namespace
 
-IsoVolumePtr OpenIsoVolume(int fd, int64_t size) {
+IsoVolumePtr OpenIsoVolume(SectorSource& source) {
+  int64_t size = source.Size();
   if (size < static_cast<int64_t>((kPrimaryBlock + 1) * kBlockBytes)) return nullptr;
   IsoVolumePtr v(new IsoVolume);
-  v->Fd = fd;
+  v->Source = &source;
   uint8_t pvd[kBlockBytes];
   if (!ReadBlock(*v, kPrimaryBlock, pvd) || !IsPrimaryDescriptor(pvd)) return nullptr;
   if (Le16(pvd + kBlockSizeAt) != kBlockBytes) return nullptr;
   v->ImageBlocks = static_cast<uint64_t>(size) / kBlockBytes;
-  InitBlockCache(v->Cache, fd, static_cast<uint64_t>(size), kCacheBlockBytes, kCacheBytes);
+  InitBlockCache(v->Cache, source, static_cast<uint64_t>(size), kCacheBlockBytes, kCacheBytes);
   v->TotalBytes = static_cast<int64_t>(Le32(pvd + kSpaceSizeAt)) * kBlockBytes;
   v->VolumeId = VolumeIdOf(pvd);
   uint8_t root[kRecordFixedBytes];

@@ -11,15 +11,16 @@
 
 namespace dos {
 
+class SectorSource;
 struct IsoVolume;
 struct IsoVolumeCloser {
   void operator()(IsoVolume* volume) const;
 };
 using IsoVolumePtr = std::unique_ptr<IsoVolume, IsoVolumeCloser>;
 
-// The ISO 9660 primary volume of the image open as `fd` (`size` bytes; the caller keeps the
-// descriptor open while the volume lives). Null when it has none.
-IsoVolumePtr OpenIsoVolume(int fd, int64_t size);
+// The ISO 9660 primary volume of the disk `source` reads (the caller keeps the source while
+// the volume lives). Null when it has none.
+IsoVolumePtr OpenIsoVolume(SectorSource& source);
 
 // The root directory, as the item a listing starts from.
 ImageItem IsoRoot(const IsoVolume& volume);

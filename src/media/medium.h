@@ -107,8 +107,9 @@ struct EntryState {
 // What a medium is and holds, in the words the drive check (`torviks drives`) gives the user,
 // as the medium's last Check found it.
 struct MediumState {
-  // "folder", "FAT12 image", "FAT16 image", "FAT32 image", "ISO 9660 image", or "disk image"
-  // for an image in which no file system was found (or none was opened yet).
+  // "folder", "FAT12 image", "FAT16 image", "FAT32 image", "ISO 9660 image", "NTFS image" and
+  // the like, "VHD image holding NTFS" for a container's disk, or "disk image" for an image in
+  // which no file system was found (or none was opened yet).
   std::string What;
   bool Series = false;      // a series of images, which the next three tell of
   size_t SeriesImages = 0;  // how many images it has

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/unique_fd.h"
+#include "media/sector_source.h"
 #include "support/test_platform.h"
 
 namespace {
@@ -34,13 +35,15 @@ class BlockCacheTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << bytes_;
     fd_ = dos::UniqueFd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_TRUE(fd_.IsOpen());
+    source_ = dos::RawFileSource(fd_.get(), static_cast<int64_t>(kFileBytes));
   }
   void Init(size_t limitBytes) {
-    dos::InitBlockCache(cache_, fd_.get(), kFileBytes, kBlock, limitBytes);
+    dos::InitBlockCache(cache_, *source_, kFileBytes, kBlock, limitBytes);
   }
   TempDir dir_;
   std::string bytes_ = Pattern();
   dos::UniqueFd fd_;
+  std::unique_ptr<dos::SectorSource> source_;
   dos::BlockCache cache_;
 };
 
