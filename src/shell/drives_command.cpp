@@ -12,6 +12,7 @@
 #include "dos/dos_drives.h"
 #include "media/medium.h"
 #include "printer/pdf_port.h"
+#include "printer/printer_sheet.h"
 
 namespace {
 
@@ -76,9 +77,31 @@ std::string DriveLine(dos::Dos& dos, int drive) {
   return Padded(name) + mapping + " (" + Origin(d.Line) + "): " + DriveText(dos, drive);
 }
 
+// A sheet port's labels and the tags they cannot take, which its open would refuse.
+std::string SheetText(const dos::PdfTarget& pdf) {
+  const dos::LabelStock* stock = pdf.Stock.empty() ? nullptr : dos::FindLabelStock(pdf.Stock);
+  std::string text = stock ? ", label sheets of stock " + pdf.Stock : ", label sheets";
+  for (double width : {3.5, 2.75}) {
+    dos::SheetItemSize tag = dos::TagSize(width);
+    dos::SheetLayout layout = stock ? dos::StockLayout(*stock) : dos::ItemLayout(pdf.Paper, tag);
+    std::string why = dos::SheetRefusal(layout, tag);
+    if (!why.empty()) text += "; refused: " + why;
+  }
+  return text;
+}
+
+// What a PDF port's target is; its sheet options as opening the port reads them.
+std::string PdfKind(const std::string& target) {
+  std::string kind = target[3] == '|' ? "PDF command" : "PDF file";
+  dos::PdfTarget pdf;
+  std::string why;
+  if (!dos::ParsePdfTarget(target, "/", pdf, why)) return kind + "; " + why;
+  return pdf.Sheet ? kind + SheetText(pdf) : kind;
+}
+
 // What a port's target is, as opening the port would take it.
 std::string PortKind(const std::string& target) {
-  if (dos::IsPdfTarget(target)) return target[3] == '|' ? "PDF command" : "PDF file";
+  if (dos::IsPdfTarget(target)) return PdfKind(target);
   if (target[0] == '|') return "command";
   struct stat st;
   if (stat(target.c_str(), &st) != 0) {

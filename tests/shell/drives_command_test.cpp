@@ -138,6 +138,12 @@ TEST_F(DriveCheck, EveryKindAndEveryReasonInItsWords) {
       {"LPT3 = |cat", "LPT3", "command"},
       {"COM1 = pdf:cat.pdf", "COM1", "PDF file"},
       {"COM2 = pdf|cat  paper=a4", "COM2", "PDF command"},
+      {"COM1 = pdf:tags.pdf sheet", "COM1", "PDF file, label sheets"},
+      {"COM1 = pdf:tags.pdf sheet stock=5163", "COM1", "PDF file, label sheets of stock 5163"},
+      {"COM2 = pdf|cat sheet stock=5160", "COM2",
+       "PDF command, label sheets of stock 5160; refused: a 3.5\" x 1\" tag is larger than the "
+       "2.625\" x 1\" labels of the sheet; refused: a 2.75\" x 1\" tag is larger than the "
+       "2.625\" x 1\" labels of the sheet"},
   };
   for (const Case& c : cases) {
     std::string says = std::regex_replace(c.Says, std::regex("\\{P\\}"), prog_.Path());
