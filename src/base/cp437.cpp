@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/utf8.h"
+
 namespace dos {
 
 namespace {
@@ -110,18 +112,8 @@ char Cp437ToAscii(uint8_t c) {
 }
 
 std::string Cp437ToUtf8(uint8_t c) {
-  char32_t u = Cp437ToUnicode(c);
   std::string out;
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
+  AppendUtf8(out, Cp437ToUnicode(c));
   return out;
 }
 

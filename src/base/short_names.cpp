@@ -10,6 +10,7 @@
 #include "base/cp437.h"
 #include "base/host_time.h"
 #include "base/table_spares.h"
+#include "base/utf8.h"
 
 namespace dos {
 
@@ -49,19 +50,6 @@ char32_t NextChar(std::string_view s, size_t& i) {
   }
   i += len;
   return cp;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // Upper case of the letters that code page 437 holds in some case.

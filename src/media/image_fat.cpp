@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "base/short_names.h"
+#include "base/utf8.h"
 #include "media/block_cache.h"
 #include "media/little_endian.h"
 #include "media/sector_source.h"
+#include "media/tsk_volumes.h"
 
 namespace dos {
 
@@ -158,33 +160,9 @@ bool ReadLayout(FatVolume& v) {
   return false;
 }
 
-bool IsFat(const TSK_FS_INFO* fs) {
-  return fs->ftype == TSK_FS_TYPE_FAT12 || fs->ftype == TSK_FS_TYPE_FAT16 ||
-         fs->ftype == TSK_FS_TYPE_FAT32;
-}
-
-TSK_FS_INFO* OpenFatAt(TSK_IMG_INFO* img, TSK_OFF_T offset) {
-  TSK_FS_INFO* fs = tsk_fs_open_img(img, offset, TSK_FS_TYPE_FAT_DETECT);
-  if (fs && !IsFat(fs)) {  // exFAT is not a DOS file system
-    tsk_fs_close(fs);
-    fs = nullptr;
-  }
-  tsk_error_reset();
-  return fs;
-}
-
-TSK_FS_INFO* OpenFirstFatPartition(TSK_IMG_INFO* img) {
-  TSK_VS_INFO* vs = tsk_vs_open(img, 0, TSK_VS_TYPE_DOS);
-  tsk_error_reset();
-  if (!vs) return nullptr;
-  TSK_FS_INFO* fs = nullptr;
-  for (TSK_PNUM_T i = 0; i < vs->part_count && !fs; ++i) {
-    const TSK_VS_PART_INFO* part = tsk_vs_part_get(vs, i);
-    if (!part || !(part->flags & TSK_VS_PART_FLAG_ALLOC)) continue;
-    fs = OpenFatAt(img, static_cast<TSK_OFF_T>(part->start * vs->block_size));
-  }
-  tsk_vs_close(vs);
-  return fs;
+// exFAT is not a DOS file system.
+bool IsFat(TSK_FS_TYPE_ENUM type) {
+  return type == TSK_FS_TYPE_FAT12 || type == TSK_FS_TYPE_FAT16 || type == TSK_FS_TYPE_FAT32;
 }
 
 FileEntry EntryOf(const uint8_t* e) {
@@ -302,41 +280,11 @@ void TakeLongNamePart(LongNameParts& parts, const uint8_t* e) {
   --parts.Next;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | c >> 18);
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The gathered name as UTF-8 when it is whole and belongs to the short entry `e`, else "". It
 // ends at its first 0000h; a surrogate without its pair is "?".
 std::string LongNameFor(const LongNameParts& parts, const uint8_t* e) {
   if (!parts.Sound || parts.Next != 0 || parts.Sum != ShortNameSum(e)) return "";
-  std::string name;
-  const std::u16string& s = parts.Chars;
-  for (size_t i = 0; i < s.size() && s[i] != 0; ++i) {
-    char32_t c = s[i];
-    bool high = c >= 0xD800 && c < 0xDC00;
-    if (high && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = '?';
-    }
-    AppendUtf8(name, c);
-  }
-  return name;
+  return Utf8FromUtf16(parts.Chars.data(), parts.Chars.size(), '?');
 }
 
 // Where one listing stands: the entries of a directory are read sector by sector.
@@ -458,7 +406,9 @@ FatVolumePtr OpenFatVolume(SectorSource& source, bool searchPartitions) {
   if (!img) return nullptr;
   FatVolumePtr v(new FatVolume);
   v->Img = img;
-  v->Fs = searchPartitions ? OpenFirstFatPartition(img) : OpenFatAt(img, 0);
+  v->Fs = searchPartitions
+              ? OpenFsInFirstPartition(img, TSK_VS_TYPE_DOS, TSK_FS_TYPE_FAT_DETECT, IsFat)
+              : OpenFsAt(img, 0, TSK_FS_TYPE_FAT_DETECT, IsFat);
   if (!v->Fs || !ReadLayout(*v)) return nullptr;
   v->Offset = static_cast<uint64_t>(v->Fs->offset);
   InitBlockCache(v->Cache, source, static_cast<uint64_t>(source.Size()), kCacheBlockBytes,

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "base/short_names.h"
+#include "base/utf8.h"
 #include "media/little_endian.h"
 #include "media/sector_source.h"
+#include "media/tsk_volumes.h"
 
 namespace dos {
 
@@ -43,60 +45,11 @@ bool IsShownKind(TSK_FS_TYPE_ENUM type) {
          type == TSK_FS_TYPE_HFS;
 }
 
-TSK_FS_INFO* OpenShownAt(TSK_IMG_INFO* img, TSK_OFF_T offset) {
-  TSK_FS_INFO* fs = tsk_fs_open_img(img, offset, TSK_FS_TYPE_DETECT);
-  if (fs && !IsShownKind(fs->ftype)) {  // FAT and ISO 9660 have readers of their own
-    tsk_fs_close(fs);
-    fs = nullptr;
-  }
-  tsk_error_reset();
-  return fs;
-}
-
-TSK_FS_INFO* OpenFirstShownPartition(TSK_IMG_INFO* img) {
-  TSK_VS_INFO* vs = tsk_vs_open(img, 0, TSK_VS_TYPE_DETECT);
-  tsk_error_reset();
-  if (!vs) return nullptr;
-  TSK_FS_INFO* fs = nullptr;
-  for (TSK_PNUM_T i = 0; i < vs->part_count && !fs; ++i) {
-    const TSK_VS_PART_INFO* part = tsk_vs_part_get(vs, i);
-    if (!part || !(part->flags & TSK_VS_PART_FLAG_ALLOC)) continue;
-    fs = OpenShownAt(img, static_cast<TSK_OFF_T>(part->start * vs->block_size));
-  }
-  tsk_vs_close(vs);
-  return fs;
-}
-
 // UTF-16LE text, up to its first 0, as UTF-8; an unpaired surrogate becomes '_'.
-std::string Utf8FromUtf16(const uint8_t* p, size_t units) {
-  std::string out;
-  for (size_t i = 0; i < units; ++i) {
-    uint32_t c = Le16(p + 2 * i);
-    if (c == 0) break;
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units && Le16(p + 2 * i + 2) >= 0xDC00 &&
-        Le16(p + 2 * i + 2) < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (Le16(p + 2 * i + 2) - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = '_';
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | c >> 12);
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | c >> 18);
-      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
+std::string Utf8FromUtf16Le(const uint8_t* p, size_t units) {
+  std::u16string text(units, u'\0');
+  for (size_t i = 0; i < units; ++i) text[i] = static_cast<char16_t>(Le16(p + 2 * i));
+  return dos::Utf8FromUtf16(text.data(), text.size(), '_');
 }
 
 }  // namespace
@@ -284,7 +237,7 @@ std::string NtfsLabel(TskFsVolume& v) {
   if (file) {
     const TSK_FS_ATTR* name = tsk_fs_file_attr_get_type(file, TSK_FS_ATTR_TYPE_NTFS_VNAME, 0, 0);
     if (name && (name->flags & TSK_FS_ATTR_RES)) {
-      label = Utf8FromUtf16(name->rd.buf, static_cast<size_t>(name->rd.buf_size / 2));
+      label = Utf8FromUtf16Le(name->rd.buf, static_cast<size_t>(name->rd.buf_size / 2));
     }
     tsk_fs_file_close(file);
   }
@@ -330,7 +283,7 @@ std::string ExfatLabel(TskFsVolume& v) {
   for (size_t e = 0; e + 32 <= cluster.size() && cluster[e] != 0; e += 32) {
     if (cluster[e] != kExfatLabelEntry) continue;
     size_t chars = std::min<size_t>(cluster[e + 1], kExfatLabelChars);
-    return Utf8FromUtf16(&cluster[e + 2], chars);
+    return Utf8FromUtf16Le(&cluster[e + 2], chars);
   }
   return "";
 }
@@ -360,7 +313,10 @@ TskFsVolumePtr OpenTskFsVolume(SectorSource& source, bool searchPartitions) {
   TskFsVolumePtr v(new TskFsVolume);
   v->Img = TskImageOf(source, kSectorBytes);
   if (!v->Img) return nullptr;
-  v->Fs = searchPartitions ? OpenFirstShownPartition(v->Img) : OpenShownAt(v->Img, 0);
+  // FAT and ISO 9660 have readers of their own.
+  v->Fs = searchPartitions
+              ? OpenFsInFirstPartition(v->Img, TSK_VS_TYPE_DETECT, TSK_FS_TYPE_DETECT, IsShownKind)
+              : OpenFsAt(v->Img, 0, TSK_FS_TYPE_DETECT, IsShownKind);
   if (!v->Fs) return nullptr;
   if (v->Fs->ftype == TSK_FS_TYPE_EXFAT && !ReadExfatLayout(*v, v->Exfat)) return nullptr;
   if (TSK_FS_TYPE_ISEXT(v->Fs->ftype)) v->Ext = ReadExtLayout(*v);
