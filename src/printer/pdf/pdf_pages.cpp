@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -238,15 +239,21 @@ namespace {
 // Below this many pages a part, a document is drawn whole on one thread.
 constexpr int kPagesPerPart = 64;
 
-// `part` is -1 for a document drawn whole, else the part's number.
+// `part` is -1 for a document drawn whole, else the part's number. The parts' documents are
+// started one at a time under `starting`: cairo dates a new document with mktime, which rereads
+// the zone into the C library's shared state.
 bool DrawRange(const PrintedPages& pages, int first, int end, PrinterLanguage language,
-               std::string& pdf, std::string& error, const PdfFonts* fonts, int part) {
+               std::string& pdf, std::string& error, const PdfFonts* fonts, int part,
+               std::mutex* starting = nullptr) {
   PdfPageWriter writer;
   auto append = [&pdf](const unsigned char* data, size_t length) {
     pdf.append(reinterpret_cast<const char*>(data), length);
     return true;
   };
+  std::unique_lock<std::mutex> turn;
+  if (starting) turn = std::unique_lock<std::mutex>(*starting);
   if (!writer.Start(pages.Width, pages.Height, language, append, error, fonts)) return false;
+  if (turn.owns_lock()) turn.unlock();
   if (part >= 0) writer.KeepFontsApart(part);
   writer.DrawPageRange(pages, first, end);
   return writer.Finish(error);
@@ -260,12 +267,13 @@ bool DrawInParts(const PrintedPages& pages, int parts, PrinterLanguage language,
   std::vector<std::string> drawn(static_cast<size_t>(parts)), errors(drawn.size());
   std::vector<char> ok(drawn.size(), 0);
   std::vector<std::thread> threads;
+  std::mutex starting;
   for (int k = 0; k < parts; ++k) {
     int first = pages.FirstPage + count * k / parts;
     int end = pages.FirstPage + count * (k + 1) / parts;
     auto i = static_cast<size_t>(k);
     auto draw = [&, first, end, i, k] {
-      ok[i] = DrawRange(pages, first, end, language, drawn[i], errors[i], &fonts, k);
+      ok[i] = DrawRange(pages, first, end, language, drawn[i], errors[i], &fonts, k, &starting);
     };
     if (k + 1 < parts) {
       threads.emplace_back(draw);
