@@ -53,9 +53,7 @@ bool BackgroundWriter::Finish(const std::string& comment1, const std::string& co
 
 bool BackgroundWriter::RecordDir(const Dir& dir) {
   if (!writer_.AddDir(dir.Path, error_)) return false;
-  for (const dos::FileEntry& e : dir.Entries) {
-    if (!writer_.AddEntry(e, "", error_)) return false;
-  }
+  for (const dos::FileEntry& e : dir.Entries) writer_.AddEntry(e, "");
   return true;
 }
 

@@ -16,11 +16,9 @@ namespace {
 // Step N brings a file of version N to version N + 1. A step is never changed once released:
 // a new version is a new step at the end.
 const char* const kMigrations[] = {
-    // 1: disks, their generations, the directories and entries of each generation. An entry
-    // names its directory rather than repeating its path, which keeps a large disk small. A
-    // generation's entries are written in one transaction, so their ids are one unbroken range
-    // (first_entry .. last_entry): a generation is removed by that range and counted from its
-    // own row, and entries need no index beside their id, which keeps recording fast.
+    // 1: disks, their generations, and the directories of each generation. A directory's
+    // entries are packed into one value of its row (entry_blob.h): recording then costs SQLite
+    // one row a directory, not one an entry, and a large disk stays small.
     "CREATE TABLE disks("
     "  id INTEGER PRIMARY KEY,"
     "  identity TEXT NOT NULL UNIQUE,"
@@ -43,22 +41,13 @@ const char* const kMigrations[] = {
     "  comment2 TEXT NOT NULL,"
     "  entry_count INTEGER NOT NULL DEFAULT 0,"
     "  byte_count INTEGER NOT NULL DEFAULT 0,"
-    "  first_entry INTEGER NOT NULL DEFAULT 0,"
-    "  last_entry INTEGER NOT NULL DEFAULT -1,"
     "  UNIQUE(disk, number));"
     "CREATE TABLE dirs("
     "  id INTEGER PRIMARY KEY,"
     "  generation INTEGER NOT NULL REFERENCES generations(id),"
-    "  path TEXT NOT NULL);"
-    "CREATE INDEX dirs_generation ON dirs(generation);"
-    "CREATE TABLE entries("
-    "  id INTEGER PRIMARY KEY,"
-    "  dir INTEGER NOT NULL REFERENCES dirs(id),"
-    "  name TEXT NOT NULL,"
-    "  long_name TEXT NOT NULL,"
-    "  size INTEGER NOT NULL,"
-    "  time INTEGER NOT NULL,"
-    "  attr INTEGER NOT NULL);",
+    "  path TEXT NOT NULL,"
+    "  entries BLOB NOT NULL);"
+    "CREATE INDEX dirs_generation ON dirs(generation);",
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSchemaVersion,
               "one migration step a schema version");
