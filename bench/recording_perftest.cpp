@@ -59,7 +59,6 @@ int64_t FileBytes(const std::string& path) {
 }
 
 double RunCatalogue(Bench& b, bool recorded) {
-  RemoveDatabase(b.Database);
   b.Plat.dos.CataloguePath = recorded ? b.Database : "";
   std::remove((b.ProgDir + "/CATALOG.TXT").c_str());
   auto start = std::chrono::steady_clock::now();
@@ -79,6 +78,9 @@ double RunCatalogue(Bench& b, bool recorded) {
 void Recorded(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
   Bench b;
   if (!SetUp(state, b, shapeOf(false))) return;
+  // Each run records a new generation of the disk into one database, so that a run pays for
+  // what an earlier one left to it, as runs of a real catalogue do.
+  RemoveDatabase(b.Database);
   double recorded = 0, plain = 0;
   for (auto _ : state) {
     double r = RunCatalogue(b, true);
@@ -86,12 +88,16 @@ void Recorded(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
     recorded += r;
     state.SetIterationTime(r);
   }
+  // One generation alone, for its size: the file with its log, which the last recording leaves
+  // holding that generation.
+  RemoveDatabase(b.Database);
   RunCatalogue(b, true);
   double n = static_cast<double>(state.iterations());
   state.counters["recorded_ms"] = recorded * 1000 / n;
   state.counters["plain_ms"] = plain * 1000 / n;
   state.counters["ratio"] = plain > 0 ? recorded / plain : 0;
-  state.counters["db_bytes"] = static_cast<double>(FileBytes(b.Database));
+  state.counters["db_bytes"] =
+      static_cast<double>(FileBytes(b.Database) + FileBytes(b.Database + "-wal"));
 }
 
 void AddWhole(benchmark::State& state, TreeShape (*shapeOf)(bool)) {

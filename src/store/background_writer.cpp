@@ -1,14 +1,32 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/background_writer.h"
 
+#include <sqlite3.h>
+
 #include <utility>
 
 #include "base/host_threads.h"
+#include "store/catalogue_schema.h"
 
 namespace store {
 
-BackgroundWriter::BackgroundWriter(Database db, const DiskRecord& disk)
-    : db_(std::move(db)), disk_(disk), writer_(db_) {
+namespace {
+
+// Moving the earlier recordings from the write-ahead log into the file, with its wait for the
+// disk, is done here as the walk begins, beside it: not as the run ends, when the run would wait
+// for it. The connection closes without it, leaving its own generation in the log (as safe
+// there as in the file) for the next recording, or another program's connection, to move.
+void CheckpointBeside(Database& db) {
+  sqlite3_db_config(db.Handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  std::string ignored;
+  db.Exec("PRAGMA wal_autocheckpoint = 0", ignored);
+  db.Exec("PRAGMA wal_checkpoint(PASSIVE)", ignored);
+}
+
+}  // namespace
+
+BackgroundWriter::BackgroundWriter(std::string path, const DiskRecord& disk)
+    : path_(std::move(path)), disk_(disk), writer_(db_) {
   // Signals stay with the program's own thread, whose waits they must interrupt.
   dos::SignalsBlocked blocked;
   thread_ = std::thread(&BackgroundWriter::Record, this);
@@ -58,7 +76,9 @@ bool BackgroundWriter::RecordDir(const Dir& dir) {
 }
 
 void BackgroundWriter::Record() {
-  bool ok = writer_.Begin(disk_, error_);
+  bool ok = OpenCatalogue(path_, OpenMode::Create, db_, error_);
+  if (ok) CheckpointBeside(db_);
+  ok = ok && writer_.Begin(disk_, error_);
   std::unique_lock<std::mutex> lock(mutex_);
   while (ok) {
     changed_.wait(lock, [this] { return stopping_ || finishing_ || queued_ >= kWakeEntries; });

@@ -18,13 +18,14 @@
 
 namespace store {
 
-// Owns the open catalogue while it records: from construction on only its thread uses the
-// connection. Directories queued are recorded in their order; Finish commits the generation
+// Owns the catalogue while it records: its thread opens the connection, and only that thread
+// uses it. Directories queued are recorded in their order; Finish commits the generation
 // and hands the result back. Destroyed before Finish, it stops and rolls everything back.
 class BackgroundWriter {
  public:
-  // Begins recording `disk` into `db` (moved in) on a thread started here.
-  BackgroundWriter(Database db, const DiskRecord& disk);
+  // Begins recording `disk` into the catalogue at `path` (made when missing) on a thread
+  // started here, which opens it while the walk begins.
+  BackgroundWriter(std::string path, const DiskRecord& disk);
   BackgroundWriter(const BackgroundWriter&) = delete;
   BackgroundWriter& operator=(const BackgroundWriter&) = delete;
   ~BackgroundWriter();
@@ -51,6 +52,7 @@ class BackgroundWriter {
   void Record();
   bool RecordDir(const Dir& dir);
 
+  std::string path_;
   Database db_;
   DiskRecord disk_;
   GenerationWriter writer_;
