@@ -10,6 +10,7 @@
 
 #include "base/ascii.h"
 #include "store/entry_blob.h"
+#include "store/name_index.h"
 #include "store/name_pattern.h"
 
 namespace store {
@@ -18,37 +19,58 @@ namespace {
 
 // The directories of the generations a query looks at, in the order their entries are
 // listed: disk by disk, generation by generation, each as recorded. ?1 a disk (0 for every
-// one), ?3 a generation's number (0 for the latest, or every one when ?2 is set).
-const char kDirsSql[] =
-    "SELECT g.disk, g.number, g.label, g.source, d.path, d.entries"
-    " FROM dirs d JOIN generations g ON g.id = d.generation"
-    " WHERE (?1 = 0 OR g.disk = ?1)"
-    " AND (CASE WHEN ?3 > 0 THEN g.number = ?3 ELSE"
-    "  ?2 OR g.number = (SELECT max(number) FROM generations l WHERE l.disk = g.disk) END)"
-    " ORDER BY g.disk, g.number, d.id";
+// one), ?3 a generation's number (0 for the latest, or every one when ?2 is set); ?4 the
+// directory row after which to begin.
+#define TORVIKS_DIRS_SELECT                                             \
+  "SELECT g.disk, g.number, g.label, g.source, d.path, d.entries, d.id" \
+  " FROM dirs d JOIN generations g ON g.id = d.generation"              \
+  " WHERE (?1 = 0 OR g.disk = ?1)"                                      \
+  " AND (CASE WHEN ?3 > 0 THEN g.number = ?3 ELSE"                      \
+  "  ?2 OR g.number = (SELECT max(number) FROM generations l WHERE l.disk = g.disk) END)"
+const char kDirsSql[] = TORVIKS_DIRS_SELECT " AND d.id > ?4 ORDER BY g.disk, g.number, d.id";
+// The same for the one directory ?4, when the query looks at it.
+const char kDirSql[] = TORVIKS_DIRS_SELECT " AND d.id = ?4";
+#undef TORVIKS_DIRS_SELECT
 
-// Hands every entry of the directories kDirsSql chooses to `take`, with its directory's row.
-template <typename Take>
-bool EachEntry(Database& db, int64_t disk, bool allGenerations, int64_t generation, Take take,
-               std::string& error) {
-  Statement st;
-  if (!st.Prepare(db, kDirsSql, error)) return false;
+// Where an entry was found, for putting what was found in the order of a reading of them all.
+struct Place {
+  int64_t Dir;
+  size_t Index;
+};
+
+void BindDirs(Statement& st, int64_t disk, bool allGenerations, int64_t generation, int64_t dir) {
+  st.Reset();
   st.Bind(1, disk);
   st.Bind(2, int64_t{allGenerations});
   st.Bind(3, generation);
+  st.Bind(4, dir);
+}
+
+// Hands every entry of the directory row `st` stands on to `take`, with the row and its place.
+template <typename Take>
+void TakeDir(const Statement& st, FoundEntry& f, Take& take) {
+  f.Disk = st.Int(0);
+  f.Generation = st.Int(1);
+  f.Label = st.Text(2);
+  f.Source = st.Text(3);
+  std::string dir = st.Text(4);
+  Place place{st.Int(6), 0};
+  PackedEntryReader entries(st.Blob(5));
+  dos::FileEntry e;
+  std::string_view longName;
+  for (; entries.Next(e, longName); ++place.Index) take(f, dir, e, longName, place);
+}
+
+// Hands every entry of the directories kDirsSql chooses after row `after` to `take`.
+template <typename Take>
+bool EachEntry(Database& db, int64_t disk, bool allGenerations, int64_t generation, int64_t after,
+               Take take, std::string& error) {
+  Statement st;
+  if (!st.Prepare(db, kDirsSql, error)) return false;
+  BindDirs(st, disk, allGenerations, generation, after);
   StepResult r;
   FoundEntry f;
-  while ((r = st.Step()) == StepResult::Row) {
-    f.Disk = st.Int(0);
-    f.Generation = st.Int(1);
-    f.Label = st.Text(2);
-    f.Source = st.Text(3);
-    std::string dir = st.Text(4);
-    PackedEntryReader entries(st.Blob(5));
-    dos::FileEntry e;
-    std::string_view longName;
-    while (entries.Next(e, longName)) take(f, dir, e, longName);
-  }
+  while ((r = st.Step()) == StepResult::Row) TakeDir(st, f, take);
   if (r == StepResult::Done) return true;
   error = db.LastError();
   return false;
@@ -73,6 +95,62 @@ bool Passes(const FindQuery& q, const dos::FileEntry& e, std::string_view longNa
 bool ReadFailed(Database& db, std::string& error) {
   error = db.LastError();
   return false;
+}
+
+struct Hit {
+  Place At;
+  FoundEntry Found;
+};
+
+// The order in which a reading of every directory finds entries.
+bool Earlier(const Hit& a, const Hit& b) {
+  if (a.Found.Disk != b.Found.Disk) return a.Found.Disk < b.Found.Disk;
+  if (a.Found.Generation != b.Found.Generation) return a.Found.Generation < b.Found.Generation;
+  return a.At.Dir != b.At.Dir ? a.At.Dir < b.At.Dir : a.At.Index < b.At.Index;
+}
+
+// `find` through the name index: the directories that hold a candidate are read alone, and
+// those recorded since the index was brought up to date are read whole. A database that
+// cannot be written meanwhile is searched the same way, its index as far as it reaches.
+bool FindIndexed(Database& db, const FindQuery& query, const std::string& trigrams,
+                 std::vector<FoundEntry>& found, std::string& error) {
+  std::string ignored;
+  UpdateNameIndex(db, ignored);
+  int64_t through = 0;
+  std::vector<int64_t> candidates;
+  Statement st;
+  if (!IndexedThrough(db, through, error) || !IndexedCandidates(db, trigrams, candidates, error) ||
+      !st.Prepare(db, kDirSql, error)) {
+    return false;
+  }
+  std::vector<Hit> hits;
+  size_t next = 0;  // the first candidate not yet looked at
+  auto take = [&](FoundEntry& f, const std::string& dir, const dos::FileEntry& e,
+                  std::string_view longName, Place at) {
+    int64_t number = IndexedEntry(at.Dir, at.Index);
+    bool indexed = at.Dir <= through;
+    while (indexed && next < candidates.size() && candidates[next] < number) ++next;
+    if (indexed && (next == candidates.size() || candidates[next] != number)) return;
+    if (!Passes(query, e, longName)) return;
+    Fill(f, dir, e, longName);
+    hits.push_back(Hit{at, f});
+  };
+  FoundEntry f;
+  for (size_t i = 0; i < candidates.size();) {
+    int64_t dir = candidates[i] >> kEntryPlaceBits;
+    BindDirs(st, query.Disk, query.AllGenerations, query.Generation, dir);
+    next = i;
+    StepResult r = st.Step();
+    if (r == StepResult::Row) TakeDir(st, f, take);
+    if (r == StepResult::Error) return ReadFailed(db, error);
+    while (i < candidates.size() && candidates[i] >> kEntryPlaceBits == dir) ++i;
+  }
+  if (!EachEntry(db, query.Disk, query.AllGenerations, query.Generation, through, take, error)) {
+    return false;
+  }
+  std::sort(hits.begin(), hits.end(), Earlier);
+  for (Hit& h : hits) found.push_back(std::move(h.Found));
+  return true;
 }
 
 // A file as `dupes` compares it: its name (long where there is one) in capitals, its size
@@ -140,13 +218,17 @@ const char* const kForgetSql[] = {
 
 bool FindEntries(Database& db, const FindQuery& query, std::vector<FoundEntry>& found,
                  std::string& error) {
-  auto take = [&](FoundEntry& f, const std::string& dir, const dos::FileEntry& e,
-                  std::string_view longName) {
-    if (!Passes(query, e, longName)) return;
-    Fill(f, dir, e, longName);
-    found.push_back(f);
-  };
-  return EachEntry(db, query.Disk, query.AllGenerations, query.Generation, take, error);
+  std::string trigrams = TrigramQuery(query.Pattern);
+  if (trigrams.empty()) {
+    auto take = [&](FoundEntry& f, const std::string& dir, const dos::FileEntry& e,
+                    std::string_view longName, Place) {
+      if (!Passes(query, e, longName)) return;
+      Fill(f, dir, e, longName);
+      found.push_back(f);
+    };
+    return EachEntry(db, query.Disk, query.AllGenerations, query.Generation, 0, take, error);
+  }
+  return FindIndexed(db, query, trigrams, found, error);
 }
 
 bool FindDuplicates(Database& db, bool bySize, std::vector<FoundEntry>& found, std::string& error) {
@@ -155,7 +237,7 @@ bool FindDuplicates(Database& db, bool bySize, std::vector<FoundEntry>& found, s
   // tells a new one.
   std::map<DupeKey, std::pair<int64_t, int>> disks;
   auto take = [&](FoundEntry& f, const std::string& dir, const dos::FileEntry& e,
-                  std::string_view longName) {
+                  std::string_view longName, Place) {
     if (e.Attr & (dos::kAttrDirectory | dos::kAttrVolume)) return;
     DupeKey key{dos::UpperAscii(longName.empty() ? e.Name : std::string(longName)),
                 bySize ? e.Size : -1};
@@ -167,7 +249,7 @@ bool FindDuplicates(Database& db, bool bySize, std::vector<FoundEntry>& found, s
     Fill(f, dir, e, longName);
     copies.push_back(Copy{std::move(key), copies.size(), f});
   };
-  if (!EachEntry(db, 0, false, 0, take, error)) return false;
+  if (!EachEntry(db, 0, false, 0, 0, take, error)) return false;
   copies.erase(std::remove_if(copies.begin(), copies.end(),
                               [&disks](const Copy& c) { return disks[c.Key].second < 2; }),
                copies.end());

@@ -18,7 +18,10 @@ namespace {
 const char* const kMigrations[] = {
     // 1: disks, their generations, and the directories of each generation. A directory's
     // entries are packed into one value of its row (entry_blob.h): recording then costs SQLite
-    // one row a directory, not one an entry, and a large disk stays small.
+    // one row a directory, not one an entry, and a large disk stays small. Directory rows
+    // are never numbered again after a disk is forgotten, so the name index (name_index.h),
+    // which names an entry by its directory's row and its place there, never points at
+    // another directory's entry; `through` is the last directory row it holds.
     "CREATE TABLE disks("
     "  id INTEGER PRIMARY KEY,"
     "  identity TEXT NOT NULL UNIQUE,"
@@ -43,11 +46,15 @@ const char* const kMigrations[] = {
     "  byte_count INTEGER NOT NULL DEFAULT 0,"
     "  UNIQUE(disk, number));"
     "CREATE TABLE dirs("
-    "  id INTEGER PRIMARY KEY,"
+    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
     "  generation INTEGER NOT NULL REFERENCES generations(id),"
     "  path TEXT NOT NULL,"
     "  entries BLOB NOT NULL);"
-    "CREATE INDEX dirs_generation ON dirs(generation);",
+    "CREATE INDEX dirs_generation ON dirs(generation);"
+    "CREATE VIRTUAL TABLE names USING fts5(name, tokenize = 'trigram', content = '',"
+    "  detail = 'none');"
+    "CREATE TABLE name_index(through INTEGER NOT NULL);"
+    "INSERT INTO name_index VALUES(0);",
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSchemaVersion,
               "one migration step a schema version");
