@@ -4,7 +4,8 @@
 // see the same cache, with the ratio of the two; and a whole disk recorded alone, as
 // `torviks add` records it, with the database's size.
 //
-//   taskset -c 13-14 torviks_bench --benchmark_filter='Recorded/'
+//   taskset -c 13-14 torviks_bench --benchmark_filter='Recorded/(deep|wide|flat)'
+//   taskset -c 13-14 torviks_bench --benchmark_filter='Recorded/million'
 //   taskset -c 14 torviks_bench --benchmark_filter='AddWhole/flat'
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
@@ -124,9 +125,18 @@ void AddWhole(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
       static_cast<double>(bytes) / static_cast<double>(TreeFiles(shape) + shape.Dirs);
 }
 
+// A disk of 1,000,000 entries: 90,910 directories of 10 files, 8 sub-directories a level.
+TreeShape MillionTree(bool) {
+  return TreeShape{"million", 90910, 10, 0, 8};
+}
+
 BENCHMARK_CAPTURE(Recorded, deep, DeepTree)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(Recorded, wide, WideTree)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(Recorded, flat, FlatTree)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(Recorded, million, MillionTree)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 BENCHMARK_CAPTURE(AddWhole, deep, DeepTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(AddWhole, flat, FlatTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -114,8 +114,6 @@ bool Earlier(const Hit& a, const Hit& b) {
 // cannot be written meanwhile is searched the same way, its index as far as it reaches.
 bool FindIndexed(Database& db, const FindQuery& query, const std::string& trigrams,
                  std::vector<FoundEntry>& found, std::string& error) {
-  std::string ignored;
-  UpdateNameIndex(db, ignored);
   int64_t through = 0;
   std::vector<int64_t> candidates;
   Statement st;
@@ -228,7 +226,13 @@ bool FindEntries(Database& db, const FindQuery& query, std::vector<FoundEntry>& 
     };
     return EachEntry(db, query.Disk, query.AllGenerations, query.Generation, 0, take, error);
   }
-  return FindIndexed(db, query, trigrams, found, error);
+  std::string ignored;
+  UpdateNameIndex(db, ignored);
+  // One read of one state of the database, which also spares each statement a lock of its own.
+  if (!db.Exec("BEGIN", error)) return false;
+  bool ok = FindIndexed(db, query, trigrams, found, error);
+  db.Exec("COMMIT", ignored);
+  return ok;
 }
 
 bool FindDuplicates(Database& db, bool bySize, std::vector<FoundEntry>& found, std::string& error) {

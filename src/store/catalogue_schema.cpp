@@ -52,7 +52,7 @@ const char* const kMigrations[] = {
     "  entries BLOB NOT NULL);"
     "CREATE INDEX dirs_generation ON dirs(generation);"
     "CREATE VIRTUAL TABLE names USING fts5(name, tokenize = 'trigram', content = '',"
-    "  detail = 'none');"
+    "  detail = 'none', columnsize = 0);"
     "CREATE TABLE name_index(through INTEGER NOT NULL);"
     "INSERT INTO name_index VALUES(0);",
 };
