@@ -150,13 +150,18 @@ std::string EnsureCatalogue(size_t disks, std::string& error) {
 void FindInCatalogue(benchmark::State& state, size_t disks, const char* pattern) {
   std::string error;
   std::string path = EnsureCatalogue(disks, error);
-  store::Database db;
-  if (path.empty() || !store::OpenCatalogue(path, store::OpenMode::Existing, db, error)) {
+  if (path.empty()) {
     state.SkipWithError(error.c_str());
     return;
   }
   size_t found = 0;
   for (auto _ : state) {
+    // Opened for each query, as `torviks find` opens it.
+    store::Database db;
+    if (!store::OpenCatalogue(path, store::OpenMode::Existing, db, error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
     store::FindQuery q;
     q.Pattern = pattern;
     std::vector<store::FoundEntry> entries;
