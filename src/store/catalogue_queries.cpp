@@ -21,20 +21,20 @@ namespace {
 // listed: disk by disk, generation by generation, each as recorded. ?1 a disk (0 for every
 // one), ?3 a generation's number (0 for the latest, or every one when ?2 is set); ?4 the
 // directory row after which to begin.
-#define TORVIKS_DIRS_SELECT                                             \
-  "SELECT g.disk, g.number, g.label, g.source, d.path, d.entries, d.id" \
-  " FROM dirs d JOIN generations g ON g.id = d.generation"              \
-  " WHERE (?1 = 0 OR g.disk = ?1)"                                      \
-  " AND (CASE WHEN ?3 > 0 THEN g.number = ?3 ELSE"                      \
+#define TORVIKS_DIRS_SELECT                                    \
+  "SELECT g.disk, g.number, g.label, g.source, d.dirs, d.id"   \
+  " FROM dir_runs d JOIN generations g ON g.id = d.generation" \
+  " WHERE (?1 = 0 OR g.disk = ?1)"                             \
+  " AND (CASE WHEN ?3 > 0 THEN g.number = ?3 ELSE"             \
   "  ?2 OR g.number = (SELECT max(number) FROM generations l WHERE l.disk = g.disk) END)"
 const char kDirsSql[] = TORVIKS_DIRS_SELECT " AND d.id > ?4 ORDER BY g.disk, g.number, d.id";
-// The same for the one directory ?4, when the query looks at it.
+// The same for the one row ?4, when the query looks at it.
 const char kDirSql[] = TORVIKS_DIRS_SELECT " AND d.id = ?4";
 #undef TORVIKS_DIRS_SELECT
 
 // Where an entry was found, for putting what was found in the order of a reading of them all.
 struct Place {
-  int64_t Dir;
+  int64_t Row;
   size_t Index;
 };
 
@@ -46,19 +46,25 @@ void BindDirs(Statement& st, int64_t disk, bool allGenerations, int64_t generati
   st.Bind(4, dir);
 }
 
-// Hands every entry of the directory row `st` stands on to `take`, with the row and its place.
+// Hands every entry of the row of directories `st` stands on to `take`, with its directory's
+// path, its row and its place among the row's entries.
 template <typename Take>
 void TakeDir(const Statement& st, FoundEntry& f, Take& take) {
   f.Disk = st.Int(0);
   f.Generation = st.Int(1);
   f.Label = st.Text(2);
   f.Source = st.Text(3);
-  std::string dir = st.Text(4);
-  Place place{st.Int(6), 0};
-  PackedEntryReader entries(st.Blob(5));
-  dos::FileEntry e;
-  std::string_view longName;
-  for (; entries.Next(e, longName); ++place.Index) take(f, dir, e, longName, place);
+  Place place{st.Int(5), 0};
+  PackedDirReader run(st.Blob(4));
+  std::string_view path, packed;
+  std::string dir;
+  while (run.Next(path, packed)) {
+    dir.assign(path);
+    PackedEntryReader entries(packed);
+    dos::FileEntry e;
+    std::string_view longName;
+    for (; entries.Next(e, longName); ++place.Index) take(f, dir, e, longName, place);
+  }
 }
 
 // Hands every entry of the directories kDirsSql chooses after row `after` to `take`.
@@ -106,11 +112,11 @@ struct Hit {
 bool Earlier(const Hit& a, const Hit& b) {
   if (a.Found.Disk != b.Found.Disk) return a.Found.Disk < b.Found.Disk;
   if (a.Found.Generation != b.Found.Generation) return a.Found.Generation < b.Found.Generation;
-  return a.At.Dir != b.At.Dir ? a.At.Dir < b.At.Dir : a.At.Index < b.At.Index;
+  return a.At.Row != b.At.Row ? a.At.Row < b.At.Row : a.At.Index < b.At.Index;
 }
 
-// `find` through the name index: the directories that hold a candidate are read alone, and
-// those recorded since the index was brought up to date are read whole. A database that
+// `find` through the name index: the rows of directories that hold a candidate are read
+// alone, and those recorded since the index was brought up to date are read whole. A database that
 // cannot be written meanwhile is searched the same way, its index as far as it reaches.
 bool FindIndexed(Database& db, const FindQuery& query, const std::string& trigrams,
                  std::vector<FoundEntry>& found, std::string& error) {
@@ -125,8 +131,8 @@ bool FindIndexed(Database& db, const FindQuery& query, const std::string& trigra
   size_t next = 0;  // the first candidate not yet looked at
   auto take = [&](FoundEntry& f, const std::string& dir, const dos::FileEntry& e,
                   std::string_view longName, Place at) {
-    int64_t number = IndexedEntry(at.Dir, at.Index);
-    bool indexed = at.Dir <= through;
+    int64_t number = IndexedEntry(at.Row, at.Index);
+    bool indexed = at.Row <= through;
     while (indexed && next < candidates.size() && candidates[next] < number) ++next;
     if (indexed && (next == candidates.size() || candidates[next] != number)) return;
     if (!Passes(query, e, longName)) return;
@@ -207,7 +213,7 @@ bool RunForget(Database& db, const char* sql, int64_t disk, int64_t generation,
 }
 
 const char* const kForgetSql[] = {
-    "DELETE FROM dirs WHERE generation IN (SELECT id FROM generations WHERE disk = ?1"
+    "DELETE FROM dir_runs WHERE generation IN (SELECT id FROM generations WHERE disk = ?1"
     " AND (?2 = 0 OR number = ?2))",
     "DELETE FROM generations WHERE disk = ?1 AND (?2 = 0 OR number = ?2)",
 };

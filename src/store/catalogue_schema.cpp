@@ -16,12 +16,12 @@ namespace {
 // Step N brings a file of version N to version N + 1. A step is never changed once released:
 // a new version is a new step at the end.
 const char* const kMigrations[] = {
-    // 1: disks, their generations, and the directories of each generation. A directory's
-    // entries are packed into one value of its row (entry_blob.h): recording then costs SQLite
-    // one row a directory, not one an entry, and a large disk stays small. Directory rows
-    // are never numbered again after a disk is forgotten, so the name index (name_index.h),
-    // which names an entry by its directory's row and its place there, never points at
-    // another directory's entry; `through` is the last directory row it holds.
+    // 1: disks, their generations, and the directories of each generation, packed with their
+    // entries into runs of directories of a few kilobytes, one row a run (entry_blob.h):
+    // recording then costs SQLite a row for many directories, not one an entry, and a large
+    // disk stays small. Rows are never numbered again after a disk is forgotten, so the name
+    // index (name_index.h), which names an entry by its row and its place there, never
+    // points at another row's entry; `through` is the last row it holds.
     "CREATE TABLE disks("
     "  id INTEGER PRIMARY KEY,"
     "  identity TEXT NOT NULL UNIQUE,"
@@ -45,12 +45,11 @@ const char* const kMigrations[] = {
     "  entry_count INTEGER NOT NULL DEFAULT 0,"
     "  byte_count INTEGER NOT NULL DEFAULT 0,"
     "  UNIQUE(disk, number));"
-    "CREATE TABLE dirs("
+    "CREATE TABLE dir_runs("
     "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
     "  generation INTEGER NOT NULL REFERENCES generations(id),"
-    "  path TEXT NOT NULL,"
-    "  entries BLOB NOT NULL);"
-    "CREATE INDEX dirs_generation ON dirs(generation);"
+    "  dirs BLOB NOT NULL);"
+    "CREATE INDEX dir_runs_generation ON dir_runs(generation);"
     "CREATE VIRTUAL TABLE names USING fts5(name, tokenize = 'trigram', content = '',"
     "  detail = 'none', columnsize = 0);"
     "CREATE TABLE name_index(through INTEGER NOT NULL);"

@@ -50,6 +50,20 @@ void AppendPackedEntry(std::string& packed, const dos::FileEntry& entry,
   packed += longName;
 }
 
+void AppendPackedDir(std::string& run, std::string_view dosPath, std::string_view entries) {
+  AppendNumber(run, dosPath.size());
+  run += dosPath;
+  AppendNumber(run, entries.size());
+  run += entries;
+}
+
+bool PackedDirReader::Next(std::string_view& dosPath, std::string_view& entries) {
+  if (rest_.empty()) return false;
+  if (ReadText(rest_, dosPath) && ReadText(rest_, entries)) return true;
+  rest_ = {};
+  return false;
+}
+
 bool PackedEntryReader::Next(dos::FileEntry& entry, std::string_view& longName) {
   if (rest_.size() < 5) return false;
   entry.Attr = static_cast<uint8_t>(rest_[0]);

@@ -90,16 +90,23 @@ bool GenerationWriter::Begin(const DiskRecord& disk, std::string& error) {
   if (!db_.Exec("BEGIN IMMEDIATE", error)) return false;
   open_ = true;
   bool ok = FindOrMakeDisk(disk, error) && MakeGeneration(disk, error) &&
-            dirInsert_.Prepare(
-                db_, "INSERT INTO dirs(generation, path, entries) VALUES(?1, ?2, ?3)", error);
+            dirInsert_.Prepare(db_, "INSERT INTO dir_runs(generation, dirs) VALUES(?1, ?2)", error);
   return ok || Fail(error);
 }
 
 bool GenerationWriter::AddDir(std::string_view dosPath, std::string& error) {
-  if (!Flush(error)) return false;
+  EndDir();
+  if (run_.size() >= kRunBytes && !Flush(error)) return false;
   gathering_ = true;
   dirPath_.assign(dosPath);
   return true;
+}
+
+void GenerationWriter::EndDir() {
+  if (!gathering_) return;
+  AppendPackedDir(run_, dirPath_, packed_);
+  gathering_ = false;
+  packed_.clear();
 }
 
 void GenerationWriter::AddEntry(const dos::FileEntry& entry, std::string_view longName) {
@@ -109,14 +116,12 @@ void GenerationWriter::AddEntry(const dos::FileEntry& entry, std::string_view lo
 }
 
 bool GenerationWriter::Flush(std::string& error) {
-  if (!gathering_) return true;
+  if (run_.empty()) return true;
   dirInsert_.Reset();
   dirInsert_.Bind(1, generation_);
-  dirInsert_.BindStatic(2, dirPath_);
-  dirInsert_.BindBlob(3, packed_);
+  dirInsert_.BindBlob(2, run_);
   if (!dirInsert_.Run()) return Fail(error);
-  gathering_ = false;
-  packed_.clear();
+  run_.clear();
   return true;
 }
 
@@ -128,6 +133,7 @@ void GenerationWriter::NoteComments(const std::string& comment1, const std::stri
 
 bool GenerationWriter::Commit(std::string& error) {
   error.clear();
+  EndDir();
   if (!Flush(error)) return false;
   Statement counts;
   if (!counts.Prepare(db_,

@@ -27,7 +27,7 @@ class GenerationWriter {
   // or makes it, and makes its next generation. False with `error` set.
   bool Begin(const DiskRecord& disk, std::string& error);
   // A directory of the disk, by its DOS path; the entries that follow are its own. The
-  // directory before it is written here, with all its entries in one row.
+  // directories before it are written here once they fill a run (kRunBytes).
   bool AddDir(std::string_view dosPath, std::string& error);
   void AddEntry(const dos::FileEntry& entry, std::string_view longName);
   // Comments that Commit writes on the generation's row in place of the disk record's.
@@ -40,8 +40,14 @@ class GenerationWriter {
   int64_t Generation() const { return number_; }
   int64_t Entries() const { return entries_; }
 
+  // The size of packed directories that makes a row: large enough that SQLite's work for a
+  // row is small beside the entries', small enough that `find` reads little beside a match.
+  static constexpr size_t kRunBytes = 4096;
+
  private:
-  // Writes the directory being gathered, if any.
+  // Adds the directory being gathered, if any, to the run.
+  void EndDir();
+  // Writes the run gathered, if any.
   bool Flush(std::string& error);
   bool Fail(std::string& error);
   bool FindOrMakeDisk(const DiskRecord& disk, std::string& error);
@@ -60,6 +66,7 @@ class GenerationWriter {
   bool gathering_ = false;  // a directory has been added and not written yet
   std::string dirPath_;     // its DOS path
   std::string packed_;      // its entries (entry_blob.h)
+  std::string run_;         // the directories before it not written yet
 };
 
 }  // namespace store

@@ -49,13 +49,13 @@ bool UpdateNameIndex(Database& db, std::string& error) {
   int64_t through = 0;
   if (!IndexedThrough(db, through, error)) return false;
   Statement newest;
-  if (!newest.Prepare(db, "SELECT coalesce(max(id), 0) FROM dirs", error)) return false;
+  if (!newest.Prepare(db, "SELECT coalesce(max(id), 0) FROM dir_runs", error)) return false;
   if (newest.Step() != StepResult::Row || newest.Int(0) <= through) return true;
   newest = Statement();
   if (!db.Exec("BEGIN IMMEDIATE", error)) return false;
   Statement dirs, insert, note;
   bool ok = IndexedThrough(db, through, error) &&
-            dirs.Prepare(db, "SELECT id, entries FROM dirs WHERE id > ?1 ORDER BY id", error) &&
+            dirs.Prepare(db, "SELECT id, dirs FROM dir_runs WHERE id > ?1 ORDER BY id", error) &&
             insert.Prepare(db, "INSERT INTO names(rowid, name) VALUES(?1, ?2)", error) &&
             note.Prepare(db, "UPDATE name_index SET through = ?1", error);
   if (ok) dirs.Bind(1, through);
@@ -63,15 +63,20 @@ bool UpdateNameIndex(Database& db, std::string& error) {
   std::string text;
   while (ok && (r = dirs.Step()) == StepResult::Row) {
     through = dirs.Int(0);
-    PackedEntryReader entries(dirs.Blob(1));
-    dos::FileEntry e;
-    std::string_view longName;
-    for (size_t place = 0; ok && entries.Next(e, longName); ++place) {
-      IndexedText(e, longName, text);
-      insert.Reset();
-      insert.Bind(1, IndexedEntry(through, place));
-      insert.BindStatic(2, text);
-      ok = insert.Run();
+    PackedDirReader run(dirs.Blob(1));
+    std::string_view path, packed;
+    size_t place = 0;
+    while (ok && run.Next(path, packed)) {
+      PackedEntryReader entries(packed);
+      dos::FileEntry e;
+      std::string_view longName;
+      for (; ok && entries.Next(e, longName); ++place) {
+        IndexedText(e, longName, text);
+        insert.Reset();
+        insert.Bind(1, IndexedEntry(through, place));
+        insert.BindStatic(2, text);
+        ok = insert.Run();
+      }
     }
   }
   ok = ok && r == StepResult::Done;

@@ -14,18 +14,18 @@
 
 namespace store {
 
-// An entry's number in the index: its directory's row and its place in that directory.
+// An entry's number in the index: its row of directories and its place among the row's entries.
 constexpr int kEntryPlaceBits = 24;
 inline int64_t IndexedEntry(int64_t dir, size_t place) {
   return (dir << kEntryPlaceBits) | static_cast<int64_t>(place);
 }
 
-// Indexes the directories recorded since the index was last brought up to date, in one
+// Indexes the rows of directories recorded since the index was last brought up to date, in one
 // transaction. False with `error` set when the database cannot be written (the index is then
 // as it was, and `IndexedThrough` says how far it reaches).
 bool UpdateNameIndex(Database& db, std::string& error);
 
-// The highest directory row the index holds; the directories after it are not indexed.
+// The highest row of directories the index holds; the rows after it are not indexed.
 bool IndexedThrough(Database& db, int64_t& dir, std::string& error);
 
 // The index query (FTS5 syntax, for a bound parameter) that every entry `pattern` names

@@ -145,24 +145,28 @@ dos::DosDateTime ParseRunTime(const std::string& text) {
 
 bool ReadDirs(Database& db, int64_t generation, Recording& r, std::string& error) {
   Statement st;
-  if (!st.Prepare(db, "SELECT path, entries FROM dirs WHERE generation = ?1 ORDER BY id", error)) {
+  if (!st.Prepare(db, "SELECT dirs FROM dir_runs WHERE generation = ?1 ORDER BY id", error)) {
     return false;
   }
   st.Bind(1, generation);
   StepResult s;
   while ((s = st.Step()) == StepResult::Row) {
-    RecordedDir d;
-    d.Path = MediumPathOf(st.Text(0));
-    d.Self.Attr = dos::kAttrDirectory;
-    PackedEntryReader entries(st.Blob(1));
-    dos::DirItem item;
-    std::string_view longName;
-    while (entries.Next(item.Entry, longName)) {
-      item.MediumName = item.Entry.Name;
-      d.Items.push_back(item);
+    PackedDirReader run(st.Blob(0));
+    std::string_view path, packed;
+    while (run.Next(path, packed)) {
+      RecordedDir d;
+      d.Path = MediumPathOf(std::string(path));
+      d.Self.Attr = dos::kAttrDirectory;
+      PackedEntryReader entries(packed);
+      dos::DirItem item;
+      std::string_view longName;
+      while (entries.Next(item.Entry, longName)) {
+        item.MediumName = item.Entry.Name;
+        d.Items.push_back(item);
+      }
+      r.ByPath.emplace(d.Path, r.Dirs.size());
+      r.Dirs.push_back(std::move(d));
     }
-    r.ByPath.emplace(d.Path, r.Dirs.size());
-    r.Dirs.push_back(std::move(d));
   }
   if (s == StepResult::Done) return true;
   error = db.LastError();
