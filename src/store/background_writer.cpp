@@ -7,6 +7,7 @@
 
 #include "base/host_threads.h"
 #include "store/catalogue_schema.h"
+#include "store/entry_blob.h"
 
 namespace store {
 
@@ -41,7 +42,13 @@ BackgroundWriter::~BackgroundWriter() {
   if (thread_.joinable()) thread_.join();
 }
 
-void BackgroundWriter::Queue(std::string dosPath, std::vector<dos::FileEntry> entries) {
+void BackgroundWriter::Queue(const std::string& dosPath,
+                             const std::vector<dos::FileEntry>& entries) {
+  Dir dir{dosPath, std::string(), static_cast<int64_t>(entries.size()), 0};
+  for (const dos::FileEntry& e : entries) {
+    AppendPackedEntry(dir.Packed, e, "");
+    if (!(e.Attr & dos::kAttrDirectory)) dir.Bytes += e.Size;
+  }
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return done_ || queued_ < kQueuedEntries; });
   if (done_) return;
@@ -49,7 +56,7 @@ void BackgroundWriter::Queue(std::string dosPath, std::vector<dos::FileEntry> en
   // directories would otherwise cost a switch between the threads for each.
   bool wake = queued_ < kWakeEntries && queued_ + entries.size() >= kWakeEntries;
   queued_ += entries.size() + 1;
-  queue_.push_back(Dir{std::move(dosPath), std::move(entries)});
+  queue_.push_back(std::move(dir));
   if (wake) changed_.notify_all();
 }
 
@@ -70,9 +77,7 @@ bool BackgroundWriter::Finish(const std::string& comment1, const std::string& co
 }
 
 bool BackgroundWriter::RecordDir(const Dir& dir) {
-  if (!writer_.AddDir(dir.Path, error_)) return false;
-  for (const dos::FileEntry& e : dir.Entries) writer_.AddEntry(e, "");
-  return true;
+  return writer_.AddPackedDir(dir.Path, dir.Packed, dir.Entries, dir.Bytes, error_);
 }
 
 void BackgroundWriter::Record() {

@@ -30,10 +30,11 @@ class BackgroundWriter {
   BackgroundWriter& operator=(const BackgroundWriter&) = delete;
   ~BackgroundWriter();
 
-  // Queues a directory and its entries (moved in). Waits while kQueuedEntries entries are
-  // queued already, so a recording that falls behind holds the walk back rather than piling up
-  // the whole disk in memory. Does nothing once recording has failed.
-  void Queue(std::string dosPath, std::vector<dos::FileEntry> entries);
+  // Queues a directory and its entries, packed here (entry_blob.h): one pass over them on the
+  // walk's side, and none for the recorder. Waits while kQueuedEntries entries are queued
+  // already, so a recording that falls behind holds the walk back rather than piling up the
+  // whole disk in memory. Does nothing once recording has failed.
+  void Queue(const std::string& dosPath, const std::vector<dos::FileEntry>& entries);
 
   // Waits for the queue to be recorded, notes `comment1` and `comment2` (a tag's, known only
   // at the end of its run), and commits. False with `error` set when the disk was not recorded.
@@ -47,7 +48,9 @@ class BackgroundWriter {
  private:
   struct Dir {
     std::string Path;
-    std::vector<dos::FileEntry> Entries;
+    std::string Packed;
+    int64_t Entries;
+    int64_t Bytes;  // of its files
   };
   void Record();
   bool RecordDir(const Dir& dir);

@@ -102,6 +102,16 @@ bool GenerationWriter::AddDir(std::string_view dosPath, std::string& error) {
   return true;
 }
 
+bool GenerationWriter::AddPackedDir(std::string_view dosPath, std::string_view packed,
+                                    int64_t entries, int64_t bytes, std::string& error) {
+  EndDir();
+  if (run_.size() >= kRunBytes && !Flush(error)) return false;
+  AppendPackedDir(run_, dosPath, packed);
+  entries_ += entries;
+  bytes_ += bytes;
+  return true;
+}
+
 void GenerationWriter::EndDir() {
   if (!gathering_) return;
   AppendPackedDir(run_, dirPath_, packed_);
