@@ -46,10 +46,10 @@ void BindDirs(Statement& st, int64_t disk, bool allGenerations, int64_t generati
   st.Bind(4, dir);
 }
 
-// Hands every entry of the row of directories `st` stands on to `take`, with its directory's
-// path, its row and its place among the row's entries.
-template <typename Take>
-void TakeDir(const Statement& st, FoundEntry& f, Take& take) {
+// Hands every entry of the row of directories `st` stands on that `wanted` asks for by its
+// place to `take`, with its directory's path, its row and its place among the row's entries.
+template <typename Take, typename Wanted>
+void TakeDir(const Statement& st, FoundEntry& f, Take& take, Wanted& wanted) {
   f.Disk = st.Int(0);
   f.Generation = st.Int(1);
   f.Label = st.Text(2);
@@ -63,8 +63,20 @@ void TakeDir(const Statement& st, FoundEntry& f, Take& take) {
     PackedEntryReader entries(packed);
     dos::FileEntry e;
     std::string_view longName;
-    for (; entries.Next(e, longName); ++place.Index) take(f, dir, e, longName, place);
+    for (;; ++place.Index) {
+      if (!wanted(place)) {
+        if (!entries.Skip()) break;
+      } else if (entries.Next(e, longName)) {
+        take(f, dir, e, longName, place);
+      } else {
+        break;
+      }
+    }
   }
+}
+
+bool EveryPlace(Place) {
+  return true;
 }
 
 // Hands every entry of the directories kDirsSql chooses after row `after` to `take`.
@@ -76,7 +88,8 @@ bool EachEntry(Database& db, int64_t disk, bool allGenerations, int64_t generati
   BindDirs(st, disk, allGenerations, generation, after);
   StepResult r;
   FoundEntry f;
-  while ((r = st.Step()) == StepResult::Row) TakeDir(st, f, take);
+  auto every = EveryPlace;
+  while ((r = st.Step()) == StepResult::Row) TakeDir(st, f, take, every);
   if (r == StepResult::Done) return true;
   error = db.LastError();
   return false;
@@ -128,16 +141,17 @@ bool FindIndexed(Database& db, const FindQuery& query, const std::string& trigra
     return false;
   }
   std::vector<Hit> hits;
-  size_t next = 0;  // the first candidate not yet looked at
   auto take = [&](FoundEntry& f, const std::string& dir, const dos::FileEntry& e,
                   std::string_view longName, Place at) {
-    int64_t number = IndexedEntry(at.Row, at.Index);
-    bool indexed = at.Row <= through;
-    while (indexed && next < candidates.size() && candidates[next] < number) ++next;
-    if (indexed && (next == candidates.size() || candidates[next] != number)) return;
     if (!Passes(query, e, longName)) return;
     Fill(f, dir, e, longName);
     hits.push_back(Hit{at, f});
+  };
+  size_t next = 0;  // the first candidate not yet passed
+  auto candidate = [&](Place at) {
+    int64_t number = IndexedEntry(at.Row, at.Index);
+    while (next < candidates.size() && candidates[next] < number) ++next;
+    return next < candidates.size() && candidates[next] == number;
   };
   FoundEntry f;
   for (size_t i = 0; i < candidates.size();) {
@@ -145,7 +159,7 @@ bool FindIndexed(Database& db, const FindQuery& query, const std::string& trigra
     BindDirs(st, query.Disk, query.AllGenerations, query.Generation, dir);
     next = i;
     StepResult r = st.Step();
-    if (r == StepResult::Row) TakeDir(st, f, take);
+    if (r == StepResult::Row) TakeDir(st, f, take, candidate);
     if (r == StepResult::Error) return ReadFailed(db, error);
     while (i < candidates.size() && candidates[i] >> kEntryPlaceBits == dir) ++i;
   }

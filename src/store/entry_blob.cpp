@@ -64,6 +64,16 @@ bool PackedDirReader::Next(std::string_view& dosPath, std::string_view& entries)
   return false;
 }
 
+bool PackedEntryReader::Skip() {
+  if (rest_.size() < 5) return false;
+  rest_.remove_prefix(5);
+  uint64_t size = 0;
+  std::string_view name, longName;
+  if (ReadNumber(rest_, size) && ReadText(rest_, name) && ReadText(rest_, longName)) return true;
+  rest_ = {};
+  return false;
+}
+
 bool PackedEntryReader::Next(dos::FileEntry& entry, std::string_view& longName) {
   if (rest_.size() < 5) return false;
   entry.Attr = static_cast<uint8_t>(rest_[0]);

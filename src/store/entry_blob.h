@@ -37,6 +37,8 @@ class PackedEntryReader {
   // The next entry and its long name (a view into the packed value); false at the end, or
   // where the value is cut short.
   bool Next(dos::FileEntry& entry, std::string_view& longName);
+  // Passes over the next entry without reading it out; false as Next.
+  bool Skip();
 
  private:
   std::string_view rest_;
