@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "base/ascii.h"
@@ -28,9 +30,13 @@ namespace {
   " AND (CASE WHEN ?3 > 0 THEN g.number = ?3 ELSE"             \
   "  ?2 OR g.number = (SELECT max(number) FROM generations l WHERE l.disk = g.disk) END)"
 const char kDirsSql[] = TORVIKS_DIRS_SELECT " AND d.id > ?4 ORDER BY g.disk, g.number, d.id";
-// The same for the one row ?4, when the query looks at it.
-const char kDirSql[] = TORVIKS_DIRS_SELECT " AND d.id = ?4";
 #undef TORVIKS_DIRS_SELECT
+// The generation ?4 as kDirsSql reads it, when the query looks at it.
+const char kGenerationSql[] =
+    "SELECT g.disk, g.number, g.label, g.source FROM generations g"
+    " WHERE g.id = ?4 AND (?1 = 0 OR g.disk = ?1)"
+    " AND (CASE WHEN ?3 > 0 THEN g.number = ?3 ELSE"
+    "  ?2 OR g.number = (SELECT max(number) FROM generations l WHERE l.disk = g.disk) END)";
 
 // Where an entry was found, for putting what was found in the order of a reading of them all.
 struct Place {
@@ -46,19 +52,15 @@ void BindDirs(Statement& st, int64_t disk, bool allGenerations, int64_t generati
   st.Bind(4, dir);
 }
 
-// Hands every entry of the row of directories `st` stands on that `wanted` asks for by its
+// Hands every entry of the row of directories `run` (row `row`) that `wanted` asks for by its
 // place to `take`, with its directory's path, its row and its place among the row's entries.
 template <typename Take, typename Wanted>
-void TakeDir(const Statement& st, FoundEntry& f, Take& take, Wanted& wanted) {
-  f.Disk = st.Int(0);
-  f.Generation = st.Int(1);
-  f.Label = st.Text(2);
-  f.Source = st.Text(3);
-  Place place{st.Int(5), 0};
-  PackedDirReader run(st.Blob(4));
+void TakeRun(std::string_view run, int64_t row, FoundEntry& f, Take& take, Wanted& wanted) {
+  Place place{row, 0};
+  PackedDirReader dirs(run);
   std::string_view path, packed;
   std::string dir;
-  while (run.Next(path, packed)) {
+  while (dirs.Next(path, packed)) {
     dir.assign(path);
     PackedEntryReader entries(packed);
     dos::FileEntry e;
@@ -73,6 +75,16 @@ void TakeDir(const Statement& st, FoundEntry& f, Take& take, Wanted& wanted) {
       }
     }
   }
+}
+
+// The same for the row kDirsSql's `st` stands on.
+template <typename Take, typename Wanted>
+void TakeDir(const Statement& st, FoundEntry& f, Take& take, Wanted& wanted) {
+  f.Disk = st.Int(0);
+  f.Generation = st.Int(1);
+  f.Label = st.Text(2);
+  f.Source = st.Text(3);
+  TakeRun(st.Blob(4), st.Int(5), f, take, wanted);
 }
 
 bool EveryPlace(Place) {
@@ -131,15 +143,53 @@ bool Earlier(const Hit& a, const Hit& b) {
 // `find` through the name index: the rows of directories that hold a candidate are read
 // alone, and those recorded since the index was brought up to date are read whole. A database that
 // cannot be written meanwhile is searched the same way, its index as far as it reaches.
+// The generations a query looks at, each read once: a row's generation, with its disk,
+// number, label and source in `f`; false when the query does not look at it.
+class GenerationFilter {
+ public:
+  GenerationFilter(const FindQuery& q, Statement& st) : q_(q), st_(st) {}
+  // False with `failed` set when the generation could not be read.
+  bool Looks(int64_t generation, FoundEntry& f, bool& failed) {
+    auto it = seen_.find(generation);
+    if (it == seen_.end()) it = seen_.emplace(generation, Read(generation, failed)).first;
+    if (!it->second) return false;
+    f = *it->second;
+    return true;
+  }
+
+ private:
+  std::unique_ptr<FoundEntry> Read(int64_t generation, bool& failed) {
+    BindDirs(st_, q_.Disk, q_.AllGenerations, q_.Generation, generation);
+    StepResult r = st_.Step();
+    failed = r == StepResult::Error;
+    if (r != StepResult::Row) return nullptr;
+    auto f = std::make_unique<FoundEntry>();
+    f->Disk = st_.Int(0);
+    f->Generation = st_.Int(1);
+    f->Label = st_.Text(2);
+    f->Source = st_.Text(3);
+    return f;
+  }
+
+  const FindQuery& q_;
+  Statement& st_;
+  std::unordered_map<int64_t, std::unique_ptr<FoundEntry>> seen_;
+};
+
+// `find` through the name index: the rows of directories that hold a candidate are read
+// alone, and those recorded since the index was brought up to date are read whole. A database
+// that cannot be written meanwhile is searched the same way, its index as far as it reaches.
 bool FindIndexed(Database& db, const FindQuery& query, const std::string& trigrams,
                  std::vector<FoundEntry>& found, std::string& error) {
   int64_t through = 0;
   std::vector<int64_t> candidates;
-  Statement st;
+  Statement rows, generations;
   if (!IndexedThrough(db, through, error) || !IndexedCandidates(db, trigrams, candidates, error) ||
-      !st.Prepare(db, kDirSql, error)) {
+      !rows.Prepare(db, "SELECT generation, dirs FROM dir_runs WHERE id = ?1", error) ||
+      !generations.Prepare(db, kGenerationSql, error)) {
     return false;
   }
+  GenerationFilter looked(query, generations);
   std::vector<Hit> hits;
   auto take = [&](FoundEntry& f, const std::string& dir, const dos::FileEntry& e,
                   std::string_view longName, Place at) {
@@ -154,14 +204,19 @@ bool FindIndexed(Database& db, const FindQuery& query, const std::string& trigra
     return next < candidates.size() && candidates[next] == number;
   };
   FoundEntry f;
+  bool failed = false;
   for (size_t i = 0; i < candidates.size();) {
-    int64_t dir = candidates[i] >> kEntryPlaceBits;
-    BindDirs(st, query.Disk, query.AllGenerations, query.Generation, dir);
+    int64_t row = candidates[i] >> kEntryPlaceBits;
+    rows.Reset();
+    rows.Bind(1, row);
     next = i;
-    StepResult r = st.Step();
-    if (r == StepResult::Row) TakeDir(st, f, take, candidate);
+    StepResult r = rows.Step();
     if (r == StepResult::Error) return ReadFailed(db, error);
-    while (i < candidates.size() && candidates[i] >> kEntryPlaceBits == dir) ++i;
+    if (r == StepResult::Row && looked.Looks(rows.Int(0), f, failed)) {
+      TakeRun(rows.Blob(1), row, f, take, candidate);
+    }
+    if (failed) return ReadFailed(db, error);
+    while (i < candidates.size() && candidates[i] >> kEntryPlaceBits == row) ++i;
   }
   if (!EachEntry(db, query.Disk, query.AllGenerations, query.Generation, through, take, error)) {
     return false;
