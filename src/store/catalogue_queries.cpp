@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/ascii.h"
+#include "store/catalogue_schema.h"
 #include "store/entry_blob.h"
 #include "store/name_index.h"
 #include "store/name_pattern.h"
@@ -301,8 +302,12 @@ bool FindEntries(Database& db, const FindQuery& query, std::vector<FoundEntry>& 
     };
     return EachEntry(db, query.Disk, query.AllGenerations, query.Generation, 0, take, error);
   }
+  // Another program recording holds the write lock for as long as its walk: the search does
+  // not wait for it, and reads what the index does not hold yet whole.
   std::string ignored;
+  sqlite3_busy_timeout(db.Handle(), 0);
   UpdateNameIndex(db, ignored);
+  sqlite3_busy_timeout(db.Handle(), kBusyWaitMs);
   // One read of one state of the database, which also spares each statement a lock of its own.
   if (!db.Exec("BEGIN", error)) return false;
   bool ok = FindIndexed(db, query, trigrams, found, error);

@@ -134,4 +134,20 @@ TEST(NameIndex, EntriesRecordedAfterTheIndexAreFoundWhenTheIndexCannotBeUpdated)
   }
 }
 
+TEST(NameIndex, ASearchWhileAnotherProgramHoldsTheWriteLockReadsWhatTheIndexLacks) {
+  TempDir dir;
+  std::string path = dir / "c.db";
+  std::string error;
+  store::Database db, holder;
+  ASSERT_TRUE(store::OpenCatalogue(path, store::OpenMode::Create, db, error)) << error;
+  RecordNames(db, "one");
+  ASSERT_TRUE(store::OpenCatalogue(path, store::OpenMode::Existing, holder, error)) << error;
+  ASSERT_TRUE(holder.Exec("BEGIN IMMEDIATE", error)) << error;
+  for (const char* p : kPatterns) EXPECT_EQ(Found(db, p), Expected({"one"}, p)) << p;
+  int64_t through = -1;
+  ASSERT_TRUE(store::IndexedThrough(db, through, error)) << error;
+  EXPECT_EQ(through, 0);
+  ASSERT_TRUE(holder.Exec("ROLLBACK", error)) << error;
+}
+
 }  // namespace
