@@ -100,7 +100,12 @@ bool RecordDisk(store::Database& db, size_t n, Random& rnd, std::string& error) 
       e.Name = word.substr(0, 8 - number.size()) + number + "." + Extension(rnd);
       e.Attr = dos::kAttrArchive;
       e.Size = static_cast<int64_t>(rnd.Below(1 << 20));
-      e.Time = static_cast<uint32_t>(0x1C000000 + rnd.Below(0x3FFFFFF));
+      // A date of the 1990s, month 1 to 12 and day 1 to 28, at an even second of the day.
+      uint32_t date = static_cast<uint32_t>(((10 + rnd.Below(10)) << 9) |
+                                            ((1 + rnd.Below(12)) << 5) | (1 + rnd.Below(28)));
+      uint32_t time =
+          static_cast<uint32_t>((rnd.Below(24) << 11) | (rnd.Below(60) << 5) | rnd.Below(30));
+      e.Time = date << 16 | time;
       std::string longName;
       if (rnd.Below(2)) {
         longName = word + " " + kWords[rnd.Below(kWordCount)] + " " + number + "." +
