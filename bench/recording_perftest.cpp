@@ -4,7 +4,8 @@
 // see the same cache, with the ratio of the two; and a whole disk recorded alone, as
 // `torviks add` records it, with the database's size.
 //
-//   taskset -c 13-14 torviks_bench --benchmark_filter='Recorded/'
+//   taskset -c 13-14 torviks_bench --benchmark_filter='Recorded/(deep|wide|flat)'
+//   taskset -c 13-14 torviks_bench --benchmark_filter='Recorded/million'
 //   taskset -c 14 torviks_bench --benchmark_filter='AddWhole/flat'
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
@@ -59,7 +60,6 @@ int64_t FileBytes(const std::string& path) {
 }
 
 double RunCatalogue(Bench& b, bool recorded) {
-  RemoveDatabase(b.Database);
   b.Plat.dos.CataloguePath = recorded ? b.Database : "";
   std::remove((b.ProgDir + "/CATALOG.TXT").c_str());
   auto start = std::chrono::steady_clock::now();
@@ -79,6 +79,9 @@ double RunCatalogue(Bench& b, bool recorded) {
 void Recorded(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
   Bench b;
   if (!SetUp(state, b, shapeOf(false))) return;
+  // Each run records a new generation of the disk into one database, so that a run pays for
+  // what an earlier one left to it, as runs of a real catalogue do.
+  RemoveDatabase(b.Database);
   double recorded = 0, plain = 0;
   for (auto _ : state) {
     double r = RunCatalogue(b, true);
@@ -86,12 +89,16 @@ void Recorded(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
     recorded += r;
     state.SetIterationTime(r);
   }
+  // One generation alone, for its size: the file with its log, which the last recording leaves
+  // holding that generation.
+  RemoveDatabase(b.Database);
   RunCatalogue(b, true);
   double n = static_cast<double>(state.iterations());
   state.counters["recorded_ms"] = recorded * 1000 / n;
   state.counters["plain_ms"] = plain * 1000 / n;
   state.counters["ratio"] = plain > 0 ? recorded / plain : 0;
-  state.counters["db_bytes"] = static_cast<double>(FileBytes(b.Database));
+  state.counters["db_bytes"] =
+      static_cast<double>(FileBytes(b.Database) + FileBytes(b.Database + "-wal"));
 }
 
 void AddWhole(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
@@ -118,9 +125,18 @@ void AddWhole(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
       static_cast<double>(bytes) / static_cast<double>(TreeFiles(shape) + shape.Dirs);
 }
 
+// A disk of 1,000,000 entries: 90,910 directories of 10 files, 8 sub-directories a level.
+TreeShape MillionTree(bool) {
+  return TreeShape{"million", 90910, 10, 0, 8};
+}
+
 BENCHMARK_CAPTURE(Recorded, deep, DeepTree)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(Recorded, wide, WideTree)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(Recorded, flat, FlatTree)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(Recorded, million, MillionTree)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 BENCHMARK_CAPTURE(AddWhole, deep, DeepTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(AddWhole, flat, FlatTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -2,7 +2,6 @@
 #include "shell/disk_recording.h"
 
 #include "shell/program.h"
-#include "store/catalogue_schema.h"
 #include "store/disk_identity.h"
 
 namespace {
@@ -26,13 +25,7 @@ void BeginRunRecording(Program& prog, RunRecording& rec) {
   disk.StartPath = set.StartPath;
   disk.IncludeList = set.IncludeList;
   disk.Layout = std::string(1, set.ListingType);
-  store::Database db;
-  std::string error;
-  if (!store::OpenCatalogue(dos.CataloguePath, store::OpenMode::Create, db, error)) {
-    rec.Failure = error;
-    return;
-  }
-  rec.Writer = std::make_unique<store::BackgroundWriter>(std::move(db), disk);
+  rec.Writer = std::make_unique<store::BackgroundWriter>(dos.CataloguePath, disk);
 }
 
 void RecordingSink::TakeListing(dos::DirListing&& listing) {

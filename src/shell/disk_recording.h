@@ -23,7 +23,7 @@ struct RunRecording {
 // been read.
 void BeginRunRecording(Program& prog, RunRecording& rec);
 
-// Hands each listing to `inner` after queuing a copy of its path and entries for the recorder.
+// Hands each listing to `inner` after queuing its path and entries, packed, for the recorder.
 class RecordingSink : public dos::ListingSink {
  public:
   RecordingSink(dos::ListingSink& inner, RunRecording& rec) : inner_(inner), rec_(rec) {}

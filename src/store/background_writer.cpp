@@ -1,14 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/background_writer.h"
 
+#include <sqlite3.h>
+
 #include <utility>
 
 #include "base/host_threads.h"
+#include "store/catalogue_schema.h"
+#include "store/entry_blob.h"
 
 namespace store {
 
-BackgroundWriter::BackgroundWriter(Database db, const DiskRecord& disk)
-    : db_(std::move(db)), disk_(disk), writer_(db_) {
+namespace {
+
+// Moving the earlier recordings from the write-ahead log into the file, with its wait for the
+// disk, is done here as the walk begins, beside it: not as the run ends, when the run would wait
+// for it. The connection closes without it, leaving its own generation in the log (as safe
+// there as in the file) for the next recording, or another program's connection, to move.
+void CheckpointBeside(Database& db) {
+  sqlite3_db_config(db.Handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  std::string ignored;
+  db.Exec("PRAGMA wal_autocheckpoint = 0", ignored);
+  db.Exec("PRAGMA wal_checkpoint(PASSIVE)", ignored);
+}
+
+}  // namespace
+
+BackgroundWriter::BackgroundWriter(std::string path, const DiskRecord& disk)
+    : path_(std::move(path)), disk_(disk), writer_(db_) {
   // Signals stay with the program's own thread, whose waits they must interrupt.
   dos::SignalsBlocked blocked;
   thread_ = std::thread(&BackgroundWriter::Record, this);
@@ -23,7 +42,13 @@ BackgroundWriter::~BackgroundWriter() {
   if (thread_.joinable()) thread_.join();
 }
 
-void BackgroundWriter::Queue(std::string dosPath, std::vector<dos::FileEntry> entries) {
+void BackgroundWriter::Queue(const std::string& dosPath,
+                             const std::vector<dos::FileEntry>& entries) {
+  Dir dir{dosPath, std::string(), static_cast<int64_t>(entries.size()), 0};
+  for (const dos::FileEntry& e : entries) {
+    AppendPackedEntry(dir.Packed, e, "");
+    if (!(e.Attr & dos::kAttrDirectory)) dir.Bytes += e.Size;
+  }
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return done_ || queued_ < kQueuedEntries; });
   if (done_) return;
@@ -31,7 +56,7 @@ void BackgroundWriter::Queue(std::string dosPath, std::vector<dos::FileEntry> en
   // directories would otherwise cost a switch between the threads for each.
   bool wake = queued_ < kWakeEntries && queued_ + entries.size() >= kWakeEntries;
   queued_ += entries.size() + 1;
-  queue_.push_back(Dir{std::move(dosPath), std::move(entries)});
+  queue_.push_back(std::move(dir));
   if (wake) changed_.notify_all();
 }
 
@@ -52,15 +77,13 @@ bool BackgroundWriter::Finish(const std::string& comment1, const std::string& co
 }
 
 bool BackgroundWriter::RecordDir(const Dir& dir) {
-  if (!writer_.AddDir(dir.Path, error_)) return false;
-  for (const dos::FileEntry& e : dir.Entries) {
-    if (!writer_.AddEntry(e, "", error_)) return false;
-  }
-  return true;
+  return writer_.AddPackedDir(dir.Path, dir.Packed, dir.Entries, dir.Bytes, error_);
 }
 
 void BackgroundWriter::Record() {
-  bool ok = writer_.Begin(disk_, error_);
+  bool ok = OpenCatalogue(path_, OpenMode::Create, db_, error_);
+  if (ok) CheckpointBeside(db_);
+  ok = ok && writer_.Begin(disk_, error_);
   std::unique_lock<std::mutex> lock(mutex_);
   while (ok) {
     changed_.wait(lock, [this] { return stopping_ || finishing_ || queued_ >= kWakeEntries; });

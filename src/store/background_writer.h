@@ -18,21 +18,23 @@
 
 namespace store {
 
-// Owns the open catalogue while it records: from construction on only its thread uses the
-// connection. Directories queued are recorded in their order; Finish commits the generation
+// Owns the catalogue while it records: its thread opens the connection, and only that thread
+// uses it. Directories queued are recorded in their order; Finish commits the generation
 // and hands the result back. Destroyed before Finish, it stops and rolls everything back.
 class BackgroundWriter {
  public:
-  // Begins recording `disk` into `db` (moved in) on a thread started here.
-  BackgroundWriter(Database db, const DiskRecord& disk);
+  // Begins recording `disk` into the catalogue at `path` (made when missing) on a thread
+  // started here, which opens it while the walk begins.
+  BackgroundWriter(std::string path, const DiskRecord& disk);
   BackgroundWriter(const BackgroundWriter&) = delete;
   BackgroundWriter& operator=(const BackgroundWriter&) = delete;
   ~BackgroundWriter();
 
-  // Queues a directory and its entries (moved in). Waits while kQueuedEntries entries are
-  // queued already, so a recording that falls behind holds the walk back rather than piling up
-  // the whole disk in memory. Does nothing once recording has failed.
-  void Queue(std::string dosPath, std::vector<dos::FileEntry> entries);
+  // Queues a directory and its entries, packed here (entry_blob.h): one pass over them on the
+  // walk's side, and none for the recorder. Waits while kQueuedEntries entries are queued
+  // already, so a recording that falls behind holds the walk back rather than piling up the
+  // whole disk in memory. Does nothing once recording has failed.
+  void Queue(const std::string& dosPath, const std::vector<dos::FileEntry>& entries);
 
   // Waits for the queue to be recorded, notes `comment1` and `comment2` (a tag's, known only
   // at the end of its run), and commits. False with `error` set when the disk was not recorded.
@@ -46,11 +48,14 @@ class BackgroundWriter {
  private:
   struct Dir {
     std::string Path;
-    std::vector<dos::FileEntry> Entries;
+    std::string Packed;
+    int64_t Entries;
+    int64_t Bytes;  // of its files
   };
   void Record();
   bool RecordDir(const Dir& dir);
 
+  std::string path_;
   Database db_;
   DiskRecord disk_;
   GenerationWriter writer_;

@@ -5,61 +5,123 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <utility>
 
 #include "base/ascii.h"
+#include "store/catalogue_schema.h"
+#include "store/entry_blob.h"
+#include "store/name_index.h"
 #include "store/name_pattern.h"
 
 namespace store {
 
 namespace {
 
-std::string_view ArgText(sqlite3_value* v) {
-  const unsigned char* text = sqlite3_value_text(v);
-  int bytes = sqlite3_value_bytes(v);
-  return text ? std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(bytes))
-              : std::string_view();
+// The directories of the generations a query looks at, in the order their entries are
+// listed: disk by disk, generation by generation, each as recorded. ?1 a disk (0 for every
+// one), ?3 a generation's number (0 for the latest, or every one when ?2 is set); ?4 the
+// directory row after which to begin.
+#define TORVIKS_DIRS_SELECT                                    \
+  "SELECT g.disk, g.number, g.label, g.source, d.dirs, d.id"   \
+  " FROM dir_runs d JOIN generations g ON g.id = d.generation" \
+  " WHERE (?1 = 0 OR g.disk = ?1)"                             \
+  " AND (CASE WHEN ?3 > 0 THEN g.number = ?3 ELSE"             \
+  "  ?2 OR g.number = (SELECT max(number) FROM generations l WHERE l.disk = g.disk) END)"
+const char kDirsSql[] = TORVIKS_DIRS_SELECT " AND d.id > ?4 ORDER BY g.disk, g.number, d.id";
+#undef TORVIKS_DIRS_SELECT
+// The generation ?4 as kDirsSql reads it, when the query looks at it.
+const char kGenerationSql[] =
+    "SELECT g.disk, g.number, g.label, g.source FROM generations g"
+    " WHERE g.id = ?4 AND (?1 = 0 OR g.disk = ?1)"
+    " AND (CASE WHEN ?3 > 0 THEN g.number = ?3 ELSE"
+    "  ?2 OR g.number = (SELECT max(number) FROM generations l WHERE l.disk = g.disk) END)";
+
+// Where an entry was found, for putting what was found in the order of a reading of them all.
+struct Place {
+  int64_t Row;
+  size_t Index;
+};
+
+void BindDirs(Statement& st, int64_t disk, bool allGenerations, int64_t generation, int64_t dir) {
+  st.Reset();
+  st.Bind(1, disk);
+  st.Bind(2, int64_t{allGenerations});
+  st.Bind(3, generation);
+  st.Bind(4, dir);
 }
 
-// torviks_match(pattern, name, long_name): the pattern is a bound value, matched here in the
-// program's code, so no user text is ever read as SQL.
-void MatchFunction(sqlite3_context* context, int, sqlite3_value** args) {
-  bool match = PatternNamesEntry(ArgText(args[0]), ArgText(args[1]), ArgText(args[2]));
-  sqlite3_result_int(context, match ? 1 : 0);
+// Hands every entry of the row of directories `run` (row `row`) that `wanted` asks for by its
+// place to `take`, with its directory's path, its row and its place among the row's entries.
+template <typename Take, typename Wanted>
+void TakeRun(std::string_view run, int64_t row, FoundEntry& f, Take& take, Wanted& wanted) {
+  Place place{row, 0};
+  PackedDirReader dirs(run);
+  std::string_view path, packed;
+  std::string dir;
+  while (dirs.Next(path, packed)) {
+    dir.assign(path);
+    PackedEntryReader entries(packed);
+    dos::FileEntry e;
+    std::string_view longName;
+    for (;; ++place.Index) {
+      if (!wanted(place)) {
+        if (!entries.Skip()) break;
+      } else if (entries.Next(e, longName)) {
+        take(f, dir, e, longName, place);
+      } else {
+        break;
+      }
+    }
+  }
 }
 
-bool RegisterMatch(Database& db, std::string& error) {
-  int rc =
-      sqlite3_create_function(db.Handle(), "torviks_match", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                              nullptr, MatchFunction, nullptr, nullptr);
-  if (rc == SQLITE_OK) return true;
-  error = db.LastError();
-  return false;
-}
-
-const char kFindSql[] =
-    "SELECT g.disk, g.number, g.label, g.source, d.path, e.name, e.long_name, e.size, e.time,"
-    " e.attr"
-    " FROM entries e JOIN dirs d ON d.id = e.dir JOIN generations g ON g.id = d.generation"
-    " WHERE (?1 = 0 OR g.disk = ?1)"
-    " AND (CASE WHEN ?8 > 0 THEN g.number = ?8 ELSE"
-    "  ?2 OR g.number = (SELECT max(number) FROM generations l WHERE l.disk = g.disk) END)"
-    " AND (?3 < 0 OR e.size >= ?3) AND (?4 < 0 OR e.size <= ?4)"
-    " AND (?5 = 0 OR e.time >= ?5) AND (?6 = 0 OR e.time < ?6)"
-    " AND torviks_match(?7, e.name, e.long_name)"
-    " ORDER BY g.disk, g.number, e.id";
-
-FoundEntry FoundRow(const Statement& st) {
-  FoundEntry f;
+// The same for the row kDirsSql's `st` stands on.
+template <typename Take, typename Wanted>
+void TakeDir(const Statement& st, FoundEntry& f, Take& take, Wanted& wanted) {
   f.Disk = st.Int(0);
   f.Generation = st.Int(1);
   f.Label = st.Text(2);
   f.Source = st.Text(3);
-  f.Path = st.Text(4) + "\\" + st.Text(5);
-  f.LongName = st.Text(6);
-  f.Size = st.Int(7);
-  f.Time = static_cast<uint32_t>(st.Int(8));
-  f.Attr = static_cast<uint8_t>(st.Int(9));
-  return f;
+  TakeRun(st.Blob(4), st.Int(5), f, take, wanted);
+}
+
+bool EveryPlace(Place) {
+  return true;
+}
+
+// Hands every entry of the directories kDirsSql chooses after row `after` to `take`.
+template <typename Take>
+bool EachEntry(Database& db, int64_t disk, bool allGenerations, int64_t generation, int64_t after,
+               Take take, std::string& error) {
+  Statement st;
+  if (!st.Prepare(db, kDirsSql, error)) return false;
+  BindDirs(st, disk, allGenerations, generation, after);
+  StepResult r;
+  FoundEntry f;
+  auto every = EveryPlace;
+  while ((r = st.Step()) == StepResult::Row) TakeDir(st, f, take, every);
+  if (r == StepResult::Done) return true;
+  error = db.LastError();
+  return false;
+}
+
+// `f` filled from a directory's row and one of its entries.
+void Fill(FoundEntry& f, const std::string& dir, const dos::FileEntry& e,
+          std::string_view longName) {
+  f.Path = dir + "\\" + e.Name;
+  f.LongName.assign(longName);
+  f.Size = e.Size;
+  f.Time = e.Time;
+  f.Attr = e.Attr;
+}
+
+bool Passes(const FindQuery& q, const dos::FileEntry& e, std::string_view longName) {
+  return (q.SizeMin < 0 || e.Size >= q.SizeMin) && (q.SizeMax < 0 || e.Size <= q.SizeMax) &&
+         (q.After == 0 || e.Time >= q.After) && (q.Before == 0 || e.Time < q.Before) &&
+         PatternNamesEntry(q.Pattern, e.Name, longName);
 }
 
 bool ReadFailed(Database& db, std::string& error) {
@@ -67,21 +129,117 @@ bool ReadFailed(Database& db, std::string& error) {
   return false;
 }
 
-// The same columns as kFindSql, for the files whose key (name, and size when ?1 is set) lies
-// on more than one disk's latest generation.
-const char kDuplicatesSql[] =
-    "WITH files AS (SELECT g.disk, g.number, g.label, g.source, d.path, e.name, e.long_name,"
-    "  e.size, e.time, e.attr, e.id,"
-    "  upper(CASE WHEN e.long_name <> '' THEN e.long_name ELSE e.name END) AS key,"
-    "  CASE WHEN ?1 THEN e.size ELSE -1 END AS key_size"
-    "  FROM entries e JOIN dirs d ON d.id = e.dir JOIN generations g ON g.id = d.generation"
-    "  WHERE (e.attr & 24) = 0"
-    "  AND g.number = (SELECT max(number) FROM generations l WHERE l.disk = g.disk)),"
-    " shared AS (SELECT key, key_size FROM files GROUP BY key, key_size"
-    "  HAVING count(DISTINCT disk) > 1)"
-    " SELECT f.disk, f.number, f.label, f.source, f.path, f.name, f.long_name, f.size, f.time,"
-    " f.attr FROM files f JOIN shared s ON s.key = f.key AND s.key_size = f.key_size"
-    " ORDER BY f.key, f.key_size, f.disk, f.id";
+struct Hit {
+  Place At;
+  FoundEntry Found;
+};
+
+// The order in which a reading of every directory finds entries.
+bool Earlier(const Hit& a, const Hit& b) {
+  if (a.Found.Disk != b.Found.Disk) return a.Found.Disk < b.Found.Disk;
+  if (a.Found.Generation != b.Found.Generation) return a.Found.Generation < b.Found.Generation;
+  return a.At.Row != b.At.Row ? a.At.Row < b.At.Row : a.At.Index < b.At.Index;
+}
+
+// `find` through the name index: the rows of directories that hold a candidate are read
+// alone, and those recorded since the index was brought up to date are read whole. A database that
+// cannot be written meanwhile is searched the same way, its index as far as it reaches.
+// The generations a query looks at, each read once: a row's generation, with its disk,
+// number, label and source in `f`; false when the query does not look at it.
+class GenerationFilter {
+ public:
+  GenerationFilter(const FindQuery& q, Statement& st) : q_(q), st_(st) {}
+  // False with `failed` set when the generation could not be read.
+  bool Looks(int64_t generation, FoundEntry& f, bool& failed) {
+    auto it = seen_.find(generation);
+    if (it == seen_.end()) it = seen_.emplace(generation, Read(generation, failed)).first;
+    if (!it->second) return false;
+    f = *it->second;
+    return true;
+  }
+
+ private:
+  std::unique_ptr<FoundEntry> Read(int64_t generation, bool& failed) {
+    BindDirs(st_, q_.Disk, q_.AllGenerations, q_.Generation, generation);
+    StepResult r = st_.Step();
+    failed = r == StepResult::Error;
+    if (r != StepResult::Row) return nullptr;
+    auto f = std::make_unique<FoundEntry>();
+    f->Disk = st_.Int(0);
+    f->Generation = st_.Int(1);
+    f->Label = st_.Text(2);
+    f->Source = st_.Text(3);
+    return f;
+  }
+
+  const FindQuery& q_;
+  Statement& st_;
+  std::unordered_map<int64_t, std::unique_ptr<FoundEntry>> seen_;
+};
+
+// `find` through the name index: the rows of directories that hold a candidate are read
+// alone, and those recorded since the index was brought up to date are read whole. A database
+// that cannot be written meanwhile is searched the same way, its index as far as it reaches.
+bool FindIndexed(Database& db, const FindQuery& query, const std::string& trigrams,
+                 std::vector<FoundEntry>& found, std::string& error) {
+  int64_t through = 0;
+  std::vector<int64_t> candidates;
+  Statement rows, generations;
+  if (!IndexedThrough(db, through, error) || !IndexedCandidates(db, trigrams, candidates, error) ||
+      !rows.Prepare(db, "SELECT generation, dirs FROM dir_runs WHERE id = ?1", error) ||
+      !generations.Prepare(db, kGenerationSql, error)) {
+    return false;
+  }
+  GenerationFilter looked(query, generations);
+  std::vector<Hit> hits;
+  auto take = [&](FoundEntry& f, const std::string& dir, const dos::FileEntry& e,
+                  std::string_view longName, Place at) {
+    if (!Passes(query, e, longName)) return;
+    Fill(f, dir, e, longName);
+    hits.push_back(Hit{at, f});
+  };
+  size_t next = 0;  // the first candidate not yet passed
+  auto candidate = [&](Place at) {
+    int64_t number = IndexedEntry(at.Row, at.Index);
+    while (next < candidates.size() && candidates[next] < number) ++next;
+    return next < candidates.size() && candidates[next] == number;
+  };
+  FoundEntry f;
+  bool failed = false;
+  for (size_t i = 0; i < candidates.size();) {
+    int64_t row = candidates[i] >> kEntryPlaceBits;
+    rows.Reset();
+    rows.Bind(1, row);
+    next = i;
+    StepResult r = rows.Step();
+    if (r == StepResult::Error) return ReadFailed(db, error);
+    if (r == StepResult::Row && looked.Looks(rows.Int(0), f, failed)) {
+      TakeRun(rows.Blob(1), row, f, take, candidate);
+    }
+    if (failed) return ReadFailed(db, error);
+    while (i < candidates.size() && candidates[i] >> kEntryPlaceBits == row) ++i;
+  }
+  if (!EachEntry(db, query.Disk, query.AllGenerations, query.Generation, through, take, error)) {
+    return false;
+  }
+  std::sort(hits.begin(), hits.end(), Earlier);
+  for (Hit& h : hits) found.push_back(std::move(h.Found));
+  return true;
+}
+
+// A file as `dupes` compares it: its name (long where there is one) in capitals, its size
+// when sizes count, and where it was found.
+struct DupeKey {
+  std::string Name;
+  int64_t Size;
+  bool operator<(const DupeKey& o) const { return Name != o.Name ? Name < o.Name : Size < o.Size; }
+};
+
+struct Copy {
+  DupeKey Key;
+  size_t Seq;  // its place in the order found: disk, then as recorded
+  FoundEntry Found;
+};
 
 const char kDisksSql[] =
     "SELECT k.id, g.label, k.serial, g.source,"
@@ -124,30 +282,8 @@ bool RunForget(Database& db, const char* sql, int64_t disk, int64_t generation,
   return false;
 }
 
-// Removes the entries of the generations to be forgotten, each by its range of ids.
-bool ForgetEntries(Database& db, int64_t disk, int64_t generation, std::string& error) {
-  Statement ranges, remove;
-  if (!ranges.Prepare(db,
-                      "SELECT first_entry, last_entry FROM generations WHERE disk = ?1"
-                      " AND (?2 = 0 OR number = ?2)",
-                      error) ||
-      !remove.Prepare(db, "DELETE FROM entries WHERE id BETWEEN ?1 AND ?2", error)) {
-    return false;
-  }
-  ranges.Bind(1, disk);
-  ranges.Bind(2, generation);
-  StepResult r;
-  while ((r = ranges.Step()) == StepResult::Row) {
-    remove.Reset();
-    remove.Bind(1, ranges.Int(0));
-    remove.Bind(2, ranges.Int(1));
-    if (!remove.Run()) return ReadFailed(db, error);
-  }
-  return r == StepResult::Done || ReadFailed(db, error);
-}
-
 const char* const kForgetSql[] = {
-    "DELETE FROM dirs WHERE generation IN (SELECT id FROM generations WHERE disk = ?1"
+    "DELETE FROM dir_runs WHERE generation IN (SELECT id FROM generations WHERE disk = ?1"
     " AND (?2 = 0 OR number = ?2))",
     "DELETE FROM generations WHERE disk = ?1 AND (?2 = 0 OR number = ?2)",
 };
@@ -156,28 +292,57 @@ const char* const kForgetSql[] = {
 
 bool FindEntries(Database& db, const FindQuery& query, std::vector<FoundEntry>& found,
                  std::string& error) {
-  Statement st;
-  if (!RegisterMatch(db, error) || !st.Prepare(db, kFindSql, error)) return false;
-  st.Bind(1, query.Disk);
-  st.Bind(2, int64_t{query.AllGenerations});
-  st.Bind(3, query.SizeMin);
-  st.Bind(4, query.SizeMax);
-  st.Bind(5, int64_t{query.After});
-  st.Bind(6, int64_t{query.Before});
-  st.Bind(7, query.Pattern);
-  st.Bind(8, query.Generation);
-  StepResult r;
-  while ((r = st.Step()) == StepResult::Row) found.push_back(FoundRow(st));
-  return r == StepResult::Done || ReadFailed(db, error);
+  std::string trigrams = TrigramQuery(query.Pattern);
+  if (trigrams.empty()) {
+    auto take = [&](FoundEntry& f, const std::string& dir, const dos::FileEntry& e,
+                    std::string_view longName, Place) {
+      if (!Passes(query, e, longName)) return;
+      Fill(f, dir, e, longName);
+      found.push_back(f);
+    };
+    return EachEntry(db, query.Disk, query.AllGenerations, query.Generation, 0, take, error);
+  }
+  // Another program recording holds the write lock for as long as its walk: the search does
+  // not wait for it, and reads what the index does not hold yet whole.
+  std::string ignored;
+  sqlite3_busy_timeout(db.Handle(), 0);
+  UpdateNameIndex(db, ignored);
+  sqlite3_busy_timeout(db.Handle(), kBusyWaitMs);
+  // One read of one state of the database, which also spares each statement a lock of its own.
+  if (!db.Exec("BEGIN", error)) return false;
+  bool ok = FindIndexed(db, query, trigrams, found, error);
+  db.Exec("COMMIT", ignored);
+  return ok;
 }
 
 bool FindDuplicates(Database& db, bool bySize, std::vector<FoundEntry>& found, std::string& error) {
-  Statement st;
-  if (!st.Prepare(db, kDuplicatesSql, error)) return false;
-  st.Bind(1, int64_t{bySize});
-  StepResult r;
-  while ((r = st.Step()) == StepResult::Row) found.push_back(FoundRow(st));
-  return r == StepResult::Done || ReadFailed(db, error);
+  std::vector<Copy> copies;
+  // Per key, the disks it was found on: entries come disk by disk, so the last disk seen
+  // tells a new one.
+  std::map<DupeKey, std::pair<int64_t, int>> disks;
+  auto take = [&](FoundEntry& f, const std::string& dir, const dos::FileEntry& e,
+                  std::string_view longName, Place) {
+    if (e.Attr & (dos::kAttrDirectory | dos::kAttrVolume)) return;
+    DupeKey key{dos::UpperAscii(longName.empty() ? e.Name : std::string(longName)),
+                bySize ? e.Size : -1};
+    auto& seen = disks.try_emplace(key, 0, 0).first->second;
+    if (seen.first != f.Disk) {
+      seen.first = f.Disk;
+      ++seen.second;
+    }
+    Fill(f, dir, e, longName);
+    copies.push_back(Copy{std::move(key), copies.size(), f});
+  };
+  if (!EachEntry(db, 0, false, 0, 0, take, error)) return false;
+  copies.erase(std::remove_if(copies.begin(), copies.end(),
+                              [&disks](const Copy& c) { return disks[c.Key].second < 2; }),
+               copies.end());
+  std::sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) {
+    if (a.Key.Name != b.Key.Name || a.Key.Size != b.Key.Size) return a.Key < b.Key;
+    return a.Found.Disk != b.Found.Disk ? a.Found.Disk < b.Found.Disk : a.Seq < b.Seq;
+  });
+  for (Copy& c : copies) found.push_back(std::move(c.Found));
+  return true;
 }
 
 bool GenerationNumbers(Database& db, int64_t disk, std::vector<int64_t>& numbers,
@@ -227,7 +392,7 @@ bool ResolveDisk(Database& db, const std::string& name, int64_t& disk, std::stri
 bool ForgetDisk(Database& db, int64_t disk, int64_t generation, int64_t& removed,
                 std::string& error) {
   if (!db.Exec("BEGIN IMMEDIATE", error)) return false;
-  bool ok = ForgetEntries(db, disk, generation, error);
+  bool ok = true;
   for (const char* sql : kForgetSql) ok = ok && RunForget(db, sql, disk, generation, error);
   removed = ok ? sqlite3_changes64(db.Handle()) : 0;
   ok = ok && RunForget(db,

@@ -16,11 +16,12 @@ namespace {
 // Step N brings a file of version N to version N + 1. A step is never changed once released:
 // a new version is a new step at the end.
 const char* const kMigrations[] = {
-    // 1: disks, their generations, the directories and entries of each generation. An entry
-    // names its directory rather than repeating its path, which keeps a large disk small. A
-    // generation's entries are written in one transaction, so their ids are one unbroken range
-    // (first_entry .. last_entry): a generation is removed by that range and counted from its
-    // own row, and entries need no index beside their id, which keeps recording fast.
+    // 1: disks, their generations, and the directories of each generation, packed with their
+    // entries into runs of directories of a few kilobytes, one row a run (entry_blob.h):
+    // recording then costs SQLite a row for many directories, not one an entry, and a large
+    // disk stays small. Rows are never numbered again after a disk is forgotten, so the name
+    // index (name_index.h), which names an entry by its row and its place there, never
+    // points at another row's entry; `through` is the last row it holds.
     "CREATE TABLE disks("
     "  id INTEGER PRIMARY KEY,"
     "  identity TEXT NOT NULL UNIQUE,"
@@ -43,22 +44,16 @@ const char* const kMigrations[] = {
     "  comment2 TEXT NOT NULL,"
     "  entry_count INTEGER NOT NULL DEFAULT 0,"
     "  byte_count INTEGER NOT NULL DEFAULT 0,"
-    "  first_entry INTEGER NOT NULL DEFAULT 0,"
-    "  last_entry INTEGER NOT NULL DEFAULT -1,"
     "  UNIQUE(disk, number));"
-    "CREATE TABLE dirs("
-    "  id INTEGER PRIMARY KEY,"
+    "CREATE TABLE dir_runs("
+    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
     "  generation INTEGER NOT NULL REFERENCES generations(id),"
-    "  path TEXT NOT NULL);"
-    "CREATE INDEX dirs_generation ON dirs(generation);"
-    "CREATE TABLE entries("
-    "  id INTEGER PRIMARY KEY,"
-    "  dir INTEGER NOT NULL REFERENCES dirs(id),"
-    "  name TEXT NOT NULL,"
-    "  long_name TEXT NOT NULL,"
-    "  size INTEGER NOT NULL,"
-    "  time INTEGER NOT NULL,"
-    "  attr INTEGER NOT NULL);",
+    "  dirs BLOB NOT NULL);"
+    "CREATE INDEX dir_runs_generation ON dir_runs(generation);"
+    "CREATE VIRTUAL TABLE names USING fts5(name, tokenize = 'trigram', content = '',"
+    "  detail = 'none', columnsize = 0);"
+    "CREATE TABLE name_index(through INTEGER NOT NULL);"
+    "INSERT INTO name_index VALUES(0);",
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSchemaVersion,
               "one migration step a schema version");

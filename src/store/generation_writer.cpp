@@ -3,31 +3,9 @@
 
 #include <sqlite3.h>
 
+#include "store/entry_blob.h"
+
 namespace store {
-
-namespace {
-
-const char kEntryInsert[] =
-    "INSERT INTO entries(dir, name, long_name, size, time, attr) VALUES(?, ?, ?, ?, ?, ?)";
-
-// The insert of kEntryBatch entries at once: the statement's text is the program's own, its
-// values all parameters. One statement a batch costs a fraction of one a row.
-std::string BatchInsertSql() {
-  std::string sql = kEntryInsert;
-  for (size_t i = 1; i < GenerationWriter::kEntryBatch; ++i) sql += ", (?, ?, ?, ?, ?, ?)";
-  return sql;
-}
-
-}  // namespace
-
-void GenerationWriter::BindEntry(Statement& st, int first, const PendingEntry& e) {
-  st.Bind(first + 1, e.Dir);
-  st.BindStatic(first + 2, e.Entry.Name);
-  st.BindStatic(first + 3, e.LongName);
-  st.Bind(first + 4, e.Entry.Size);
-  st.Bind(first + 5, static_cast<int64_t>(e.Entry.Time));
-  st.Bind(first + 6, static_cast<int64_t>(e.Entry.Attr));
-}
 
 GenerationWriter::~GenerationWriter() {
   if (!open_) return;
@@ -112,43 +90,48 @@ bool GenerationWriter::Begin(const DiskRecord& disk, std::string& error) {
   if (!db_.Exec("BEGIN IMMEDIATE", error)) return false;
   open_ = true;
   bool ok = FindOrMakeDisk(disk, error) && MakeGeneration(disk, error) &&
-            dirInsert_.Prepare(db_, "INSERT INTO dirs(generation, path) VALUES(?1, ?2)", error) &&
-            batchInsert_.Prepare(db_, BatchInsertSql().c_str(), error) &&
-            entryInsert_.Prepare(db_, kEntryInsert, error);
+            dirInsert_.Prepare(db_, "INSERT INTO dir_runs(generation, dirs) VALUES(?1, ?2)", error);
   return ok || Fail(error);
 }
 
 bool GenerationWriter::AddDir(std::string_view dosPath, std::string& error) {
-  if (!Flush(error)) return false;
-  dirInsert_.Reset();
-  dirInsert_.Bind(1, generation_);
-  dirInsert_.Bind(2, dosPath);
-  if (!dirInsert_.Run()) return Fail(error);
-  dir_ = sqlite3_last_insert_rowid(db_.Handle());
+  EndDir();
+  if (run_.size() >= kRunBytes && !Flush(error)) return false;
+  gathering_ = true;
+  dirPath_.assign(dosPath);
   return true;
 }
 
-bool GenerationWriter::AddEntry(const dos::FileEntry& entry, std::string_view longName,
-                                std::string& error) {
-  pending_.push_back(PendingEntry{dir_, entry, std::string(longName)});
+bool GenerationWriter::AddPackedDir(std::string_view dosPath, std::string_view packed,
+                                    int64_t entries, int64_t bytes, std::string& error) {
+  EndDir();
+  if (run_.size() >= kRunBytes && !Flush(error)) return false;
+  AppendPackedDir(run_, dosPath, packed);
+  entries_ += entries;
+  bytes_ += bytes;
+  return true;
+}
+
+void GenerationWriter::EndDir() {
+  if (!gathering_) return;
+  AppendPackedDir(run_, dirPath_, packed_);
+  gathering_ = false;
+  packed_.clear();
+}
+
+void GenerationWriter::AddEntry(const dos::FileEntry& entry, std::string_view longName) {
+  AppendPackedEntry(packed_, entry, longName);
+  ++entries_;
   if (!(entry.Attr & dos::kAttrDirectory)) bytes_ += entry.Size;
-  return pending_.size() < kEntryBatch || Flush(error);
 }
 
 bool GenerationWriter::Flush(std::string& error) {
-  if (pending_.empty()) return true;
-  bool whole = pending_.size() == kEntryBatch;
-  Statement& st = whole ? batchInsert_ : entryInsert_;
-  for (size_t row = 0; row < pending_.size(); row += whole ? kEntryBatch : 1) {
-    size_t rows = whole ? kEntryBatch : 1;
-    st.Reset();
-    for (size_t i = 0; i < rows; ++i) BindEntry(st, static_cast<int>(i * 6), pending_[row + i]);
-    if (!st.Run()) return Fail(error);
-  }
-  lastEntry_ = sqlite3_last_insert_rowid(db_.Handle());
-  if (entries_ == 0) firstEntry_ = lastEntry_ - static_cast<int64_t>(pending_.size()) + 1;
-  entries_ += static_cast<int64_t>(pending_.size());
-  pending_.clear();
+  if (run_.empty()) return true;
+  dirInsert_.Reset();
+  dirInsert_.Bind(1, generation_);
+  dirInsert_.BindBlob(2, run_);
+  if (!dirInsert_.Run()) return Fail(error);
+  run_.clear();
   return true;
 }
 
@@ -160,23 +143,22 @@ void GenerationWriter::NoteComments(const std::string& comment1, const std::stri
 
 bool GenerationWriter::Commit(std::string& error) {
   error.clear();
+  EndDir();
   if (!Flush(error)) return false;
   Statement counts;
   if (!counts.Prepare(db_,
-                      "UPDATE generations SET entry_count = ?2, byte_count = ?3, first_entry = ?4,"
-                      " last_entry = ?5, comment1 = coalesce(?6, comment1),"
-                      " comment2 = coalesce(?7, comment2) WHERE id = ?1",
+                      "UPDATE generations SET entry_count = ?2, byte_count = ?3,"
+                      " comment1 = coalesce(?4, comment1), comment2 = coalesce(?5, comment2)"
+                      " WHERE id = ?1",
                       error)) {
     return Fail(error);
   }
   counts.Bind(1, generation_);
   counts.Bind(2, entries_);
   counts.Bind(3, bytes_);
-  counts.Bind(4, firstEntry_);
-  counts.Bind(5, lastEntry_);
   if (commentsNoted_) {
-    counts.Bind(6, comment1_);
-    counts.Bind(7, comment2_);
+    counts.Bind(4, comment1_);
+    counts.Bind(5, comment2_);
   }
   if (!counts.Run() || !db_.Exec("COMMIT", error)) return Fail(error);
   open_ = false;

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/file_entry.h"
 #include "store/disk_record.h"
@@ -27,30 +26,32 @@ class GenerationWriter {
   // Takes the write lock (waiting as the connection allows), finds the disk by its identity
   // or makes it, and makes its next generation. False with `error` set.
   bool Begin(const DiskRecord& disk, std::string& error);
-  // A directory of the disk, by its DOS path; the entries that follow are its own.
+  // A directory of the disk, by its DOS path; the entries that follow are its own. The
+  // directories before it are written here once they fill a run (kRunBytes).
   bool AddDir(std::string_view dosPath, std::string& error);
-  bool AddEntry(const dos::FileEntry& entry, std::string_view longName, std::string& error);
+  void AddEntry(const dos::FileEntry& entry, std::string_view longName);
+  // A directory with its `entries` entries packed already (entry_blob.h), `bytes` the size
+  // of those that are files: AddDir and AddEntry for each in one.
+  bool AddPackedDir(std::string_view dosPath, std::string_view packed, int64_t entries,
+                    int64_t bytes, std::string& error);
   // Comments that Commit writes on the generation's row in place of the disk record's.
   void NoteComments(const std::string& comment1, const std::string& comment2);
-  // Notes the generation's counts, entry range and comments on its row and commits it; false
+  // Notes the generation's counts and comments on its row and commits it; false
   // with `error` set (the generation is then absent).
   bool Commit(std::string& error);
 
   // The generation's number for its disk (1 for a disk's first).
   int64_t Generation() const { return number_; }
-  int64_t Entries() const { return entries_ + static_cast<int64_t>(pending_.size()); }
+  int64_t Entries() const { return entries_; }
 
-  // Entries written by one statement.
-  static constexpr size_t kEntryBatch = 64;
+  // The size of packed directories that makes a row: large enough that SQLite's work for a
+  // row is small beside the entries', small enough that `find` reads little beside a match.
+  static constexpr size_t kRunBytes = 4096;
 
  private:
-  struct PendingEntry {
-    int64_t Dir;
-    dos::FileEntry Entry;
-    std::string LongName;
-  };
-  static void BindEntry(Statement& st, int first, const PendingEntry& e);
-  // Writes the entries held back for a batch.
+  // Adds the directory being gathered, if any, to the run.
+  void EndDir();
+  // Writes the run gathered, if any.
   bool Flush(std::string& error);
   bool Fail(std::string& error);
   bool FindOrMakeDisk(const DiskRecord& disk, std::string& error);
@@ -61,17 +62,15 @@ class GenerationWriter {
   int64_t disk_ = 0;
   int64_t generation_ = 0;
   int64_t number_ = 0;
-  int64_t dir_ = 0;
   int64_t entries_ = 0;
-  int64_t bytes_ = 0;       // of the entries that are no directories
-  int64_t firstEntry_ = 0;  // the id of the generation's first entry
-  int64_t lastEntry_ = -1;
+  int64_t bytes_ = 0;  // of the entries that are no directories
   std::string comment1_, comment2_;
   bool commentsNoted_ = false;
   Statement dirInsert_;
-  Statement batchInsert_;              // kEntryBatch entries
-  Statement entryInsert_;              // one entry, for the rest of a directory
-  std::vector<PendingEntry> pending_;  // entries not written yet, fewer than kEntryBatch
+  bool gathering_ = false;  // a directory has been added and not written yet
+  std::string dirPath_;     // its DOS path
+  std::string packed_;      // its entries (entry_blob.h)
+  std::string run_;         // the directories before it not written yet
 };
 
 }  // namespace store

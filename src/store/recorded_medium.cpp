@@ -7,6 +7,7 @@
 
 #include "base/cp437.h"
 #include "base/short_names.h"
+#include "store/entry_blob.h"
 
 namespace store {
 
@@ -131,7 +132,7 @@ class RecordedMedium : public dos::Medium {
 
 const char kGenerationSql[] =
     "SELECT id, label, source, free_bytes, total_bytes, run_time, start_path, layout,"
-    " first_entry, last_entry, include_list FROM generations WHERE disk = ?1"
+    " include_list FROM generations WHERE disk = ?1"
     " AND (CASE WHEN ?2 > 0 THEN number = ?2 ELSE"
     "  number = (SELECT max(number) FROM generations WHERE disk = ?1) END)";
 
@@ -142,49 +143,30 @@ dos::DosDateTime ParseRunTime(const std::string& text) {
   return t;
 }
 
-bool ReadDirs(Database& db, int64_t generation, Recording& r,
-              std::unordered_map<int64_t, size_t>& byId, std::string& error) {
+bool ReadDirs(Database& db, int64_t generation, Recording& r, std::string& error) {
   Statement st;
-  if (!st.Prepare(db, "SELECT id, path FROM dirs WHERE generation = ?1 ORDER BY id", error)) {
+  if (!st.Prepare(db, "SELECT dirs FROM dir_runs WHERE generation = ?1 ORDER BY id", error)) {
     return false;
   }
   st.Bind(1, generation);
   StepResult s;
   while ((s = st.Step()) == StepResult::Row) {
-    RecordedDir d;
-    d.Path = MediumPathOf(st.Text(1));
-    d.Self.Attr = dos::kAttrDirectory;
-    byId.emplace(st.Int(0), r.Dirs.size());
-    r.ByPath.emplace(d.Path, r.Dirs.size());
-    r.Dirs.push_back(std::move(d));
-  }
-  if (s == StepResult::Done) return true;
-  error = db.LastError();
-  return false;
-}
-
-bool ReadEntries(Database& db, int64_t first, int64_t last, Recording& r,
-                 const std::unordered_map<int64_t, size_t>& byId, std::string& error) {
-  Statement st;
-  if (!st.Prepare(db,
-                  "SELECT dir, name, size, time, attr FROM entries WHERE id BETWEEN ?1 AND ?2"
-                  " ORDER BY id",
-                  error)) {
-    return false;
-  }
-  st.Bind(1, first);
-  st.Bind(2, last);
-  StepResult s;
-  while ((s = st.Step()) == StepResult::Row) {
-    auto it = byId.find(st.Int(0));
-    if (it == byId.end()) continue;
-    dos::DirItem item;
-    item.Entry.Name = st.Text(1);
-    item.Entry.Size = st.Int(2);
-    item.Entry.Time = static_cast<uint32_t>(st.Int(3));
-    item.Entry.Attr = static_cast<uint8_t>(st.Int(4));
-    item.MediumName = item.Entry.Name;
-    r.Dirs[it->second].Items.push_back(std::move(item));
+    PackedDirReader run(st.Blob(0));
+    std::string_view path, packed;
+    while (run.Next(path, packed)) {
+      RecordedDir d;
+      d.Path = MediumPathOf(std::string(path));
+      d.Self.Attr = dos::kAttrDirectory;
+      PackedEntryReader entries(packed);
+      dos::DirItem item;
+      std::string_view longName;
+      while (entries.Next(item.Entry, longName)) {
+        item.MediumName = item.Entry.Name;
+        d.Items.push_back(item);
+      }
+      r.ByPath.emplace(d.Path, r.Dirs.size());
+      r.Dirs.push_back(std::move(d));
+    }
   }
   if (s == StepResult::Done) return true;
   error = db.LastError();
@@ -228,13 +210,9 @@ std::shared_ptr<dos::Medium> LoadRecordedMedium(Database& db, int64_t disk, int6
   run.StartPath = st.Text(6);
   run.Layout = st.Text(7);
   run.Source = r.Source;
-  run.IncludeList = st.Text(10);
+  run.IncludeList = st.Text(8);
   run.Drive = run.StartPath.empty() ? 2 : (run.StartPath[0] & ~0x20) - 'A';
-  std::unordered_map<int64_t, size_t> byId;
-  if (!ReadDirs(db, st.Int(0), r, byId, error) ||
-      !ReadEntries(db, st.Int(8), st.Int(9), r, byId, error)) {
-    return nullptr;
-  }
+  if (!ReadDirs(db, st.Int(0), r, error)) return nullptr;
   if (r.ByPath.find("") == r.ByPath.end()) {
     error = "the recording holds no root directory";
     return nullptr;

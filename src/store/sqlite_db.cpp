@@ -90,6 +90,10 @@ void Statement::BindStatic(int index, std::string_view text) {
   sqlite3_bind_text64(st_, index, TextData(text), text.size(), SQLITE_STATIC, SQLITE_UTF8);
 }
 
+void Statement::BindBlob(int index, std::string_view bytes) {
+  sqlite3_bind_blob64(st_, index, TextData(bytes), bytes.size(), SQLITE_TRANSIENT);
+}
+
 void Statement::BindNull(int index) {
   sqlite3_bind_null(st_, index);
 }
@@ -119,6 +123,13 @@ std::string Statement::Text(int column) const {
   const unsigned char* text = sqlite3_column_text(st_, column);
   int bytes = sqlite3_column_bytes(st_, column);
   return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(bytes)) : "";
+}
+
+std::string_view Statement::Blob(int column) const {
+  const void* data = sqlite3_column_blob(st_, column);
+  int bytes = sqlite3_column_bytes(st_, column);
+  return data ? std::string_view(static_cast<const char*>(data), static_cast<size_t>(bytes))
+              : std::string_view();
 }
 
 bool Statement::IsNull(int column) const {

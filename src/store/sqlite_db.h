@@ -59,6 +59,8 @@ class Statement {
   void Bind(int index, int64_t value);
   void Bind(int index, std::string_view text);
   void BindNull(int index);
+  // Bytes kept as they are, copied by SQLite.
+  void BindBlob(int index, std::string_view bytes);
   // Text that stays where it is, unchanged, until the statement is stepped and reset again.
   void BindStatic(int index, std::string_view text);
 
@@ -71,6 +73,8 @@ class Statement {
 
   int64_t Int(int column) const;
   std::string Text(int column) const;
+  // A column's bytes, valid until the statement steps or resets again.
+  std::string_view Blob(int column) const;
   bool IsNull(int column) const;
 
  private:

@@ -44,9 +44,7 @@ bool RecordTop(DiskWalk& w, std::string& error) {
   for (size_t i = 0; i < f.Table.Items.size(); ++i) {
     const dos::DirItem& item = f.Table.Items[i];
     bool hasLong = i < w.LongNames.size() && !w.LongNames[i].empty();
-    if (!w.Writer.AddEntry(item.Entry, hasLong ? w.LongNames[i] : item.MediumName, error)) {
-      return false;
-    }
+    w.Writer.AddEntry(item.Entry, hasLong ? w.LongNames[i] : item.MediumName);
   }
   return true;
 }

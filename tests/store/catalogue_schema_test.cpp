@@ -43,7 +43,8 @@ TEST(OpenCatalogue, MakesItsFolderAndTheCurrentSchemaInWalMode) {
   ASSERT_TRUE(store::OpenCatalogue(path, store::OpenMode::Create, db, error)) << error;
   EXPECT_EQ(ReadNumber(db, "PRAGMA user_version"), store::kSchemaVersion);
   EXPECT_EQ(Text(db, "PRAGMA journal_mode"), "wal");
-  EXPECT_EQ(ReadNumber(db, "SELECT count(*) FROM sqlite_master WHERE name = 'entries'"), 1);
+  EXPECT_EQ(
+      ReadNumber(db, "SELECT count(*) FROM pragma_table_info('dir_runs') WHERE name = 'dirs'"), 1);
   db = store::Database();
   // Opened again, it is taken as it is.
   ASSERT_TRUE(store::OpenCatalogue(path, store::OpenMode::Existing, db, error)) << error;

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "store/entry_blob.h"
+
+#include <cstdint>
+
+namespace store {
+
+namespace {
+
+// Sizes and name lengths are mostly small: seven bits a byte, the high bit saying more follow.
+void AppendNumber(std::string& out, uint64_t value) {
+  while (value >= 0x80) {
+    out.push_back(static_cast<char>((value & 0x7F) | 0x80));
+    value >>= 7;
+  }
+  out.push_back(static_cast<char>(value));
+}
+
+bool ReadNumber(std::string_view& in, uint64_t& value) {
+  value = 0;
+  for (int shift = 0; shift < 64 && !in.empty(); shift += 7) {
+    auto byte = static_cast<unsigned char>(in.front());
+    in.remove_prefix(1);
+    value |= static_cast<uint64_t>(byte & 0x7F) << shift;
+    if (!(byte & 0x80)) return true;
+  }
+  return false;
+}
+
+bool ReadText(std::string_view& in, std::string_view& text) {
+  uint64_t length = 0;
+  if (!ReadNumber(in, length) || length > in.size()) return false;
+  text = in.substr(0, static_cast<size_t>(length));
+  in.remove_prefix(static_cast<size_t>(length));
+  return true;
+}
+
+}  // namespace
+
+void AppendPackedEntry(std::string& packed, const dos::FileEntry& entry,
+                       std::string_view longName) {
+  packed.push_back(static_cast<char>(entry.Attr));
+  for (int shift = 0; shift < 32; shift += 8) {
+    packed.push_back(static_cast<char>((entry.Time >> shift) & 0xFF));
+  }
+  AppendNumber(packed, static_cast<uint64_t>(entry.Size));
+  AppendNumber(packed, entry.Name.size());
+  packed += entry.Name;
+  AppendNumber(packed, longName.size());
+  packed += longName;
+}
+
+void AppendPackedDir(std::string& run, std::string_view dosPath, std::string_view entries) {
+  AppendNumber(run, dosPath.size());
+  run += dosPath;
+  AppendNumber(run, entries.size());
+  run += entries;
+}
+
+bool PackedDirReader::Next(std::string_view& dosPath, std::string_view& entries) {
+  if (rest_.empty()) return false;
+  if (ReadText(rest_, dosPath) && ReadText(rest_, entries)) return true;
+  rest_ = {};
+  return false;
+}
+
+bool PackedEntryReader::Skip() {
+  if (rest_.size() < 5) return false;
+  rest_.remove_prefix(5);
+  uint64_t size = 0;
+  std::string_view name, longName;
+  if (ReadNumber(rest_, size) && ReadText(rest_, name) && ReadText(rest_, longName)) return true;
+  rest_ = {};
+  return false;
+}
+
+bool PackedEntryReader::Next(dos::FileEntry& entry, std::string_view& longName) {
+  if (rest_.size() < 5) return false;
+  entry.Attr = static_cast<uint8_t>(rest_[0]);
+  entry.Time = 0;
+  for (int i = 0; i < 4; ++i) {
+    entry.Time |= static_cast<uint32_t>(static_cast<unsigned char>(rest_[1 + i])) << (8 * i);
+  }
+  rest_.remove_prefix(5);
+  uint64_t size = 0;
+  std::string_view name;
+  if (!ReadNumber(rest_, size) || !ReadText(rest_, name) || !ReadText(rest_, longName)) {
+    rest_ = {};
+    return false;
+  }
+  entry.Size = static_cast<int64_t>(size);
+  entry.Name.assign(name);
+  return true;
+}
+
+}  // namespace store

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Directories and their entries packed into one value of the catalogue database: a run of
+// directories in the order they were walked, each with its entries in the order it lists them.
+// One row for a run of directories, rather than one a directory or an entry, is what keeps
+// recording cheap: SQLite's work for a row dwarfs the few bytes an entry takes here.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/file_entry.h"
+
+namespace store {
+
+// Appends one entry: attributes, date-time, size, 8.3 name and name on the medium.
+void AppendPackedEntry(std::string& packed, const dos::FileEntry& entry, std::string_view longName);
+
+// Appends one directory: its DOS path and its packed entries.
+void AppendPackedDir(std::string& run, std::string_view dosPath, std::string_view entries);
+
+// Reads the directories of a packed run from the front, one a call.
+class PackedDirReader {
+ public:
+  explicit PackedDirReader(std::string_view run) : rest_(run) {}
+  // The next directory's path and its packed entries (views into the run); false at the end,
+  // or where the value is cut short.
+  bool Next(std::string_view& dosPath, std::string_view& entries);
+
+ private:
+  std::string_view rest_;
+};
+
+// Reads the entries of a packed directory from the front, one a call.
+class PackedEntryReader {
+ public:
+  explicit PackedEntryReader(std::string_view packed) : rest_(packed) {}
+  // The next entry and its long name (a view into the packed value); false at the end, or
+  // where the value is cut short.
+  bool Next(dos::FileEntry& entry, std::string_view& longName);
+  // Passes over the next entry without reading it out; false as Next.
+  bool Skip();
+
+ private:
+  std::string_view rest_;
+};
+
+}  // namespace store
