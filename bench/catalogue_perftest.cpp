@@ -24,6 +24,7 @@
 
 #include "base/host_threads.h"
 #include "baseline_walk.h"
+#include "bench_platform.h"
 #include "catalogue/dir_listing.h"
 #include "dos/dos_config.h"
 #include "dos/dos_drives.h"
@@ -100,9 +101,7 @@ bool SetUp(benchmark::State& state, Bench& b, TreeShape shape) {
     return false;
   }
   b.ProgDir = ProgramDirFor(b.Tree);
-  mkdir(b.ProgDir.c_str(), 0755);
-  dos::InitDefaultDrives(b.Plat.dos, b.Tree, b.ProgDir, "torviks");
-  dos::InitConsole(b.Plat.con, &b.Keys);
+  StartBenchPlatform(b.Plat, b.Keys, b.Tree, b.ProgDir);
   if (getenv("TORVIKS_PER_COMPONENT")) dos::UseBeneathMethod(dos::BeneathMethod::PerComponent);
   return true;
 }
@@ -228,11 +227,9 @@ void ImageCatalogue(benchmark::State& state, std::string (*ensure)(), ImageShape
     return;
   }
   std::string progDir = image + ".prog";
-  mkdir(progDir.c_str(), 0755);
   dos::HeadlessBackend keys;
   dos::Platform plat;
-  dos::InitDefaultDrives(plat.dos, progDir, progDir, "torviks");
-  dos::InitConsole(plat.con, &keys);
+  StartBenchPlatform(plat, keys, progDir, progDir);
   std::string outHost = progDir + "/" + kOutputName;
   for (auto _ : state) {
     // A drive of its own each time, so that no directory is listed from the last run's cache.
@@ -264,11 +261,9 @@ void ImageAheadWalk(benchmark::State& state, std::string (*ensure)(), ImageShape
     return;
   }
   std::string progDir = image + ".prog";
-  mkdir(progDir.c_str(), 0755);
   dos::HeadlessBackend keys;
   dos::Platform plat;
-  dos::InitDefaultDrives(plat.dos, progDir, progDir, "torviks");
-  dos::InitConsole(plat.con, &keys);
+  StartBenchPlatform(plat, keys, progDir, progDir);
   Settings set;
   set.ListingType = 'A';
   ReadAheadStats stats;

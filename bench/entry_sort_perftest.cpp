@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/short_names.h"
+#include "bench_platform.h"
 #include "dos/dos_drives.h"
 #include "dos/platform.h"
 #include "scan/entry_sort.h"
@@ -115,11 +116,9 @@ void SortedCatalogue(benchmark::State& state, TreeShape (*shapeOf)()) {
     return;
   }
   std::string progDir = tree + ".prog";
-  mkdir(progDir.c_str(), 0755);
   dos::HeadlessBackend keys;
   dos::Platform plat;
-  dos::InitDefaultDrives(plat.dos, tree, progDir, "torviks");
-  dos::InitConsole(plat.con, &keys);
+  StartBenchPlatform(plat, keys, tree, progDir);
   for (auto _ : state) {
     std::remove((progDir + "/SORTED.TXT").c_str());
     Program prog(plat);

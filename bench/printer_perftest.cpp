@@ -16,6 +16,7 @@
 #include <string>
 
 #include "base/host_threads.h"
+#include "bench_platform.h"
 #include "dos/dos_config.h"
 #include "dos/dos_drives.h"
 #include "dos/platform.h"
@@ -62,11 +63,9 @@ void PrinterPaired(benchmark::State& state, TreeShape (*shapeOf)(bool), bool pdf
     return;
   }
   std::string progDir = tree + ".prog";
-  mkdir(progDir.c_str(), 0755);
   dos::HeadlessBackend keys;
   dos::Platform plat;
-  dos::InitDefaultDrives(plat.dos, tree, progDir, "torviks");
-  dos::InitConsole(plat.con, &keys);
+  StartBenchPlatform(plat, keys, tree, progDir);
   plat.dos.RenderPdf = dos::RenderPdf;
   plat.dos.MakeDrawer = dos::MakePdfDrawer;
   std::string printed = progDir + "/" + (pdf ? kPdfName : kRawName);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench_platform.h"
 #include "dos/dos_drives.h"
 #include "dos/platform.h"
 #include "scan/read_ahead_walk.h"
@@ -42,10 +43,8 @@ bool SetUp(benchmark::State& state, Bench& b, const TreeShape& shape) {
   }
   // A folder of its own beside the tree, apart from the one the catalogue benchmarks write in.
   b.ProgDir = b.Tree + ".recording";
-  mkdir(b.ProgDir.c_str(), 0755);
   b.Database = b.ProgDir + "/catalogue.db";
-  dos::InitDefaultDrives(b.Plat.dos, b.Tree, b.ProgDir, "torviks");
-  dos::InitConsole(b.Plat.con, &b.Keys);
+  StartBenchPlatform(b.Plat, b.Keys, b.Tree, b.ProgDir);
   return true;
 }
 

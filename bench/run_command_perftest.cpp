@@ -7,7 +7,6 @@
 //   taskset -c 13-14 torviks_bench --benchmark_filter='RunVsMenu/'
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 
 #include "base/host_threads.h"
 #include "base/unique_fd.h"
+#include "bench_platform.h"
 #include "dos/dos_drives.h"
 #include "dos/platform.h"
 #include "scan/read_ahead.h"
@@ -73,11 +73,9 @@ void RunVsMenu(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
     return;
   }
   std::string progDir = tree + ".prog";
-  mkdir(progDir.c_str(), 0755);
   dos::HeadlessBackend keys;
   dos::Platform plat;
-  dos::InitDefaultDrives(plat.dos, tree, progDir, "torviks");
-  dos::InitConsole(plat.con, &keys);
+  StartBenchPlatform(plat, keys, tree, progDir);
   dos::UniqueFd null(open("/dev/null", O_WRONLY | O_CLOEXEC));
   RunIo quiet;
   quiet.Err = null.get();

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench_platform.h"
 #include "dos/dos_config.h"
 #include "dos/dos_drives.h"
 #include "dos/platform.h"
@@ -37,8 +38,7 @@ struct Bench {
     const char* tmp = getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/torviks-sheet-XXXXXX";
     Dir = mkdtemp(pattern.data()) ? pattern : "";
-    dos::InitDefaultDrives(Plat.dos, Dir, Dir, "torviks");
-    dos::InitConsole(Plat.con, &Keys);
+    StartBenchPlatform(Plat, Keys, Dir, Dir);
     Plat.dos.RenderPdf = dos::RenderPdf;
     Plat.dos.MakeDrawer = dos::MakePdfDrawer;
   }
