@@ -14,18 +14,12 @@
 #include "store/catalogue_queries.h"
 #include "store/catalogue_schema.h"
 #include "support/test_platform.h"
+#include "text_file_run.h"
 
 namespace {
 
 using testing_support::TempDir;
 using testing_support::TestPlatform;
-
-void UseTextFile(Program& prog, char listingType, const std::string& path) {
-  prog.Set.ListingType = listingType;
-  prog.Set.Destination = 'E';
-  prog.Set.PortName = path;
-  prog.Set.ToTextFile = true;
-}
 
 struct Recorded {
   std::string StartPath, IncludeList, Layout, Comment1, Comment2;

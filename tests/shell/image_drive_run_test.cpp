@@ -18,6 +18,7 @@
 #include "shell/program.h"
 #include "support/image_tools.h"
 #include "support/test_platform.h"
+#include "text_file_run.h"
 
 namespace {
 
@@ -33,10 +34,7 @@ void MapDrives(TestPlatform& tp, const std::string& lines) {
 void RunToTextFile(TestPlatform& tp, char listingType, const std::string& startPath) {
   tp.Root.MakeDir("OUT");
   Program prog(tp.Plat);
-  prog.Set.ListingType = listingType;
-  prog.Set.Destination = 'E';
-  prog.Set.PortName = "C:\\OUT\\CAT.TXT";
-  prog.Set.ToTextFile = true;
+  UseTextFile(prog, listingType, "C:\\OUT\\CAT.TXT");
   prog.Set.StartPath = startPath;
   ProcessDisk(prog);
 }

@@ -10,19 +10,13 @@
 #include "shell/program.h"
 #include "support/test_platform.h"
 #include "support/text_lines.h"
+#include "text_file_run.h"
 #include "widgets/pick_list.h"
 
 namespace {
 
 using testing_support::CrLfLines;
 using testing_support::TestPlatform;
-
-void UseTextFile(Program& prog, char listingType, const std::string& path) {
-  prog.Set.ListingType = listingType;
-  prog.Set.Destination = 'E';
-  prog.Set.PortName = path;
-  prog.Set.ToTextFile = true;
-}
 
 TEST(ProcessDisk, UnavailablePortEndsTheRunBeforeAnythingIsRead) {
   TestPlatform tp;

@@ -21,6 +21,7 @@
 #include "shell/program.h"
 #include "support/image_tools.h"
 #include "support/test_platform.h"
+#include "text_file_run.h"
 
 namespace {
 
@@ -44,11 +45,8 @@ void MapDrives(TestPlatform& tp, const std::string& lines) {
 std::string Catalogue(TestPlatform& tp, const std::string& drive) {
   tp.Root.MakeDir("OUT");
   Program prog(tp.Plat);
-  prog.Set.ListingType = kListingWithSubdirs;
+  UseTextFile(prog, kListingWithSubdirs, "C:\\OUT\\" + drive + ".TXT");
   prog.Set.SortOption = kSortNameExtension;
-  prog.Set.Destination = kDestinationTextFile;
-  prog.Set.PortName = "C:\\OUT\\" + drive + ".TXT";
-  prog.Set.ToTextFile = true;
   prog.Set.StartPath = drive + ":";
   ProcessDisk(prog);
   return tp.Root.ReadFile("OUT/" + drive + ".TXT");
