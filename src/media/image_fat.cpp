@@ -59,17 +59,11 @@ struct FatLayout {
 
 // The Sleuth Kit finds the file system and reads its boot sector; the listings are read
 // through the volume's own cache, so that threads list it at once without the library's lock.
-struct FatVolume {
-  TSK_IMG_INFO* Img = nullptr;
-  TSK_FS_INFO* Fs = nullptr;
+struct FatVolume : TskVolume {
   FatLayout Layout;
   uint64_t Offset = 0;  // of the file system in the image file
   BlockCache Cache;
   int64_t FreeClusters = -1;  // counted once: the image never changes under the drive
-  ~FatVolume() {
-    if (Fs) tsk_fs_close(Fs);
-    if (Img) tsk_img_close(Img);
-  }
 };
 
 void FatVolumeCloser::operator()(FatVolume* volume) const {

@@ -74,16 +74,10 @@ struct ExtLayout {
   bool Wide = false;  // 64-bit: inode table numbers have a high half
 };
 
-struct TskFsVolume {
-  TSK_IMG_INFO* Img = nullptr;
-  TSK_FS_INFO* Fs = nullptr;
+struct TskFsVolume : TskVolume {
   int64_t FreeBlocks = -1;  // counted once: the image never changes under the drive
   ExfatLayout Exfat;        // read when the volume is opened, for exFAT
   ExtLayout Ext;            // and for ext
-  ~TskFsVolume() {
-    if (Fs) tsk_fs_close(Fs);
-    if (Img) tsk_img_close(Img);
-  }
 };
 
 void TskFsVolumeCloser::operator()(TskFsVolume* volume) const {

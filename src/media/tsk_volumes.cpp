@@ -3,6 +3,11 @@
 
 namespace dos {
 
+TskVolume::~TskVolume() {
+  if (Fs) tsk_fs_close(Fs);
+  if (Img) tsk_img_close(Img);
+}
+
 TSK_FS_INFO* OpenFsAt(TSK_IMG_INFO* img, TSK_OFF_T offset, TSK_FS_TYPE_ENUM detect,
                       FsKindTaken taken) {
   TSK_FS_INFO* fs = tsk_fs_open_img(img, offset, detect);

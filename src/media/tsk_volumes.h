@@ -7,6 +7,17 @@
 
 namespace dos {
 
+// A file system The Sleuth Kit found and the image record it reads through, closed together
+// when the volume that holds them ends.
+struct TskVolume {
+  TSK_IMG_INFO* Img = nullptr;
+  TSK_FS_INFO* Fs = nullptr;
+  TskVolume() = default;
+  TskVolume(const TskVolume&) = delete;
+  TskVolume& operator=(const TskVolume&) = delete;
+  ~TskVolume();
+};
+
 // Whether a reader takes file systems of `type`.
 using FsKindTaken = bool (*)(TSK_FS_TYPE_ENUM type);
 
