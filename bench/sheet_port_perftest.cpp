@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "bench_platform.h"
@@ -43,7 +44,9 @@ struct Bench {
     Plat.dos.MakeDrawer = dos::MakePdfDrawer;
   }
   ~Bench() {
-    if (std::system(("rm -rf '" + Dir + "'").c_str()) != 0) std::perror(Dir.c_str());
+    std::error_code failed;
+    if (!Dir.empty()) std::filesystem::remove_all(Dir, failed);
+    if (failed) std::fprintf(stderr, "%s: %s\n", Dir.c_str(), failed.message().c_str());
   }
 
   bool Map(const std::string& line) {
