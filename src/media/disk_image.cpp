@@ -14,6 +14,7 @@
 #include "media/compressed_image.h"
 #include "media/medium.h"
 #include "media/split_raw.h"
+#include "media/tsk_fs_refusal.h"
 
 namespace dos {
 
@@ -74,12 +75,15 @@ bool OpenSourceAndVolume(DiskImage& image, int fd, int64_t size, const std::stri
   }
   if (image.Source) {
     if (OpenVolume(image)) return true;
-    *why =
-        std::string(image.Source->Container()) + " image holding no file system the program reads";
+    std::string refusal = TskFsRefusal(*image.Source);
+    *why = std::string(image.Source->Container()) + " image holding " +
+           (refusal.empty() ? "no file system the program reads" : refusal);
     image.Source.reset();
   }
   image.Source = RawFileSource(fd, size);
-  return OpenVolume(image);
+  if (OpenVolume(image)) return true;
+  if (why->empty()) *why = TskFsRefusal(*image.Source);
+  return false;
 }
 
 // The path through which a container's library may open the decompressed disk again: its own

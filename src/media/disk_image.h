@@ -65,7 +65,8 @@ struct DiskImage {
 // Null (with `fd` closed) when the image holds none of them or cannot be read: a drive with no
 // disk in it. Then `why`, when given, says which in plain words: "not a regular file", "cannot
 // be read: ...", or "not a FAT or ISO 9660 image: " and what the file starts with ("starts with
-// the bytes 49 4D 44 20 ('IMD ')", "the file is empty").
+// the bytes 49 4D 44 20 ('IMD ')", "the file is empty"), or for a disk whose start names exFAT,
+// NTFS, ext or HFS+ that cannot be opened what is damaged ("exFAT: allocation bitmap damaged").
 std::unique_ptr<DiskImage> OpenDiskImage(UniqueFd fd, std::string* why = nullptr,
                                          const std::string& hostPath = "");
 

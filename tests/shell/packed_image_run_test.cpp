@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Runs on drives holding a disk image kept compressed (gzip, xz, bzip2, zstd, zip) or split
 // into numbered segments, made at test time by the system's tools: each gives the catalogue of
-// the plain image byte for byte, and each one that holds no disk says why in the drive check.
+// the plain image byte for byte, and each one that holds no disk says why in the drive check,
+// as does a disk whose file system is damaged.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -199,6 +201,97 @@ TEST(PackedImageRun, PackingThatGivesNoDiskSaysWhy) {
     }
     std::string says = DriveCheckOf(work / file);
     EXPECT_EQ(says.substr(0, c.Says.size()), c.Says) << says;
+  }
+}
+
+uint32_t Le32At(const std::string& path, uint64_t at) {
+  std::string b = testing_support::ReadFileAt(path, at, 4);
+  uint32_t v = 0;
+  for (size_t i = 4; i-- > 0;) v = v << 8 | static_cast<uint8_t>(b[i]);
+  return v;
+}
+
+// The byte offset of the root directory of the exFAT volume in `img`, from its boot sector.
+uint64_t ExfatRootAt(const std::string& img) {
+  std::string boot = testing_support::ReadFileAt(img, 108, 2);
+  unsigned sectorShift = static_cast<uint8_t>(boot[0]),
+           clusterShift = static_cast<uint8_t>(boot[1]);
+  uint64_t heap = Le32At(img, 88), root = Le32At(img, 96);
+  return (heap << sectorShift) + ((root - 2) << (sectorShift + clusterShift));
+}
+
+// The byte offset of the first root directory entry of exFAT of `type` (81h: the allocation
+// bitmap).
+uint64_t ExfatEntryAt(const std::string& img, uint8_t type) {
+  uint64_t root = ExfatRootAt(img);
+  std::string entries = testing_support::ReadFileAt(img, root, 4096);
+  for (size_t e = 0; e + 32 <= entries.size(); e += 32) {
+    if (static_cast<uint8_t>(entries[e]) == type) return root + e;
+  }
+  ADD_FAILURE() << "no exFAT entry " << int{type};
+  return 0;
+}
+
+// A file system made by its tool in "fs.img" and damaged in place, and the reason the drive
+// check gives.
+struct DamagedCase {
+  std::vector<std::vector<std::string>> Make;
+  std::function<void(const std::string& img)> Damage;
+  std::string Reason;
+  std::string Container;  // "vpc": the damaged image converted into a VHD
+};
+
+std::vector<DamagedCase> DamagedCases() {
+  const std::vector<std::vector<std::string>> exfat = {{"truncate", "-s", "8M", "@fs.img"},
+                                                       {"mkfs.exfat", "@fs.img"}};
+  const std::vector<std::vector<std::string>> ext4 = {{"mkfs.ext4", "-q", "@fs.img", "4M"}};
+  const std::vector<std::vector<std::string>> ntfs = {{"truncate", "-s", "8M", "@fs.img"},
+                                                      {"mkntfs", "-q", "-F", "-f", "@fs.img"}};
+  auto patch = [](uint8_t type, uint64_t offset, std::string bytes) {
+    return [=](const std::string& img) {
+      testing_support::PatchFile(img, ExfatEntryAt(img, type) + offset, bytes);
+    };
+  };
+  return {
+      {exfat, patch(0x81, 0, std::string(1, '\0')), "exFAT: allocation bitmap missing", ""},
+      {exfat, patch(0x81, 20, "\xFF\xFF\xFF\x7F"), "exFAT: allocation bitmap damaged", ""},
+      {exfat, patch(0x81, 24, std::string(8, '\0')), "exFAT: allocation bitmap damaged", ""},
+      {exfat, patch(0x81, 0, std::string(1, '\0')),
+       "VHD image holding exFAT: allocation bitmap missing", "vpc"},
+      // The number of blocks in a group, at 32 in the superblock.
+      {ext4,
+       [](const std::string& img) {
+         testing_support::PatchFile(img, 1024 + 32, std::string(4, '\0'));
+       },
+       "ext4: not an EXTxFS file system (blocks per group)", ""},
+      // The bytes of a sector, at 11 in the boot sector.
+      {ntfs,
+       [](const std::string& img) { testing_support::PatchFile(img, 11, std::string(2, '\0')); },
+       "NTFS: not a NTFS file system (invalid sector size 0)", ""},
+  };
+}
+
+TEST(PackedImageRun, DamagedFileSystemSaysWhatIsDamaged) {
+  for (const DamagedCase& c : DamagedCases()) {
+    SCOPED_TRACE(c.Reason);
+    std::string tool = c.Make.back()[0];
+    if (!HaveTool(tool) || (!c.Container.empty() && !HaveTool("qemu-img"))) {
+      std::printf("skipping %s: missing %s or qemu-img\n", c.Reason.c_str(), tool.c_str());
+      continue;
+    }
+    TempDir work;
+    for (const std::vector<std::string>& step : c.Make) ASSERT_TRUE(RunTool(InFolder(work, step)));
+    std::string img = work / "fs.img";
+    EXPECT_EQ(DriveCheckOf(img).substr(0, 7), tool == "mkfs.ext4" ? "ext4 im"
+                                              : tool == "mkntfs"  ? "NTFS im"
+                                                                  : "exFAT i");
+    c.Damage(img);
+    if (!c.Container.empty()) {
+      ASSERT_TRUE(
+          RunTool({"qemu-img", "convert", "-f", "raw", "-O", c.Container, img, work / "fs.vhd"}));
+      img = work / "fs.vhd";
+    }
+    EXPECT_EQ(DriveCheckOf(img), "disk image; no disk: " + c.Reason);
   }
 }
 
