@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -271,26 +270,75 @@ bool FindJolietRoot(const IsoVolume& v, JolietDir& root) {
   return false;
 }
 
-// Joliet names are big-endian UCS-2; "." and ".." keep their one byte.
-void DecodeJolietNames(std::vector<IsoRecord>& records) {
-  for (IsoRecord& r : records) {
-    if (r.Name.size() < 2) continue;
-    std::u16string units(r.Name.size() / 2, u'\0');
-    for (size_t i = 0; i < units.size(); ++i) {
-      units[i] = static_cast<char16_t>(static_cast<uint8_t>(r.Name[2 * i]) << 8 |
-                                       static_cast<uint8_t>(r.Name[2 * i + 1]));
-    }
-    r.Name = Utf8FromUtf16(units.data(), units.size(), '_');
+// A Joliet name, big-endian UCS-2, as UTF-8.
+std::string JolietName(const std::string& stored) {
+  std::u16string units(stored.size() / 2, u'\0');
+  for (size_t i = 0; i < units.size(); ++i) {
+    units[i] = static_cast<char16_t>(static_cast<uint8_t>(stored[2 * i]) << 8 |
+                                     static_cast<uint8_t>(stored[2 * i + 1]));
   }
+  return Utf8FromUtf16(units.data(), units.size(), '_');
 }
 
-// What a Joliet entry and its primary twin share: a file's data (its extent and size) and its
-// time; a directory, whose records the two trees keep apart, its time alone.
-using TwinKey = std::tuple<bool, uint64_t, int64_t, uint32_t>;
+// One entry of a Joliet directory, as much of it as pairs it with its primary twin.
+struct JolietEntry {
+  std::string Name;
+  bool Dir = false;
+  uint32_t Extent = 0;
+  uint32_t Length = 0;  // a directory's records
+  int64_t Size = 0;     // a file's bytes, in all its extents
+  uint32_t Time = 0;    // a directory's, as its primary twin's is worked out
+};
+
+// The entries of a Joliet directory's records: a file stored in several extents once.
+std::vector<JolietEntry> JolietEntries(const std::vector<IsoRecord>& records) {
+  std::vector<JolietEntry> out;
+  out.reserve(records.size());
+  bool continues = false;
+  for (const IsoRecord& r : records) {
+    bool more = continues;
+    continues = (r.Flags & kFlagMoreExtents) && !(r.Flags & kFlagDirectory);
+    if (more && !out.empty()) {
+      out.back().Size += r.Size;
+      continue;
+    }
+    if (IsDotRecord(r) || (r.Flags & kFlagAssociated)) continue;
+    JolietEntry e;
+    e.Name = PlainName(JolietName(r.Name));
+    if (e.Name.empty()) continue;
+    e.Dir = r.Flags & kFlagDirectory;
+    e.Extent = r.Extent;
+    e.Length = r.Size;
+    if (e.Dir) {
+      e.Time = LocalRecordingTime(r.Time);
+    } else {
+      e.Size = r.Size;
+    }
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+// What a Joliet entry and its primary twin share: a file its data (extent and size); a
+// directory, whose records the two trees keep apart, its time.
+struct TwinKey {
+  bool Dir = false;
+  uint64_t Extent = 0;
+  int64_t Size = 0;
+  uint32_t Time = 0;
+  bool operator<(const TwinKey& o) const {
+    return std::tie(Dir, Extent, Size, Time) < std::tie(o.Dir, o.Extent, o.Size, o.Time);
+  }
+  bool operator==(const TwinKey& o) const { return !(*this < o) && !(o < *this); }
+};
 
 TwinKey KeyOf(const ImageItem& item) {
-  bool dir = item.Entry.Attr & kAttrDirectory;
-  return {dir, dir ? 0 : item.Start, dir ? 0 : item.Entry.Size, item.Entry.Time};
+  if (item.Entry.Attr & kAttrDirectory) return {true, 0, 0, item.Entry.Time};
+  return {false, item.Start, item.Entry.Size, 0};
+}
+
+TwinKey KeyOf(const JolietEntry& e) {
+  return e.Dir ? TwinKey{true, 0, 0, e.Time} : TwinKey{false, e.Extent, e.Size, 0};
 }
 
 // How far a Joliet name agrees with a primary one, as a mastering program reduces it: each
@@ -337,36 +385,38 @@ std::vector<uint64_t> ContentOf(IsoVolume& v, uint64_t extent, uint32_t length) 
   return content;
 }
 
+// The one place among `from` with the highest score above 0; SIZE_MAX when none or several.
+template <typename Score>
+size_t OnlyBest(const std::vector<size_t>& from, Score score) {
+  size_t top = 0, at = SIZE_MAX, count = 0;
+  for (size_t i : from) {
+    size_t s = score(i);
+    if (s > top) {
+      top = s;
+      at = i;
+      count = 1;
+    } else if (s == top && s > 0) {
+      ++count;
+    }
+  }
+  return count == 1 ? at : SIZE_MAX;
+}
+
 // Pairs each primary entry of a group with the Joliet one whose name is most like its own, when
 // each is the other's only best; for directories still unpaired, the one of the same content.
 // `pairs` gets (primary, Joliet) places.
 void PairGroup(IsoVolume& v, const std::vector<ImageItem>& items,
-               const std::vector<std::string>& names, const std::vector<ImageItem>& jitems,
-               const std::vector<std::string>& jnames, const TwinGroup& g,
-               std::vector<std::pair<size_t, size_t>>& pairs) {
+               const std::vector<std::string>& names, const std::vector<JolietEntry>& joliet,
+               const TwinGroup& g, std::vector<std::pair<size_t, size_t>>& pairs) {
   if (g.Primary.size() == 1 && g.Joliet.size() == 1) {
     pairs.emplace_back(g.Primary[0], g.Joliet[0]);
     return;
   }
-  auto best = [](const std::vector<size_t>& from, const std::function<size_t(size_t)>& score) {
-    size_t top = 0, at = SIZE_MAX, count = 0;
-    for (size_t i : from) {
-      size_t s = score(i);
-      if (s > top) {
-        top = s;
-        at = i;
-        count = 1;
-      } else if (s == top && s > 0) {
-        ++count;
-      }
-    }
-    return count == 1 ? at : SIZE_MAX;
-  };
   std::set<size_t> pairedP, pairedJ;
   for (size_t p : g.Primary) {
-    size_t j = best(g.Joliet, [&](size_t k) { return Likeness(names[p], jnames[k]); });
+    size_t j = OnlyBest(g.Joliet, [&](size_t k) { return Likeness(names[p], joliet[k].Name); });
     if (j == SIZE_MAX) continue;
-    size_t back = best(g.Primary, [&](size_t k) { return Likeness(names[k], jnames[j]); });
+    size_t back = OnlyBest(g.Primary, [&](size_t k) { return Likeness(names[k], joliet[j].Name); });
     if (back != p) continue;
     pairs.emplace_back(p, j);
     pairedP.insert(p);
@@ -379,7 +429,7 @@ void PairGroup(IsoVolume& v, const std::vector<ImageItem>& items,
   }
   for (size_t j : g.Joliet) {
     if (!pairedJ.count(j)) {
-      byContentJ[ContentOf(v, jitems[j].Start, jitems[j].Length)].push_back(j);
+      byContentJ[ContentOf(v, joliet[j].Extent, joliet[j].Length)].push_back(j);
     }
   }
   for (const auto& [content, ps] : byContentP) {
@@ -388,6 +438,42 @@ void PairGroup(IsoVolume& v, const std::vector<ImageItem>& items,
       pairs.emplace_back(ps[0], js->second[0]);
     }
   }
+}
+
+// One entry of either side, sorted by key so that each key's entries lie together.
+struct TwinMember {
+  TwinKey Key;
+  bool Joliet = false;
+  size_t Place = 0;
+  bool operator<(const TwinMember& o) const {
+    return std::tie(Key, Joliet, Place) < std::tie(o.Key, o.Joliet, o.Place);
+  }
+};
+
+// (primary, Joliet) places of the twins that can be told.
+std::vector<std::pair<size_t, size_t>> FindTwins(IsoVolume& v, const std::vector<ImageItem>& items,
+                                                 const std::vector<std::string>& names,
+                                                 const std::vector<JolietEntry>& joliet) {
+  std::vector<TwinMember> members;
+  members.reserve(items.size() + joliet.size());
+  for (size_t i = 0; i < items.size(); ++i) members.push_back({KeyOf(items[i]), false, i});
+  for (size_t i = 0; i < joliet.size(); ++i) members.push_back({KeyOf(joliet[i]), true, i});
+  std::sort(members.begin(), members.end());
+  std::vector<std::pair<size_t, size_t>> pairs;
+  TwinGroup group;
+  for (size_t at = 0; at < members.size();) {
+    size_t end = at;
+    group.Primary.clear();
+    group.Joliet.clear();
+    for (; end < members.size() && members[end].Key == members[at].Key; ++end) {
+      (members[end].Joliet ? group.Joliet : group.Primary).push_back(members[end].Place);
+    }
+    if (!group.Primary.empty() && !group.Joliet.empty()) {
+      PairGroup(v, items, names, joliet, group, pairs);
+    }
+    at = end;
+  }
+  return pairs;
 }
 
 // Gives the entries of the primary directory `dir` the names of their Joliet twins as their
@@ -407,27 +493,12 @@ void AddJolietNames(IsoVolume& v, const ImageItem& dir, const std::vector<std::s
   jdir.Length = twin.Length;
   std::vector<IsoRecord> records;
   if (!ReadDirRecords(v, jdir, records)) return;
-  DecodeJolietNames(records);
-  std::vector<std::string> jnames;
-  std::vector<ImageItem> jitems;
-  CollectItems(records, jnames, jitems);
-  std::map<TwinKey, TwinGroup> groups;
-  for (size_t i = 0; i < items.size(); ++i) groups[KeyOf(items[i])].Primary.push_back(i);
-  for (size_t i = 0; i < jitems.size(); ++i) {
-    auto found = groups.find(KeyOf(jitems[i]));
-    if (found != groups.end()) found->second.Joliet.push_back(i);
-  }
-  std::vector<std::pair<size_t, size_t>> pairs;
-  for (const auto& [key, group] : groups) {
-    if (!group.Joliet.empty()) PairGroup(v, items, names, jitems, jnames, group, pairs);
-  }
+  std::vector<JolietEntry> joliet = JolietEntries(records);
+  std::vector<std::pair<size_t, size_t>> pairs = FindTwins(v, items, names, joliet);
   std::lock_guard<std::mutex> hold(v.JolietLock);
   for (const auto& [p, j] : pairs) {
-    if (items[p].LongName.empty()) items[p].LongName = jnames[j];
-    if (items[p].Entry.Attr & kAttrDirectory) {
-      v.JolietDirs[items[p].Start] =
-          JolietDir{static_cast<uint32_t>(jitems[j].Start), jitems[j].Length};
-    }
+    if (items[p].LongName.empty()) items[p].LongName = std::move(joliet[j].Name);
+    if (joliet[j].Dir) v.JolietDirs[items[p].Start] = JolietDir{joliet[j].Extent, joliet[j].Length};
   }
 }
 
