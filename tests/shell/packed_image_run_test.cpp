@@ -3,6 +3,7 @@
 // into numbered segments, made at test time by the system's tools: each gives the catalogue of
 // the plain image byte for byte, and each one that holds no disk says why in the drive check,
 // as does a disk whose file system is damaged.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "catalogue/settings.h"
 #include "dos/dos_config.h"
 #include "dos/dos_drives.h"
+#include "media/disk_image.h"
 #include "media/image_drive.h"
 #include "shell/drives_command.h"
 #include "shell/process_disk.h"
@@ -230,6 +232,73 @@ uint64_t ExfatEntryAt(const std::string& img, uint8_t type) {
   }
   ADD_FAILURE() << "no exFAT entry " << int{type};
   return 0;
+}
+
+// A VHD, dynamic or fixed, is read through the descriptor the drive holds alone: its file may
+// be gone from its folder.
+TEST(PackedImageRun, VhdIsReadThroughItsDescriptorAlone) {
+  if (!HaveTool("qemu-img")) GTEST_SKIP() << "no qemu-img";
+  TempDir work;
+  std::string plain = work / "floppy.img";
+  testing_support::MakeSampleFloppy(work, plain);
+  auto want = dos::OpenDiskImageFile(plain);
+  ASSERT_TRUE(want);
+  for (const std::string subformat : {"dynamic", "fixed"}) {
+    SCOPED_TRACE(subformat);
+    std::string vhd = work / (subformat + ".vhd");
+    ASSERT_TRUE(RunTool({"qemu-img", "convert", "-f", "raw", "-O", "vpc", "-o",
+                         "subformat=" + subformat, plain, vhd}));
+    dos::UniqueFd fd(open(vhd.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd.IsOpen());
+    ASSERT_EQ(unlink(vhd.c_str()), 0);
+    std::string why;
+    auto image = dos::OpenDiskImage(std::move(fd), &why);
+    ASSERT_TRUE(image) << why;
+    EXPECT_EQ(dos::ImageWhat(*image), "VHD image holding FAT12");
+    for (const char* path : {"", "SUB\\DEEP"}) {
+      std::shared_ptr<const dos::ImageDir> got, expected;
+      ASSERT_EQ(dos::ListImageDir(*image, path, got), dos::kOk);
+      ASSERT_EQ(dos::ListImageDir(*want, path, expected), dos::kOk);
+      ASSERT_EQ(got->Items.size(), expected->Items.size()) << path;
+      for (size_t i = 0; i < got->Items.size(); ++i) {
+        EXPECT_EQ(got->Items[i].Entry.Name, expected->Items[i].Entry.Name);
+        EXPECT_EQ(got->Items[i].Entry.Size, expected->Items[i].Entry.Size);
+        EXPECT_EQ(got->Items[i].Entry.Time, expected->Items[i].Entry.Time);
+      }
+    }
+  }
+}
+
+uint64_t BeAt(const std::string& path, uint64_t at, size_t count) {
+  std::string b = testing_support::ReadFileAt(path, at, count);
+  uint64_t v = 0;
+  for (char c : b) v = v << 8 | static_cast<uint8_t>(c);
+  return v;
+}
+
+// A sector of a dynamic VHD that its block's bitmap does not mark as written reads as zeros,
+// whatever the file holds there: the floppy's first root directory sector (19), and so an
+// empty root.
+TEST(PackedImageRun, VhdSectorNotWrittenReadsAsZeros) {
+  if (!HaveTool("qemu-img")) GTEST_SKIP() << "no qemu-img";
+  TempDir work;
+  std::string plain = work / "floppy.img", vhd = work / "floppy.vhd";
+  testing_support::MakeSampleFloppy(work, plain);
+  ASSERT_TRUE(RunTool({"qemu-img", "convert", "-f", "raw", "-O", "vpc", plain, vhd}));
+  uint64_t header = BeAt(vhd, 16, 8), table = BeAt(vhd, header + 16, 8);
+  uint64_t bitmap = BeAt(vhd, table, 4) * 512;
+  constexpr uint64_t kRootSector = 19;
+  std::string byte = testing_support::ReadFileAt(vhd, bitmap + kRootSector / 8, 1);
+  ASSERT_NE(byte[0] & (0x80 >> kRootSector % 8), 0);
+  byte[0] = static_cast<char>(byte[0] & ~(0x80 >> kRootSector % 8));
+  testing_support::PatchFile(vhd, bitmap + kRootSector / 8, byte);
+  auto image = dos::OpenDiskImageFile(vhd);
+  ASSERT_TRUE(image);
+  std::shared_ptr<const dos::ImageDir> root;
+  ASSERT_EQ(dos::ListImageDir(*image, "", root), dos::kOk);
+  EXPECT_TRUE(root->Items.empty());
+  EXPECT_EQ(dos::ListImageDir(*dos::OpenDiskImageFile(plain), "", root), dos::kOk);
+  EXPECT_EQ(root->Items.size(), 5u);
 }
 
 // A file system made by its tool in "fs.img" and damaged in place, and the reason the drive
