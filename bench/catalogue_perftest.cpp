@@ -351,6 +351,16 @@ BENCHMARK_CAPTURE(ImageAheadWalk, fat32, EnsureFatImage, FatImageShape)
 BENCHMARK_CAPTURE(ImageAheadWalk, iso, EnsureIsoImage, IsoImageShape)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+// A floppy plain and gzip-compressed; a CD without and with its Joliet names.
+BENCHMARK_CAPTURE(ImageCatalogue, floppy, EnsureFloppyImage, FloppyImageShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ImageCatalogue, floppygz, EnsureGzipFloppyImage, FloppyImageShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ImageCatalogue, isojoliet, EnsureJolietIsoImage, JolietIsoImageShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -64,3 +64,12 @@ size_t ImageEntries(const ImageShape& shape);
 std::string EnsureFatImage();
 std::string EnsureIsoImage();
 std::string EnsureWideFatImage();
+
+// A 1.44 MB FAT12 floppy of 132 entries (12 directories of 10 files), as floppy.img and the
+// same image gzip-compressed as floppy.img.gz; cd-joliet.iso: the tree of cd.iso with a Joliet
+// tree beside its primary one.
+ImageShape FloppyImageShape();
+ImageShape JolietIsoImageShape();
+std::string EnsureFloppyImage();
+std::string EnsureGzipFloppyImage();
+std::string EnsureJolietIsoImage();

@@ -115,3 +115,34 @@ std::string EnsureWideFatImage() {
 std::string EnsureIsoImage() {
   return EnsureImage(IsoImageShape(), "genisoimage -quiet -V BENCHCD -o \"$IMAGE\" \"$TREE\"");
 }
+
+ImageShape FloppyImageShape() {
+  return ImageShape{"floppy.img", 12, 10, 4};
+}
+
+ImageShape JolietIsoImageShape() {
+  ImageShape shape = IsoImageShape();
+  shape.Name = "cd-joliet.iso";
+  return shape;
+}
+
+const char kMakeFloppy[] =
+    "mkfs.fat -n BENCHFLP -C \"$IMAGE\" 1440 >/dev/null && mcopy -s -m -i \"$IMAGE\" \"$TREE\"/* "
+    "::/";
+
+std::string EnsureFloppyImage() {
+  return EnsureImage(FloppyImageShape(), kMakeFloppy);
+}
+
+std::string EnsureGzipFloppyImage() {
+  ImageShape shape = FloppyImageShape();
+  shape.Name += ".gz";
+  // The same tree (its shape's numbers seed it) on the same floppy, then compressed.
+  return EnsureImage(shape, std::string("IMAGE=\"$IMAGE.raw\"; ") + kMakeFloppy +
+                                " && gzip -c \"$IMAGE\" > \"${IMAGE%.raw}\" && rm \"$IMAGE\"");
+}
+
+std::string EnsureJolietIsoImage() {
+  return EnsureImage(JolietIsoImageShape(),
+                     "genisoimage -quiet -J -V BENCHCD -o \"$IMAGE\" \"$TREE\"");
+}
