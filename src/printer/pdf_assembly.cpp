@@ -107,23 +107,82 @@ bool ReadPageTree(std::string_view pdf, SourceDocument& doc) {
   return !doc.Kids.empty();
 }
 
+// The object that a reference "N 0 R" at `i` in `dict` points to, `at` after its number; -1
+// when none starts there.
+long ReferenceAt(std::string_view dict, size_t i, size_t& at) {
+  bool starts = IsDigit(dict[i]) && i > 0 && IsDelimiter(dict[i - 1]);
+  at = i;
+  long n = starts ? ReadNumber(dict, at) : -1;
+  bool reference = n >= 0 && dict.compare(at, 4, " 0 R") == 0 &&
+                   (at + 4 == dict.size() || IsDelimiter(dict[at + 4]));
+  return reference ? n : -1;
+}
+
 // Copies `dict`, the part of an object outside its stream, with every reference "N 0 R"
 // renumbered through `numbers`.
 void Renumber(std::string_view dict, const std::vector<int>& numbers, std::string& out) {
   for (size_t i = 0; i < dict.size();) {
-    bool starts = IsDigit(dict[i]) && i > 0 && IsDelimiter(dict[i - 1]);
-    size_t at = i;
-    long n = starts ? ReadNumber(dict, at) : -1;
-    bool reference = n >= 0 && dict.compare(at, 4, " 0 R") == 0 &&
-                     (at + 4 == dict.size() || IsDelimiter(dict[at + 4])) &&
-                     static_cast<size_t>(n) < numbers.size() && numbers[static_cast<size_t>(n)] > 0;
-    if (!reference) {
+    size_t at;
+    long n = ReferenceAt(dict, i, at);
+    if (n < 0 || static_cast<size_t>(n) >= numbers.size() || numbers[static_cast<size_t>(n)] <= 0) {
       out += dict[i++];
       continue;
     }
     out += std::to_string(numbers[static_cast<size_t>(n)]);
     i = at;
   }
+}
+
+// The part of an object's text outside its stream.
+std::string_view DictionaryPart(std::string_view text) {
+  return text.substr(0, text.find("stream"));
+}
+
+// The objects `roots` of `doc` and every object they refer to, directly or through others, in
+// the order they are found; false for a reference to no object.
+bool ObjectsReached(std::string_view pdf, const SourceDocument& doc, std::vector<long> roots,
+                    std::vector<long>& reached) {
+  std::vector<char> seen(doc.Offsets.size(), 0);
+  while (!roots.empty()) {
+    long n = roots.back();
+    roots.pop_back();
+    if (n <= 0 || static_cast<size_t>(n) >= doc.Offsets.size() ||
+        doc.Offsets[static_cast<size_t>(n)] < 0) {
+      return false;
+    }
+    if (seen[static_cast<size_t>(n)]) continue;
+    seen[static_cast<size_t>(n)] = 1;
+    reached.push_back(n);
+    std::string_view dict = DictionaryPart(ObjectText(pdf, doc, n));
+    for (size_t i = dict.find(' '), at; i < dict.size(); ++i) {
+      long to = ReferenceAt(dict, i, at);
+      if (to >= 0) roots.push_back(to);
+    }
+  }
+  return true;
+}
+
+// The dictionary "<< ... >>" that follows `key` in `text`, "" when there is none; it holds no
+// dictionary of its own.
+std::string_view FlatDictionaryAfter(std::string_view text, std::string_view key) {
+  size_t at = text.find(key);
+  size_t from = at == std::string_view::npos ? at : text.find("<<", at);
+  size_t to = from == std::string_view::npos ? from : text.find(">>", from);
+  if (to == std::string_view::npos) return "";
+  return text.substr(from, to + 2 - from);
+}
+
+// The bytes of the stream of `text`, an object's, as stored.
+std::string_view StreamData(std::string_view text) {
+  size_t from = text.find("stream");
+  size_t to = text.rfind("endstream");
+  if (from == std::string_view::npos || to == std::string_view::npos || to < from) return "";
+  from += 6;
+  if (from < to && text[from] == '\r') ++from;
+  if (from < to && text[from] == '\n') ++from;
+  if (to > from && text[to - 1] == '\n') --to;
+  if (to > from && text[to - 1] == '\r') --to;
+  return text.substr(from, to - from);
 }
 
 void AddObject(PdfAssembly& into, std::string_view text, long old,
@@ -198,6 +257,42 @@ bool AppendPdfPages(PdfAssembly& into, std::string_view pdf) {
       return false;
     added.Pages.push_back(numbers[static_cast<size_t>(kid)]);
   }
+  into = std::move(added);
+  return true;
+}
+
+void AddPdfObject(PdfAssembly& into, std::string_view body) {
+  into.Offsets.push_back(into.Body.size());
+  into.Body += std::to_string(into.NextNumber++);
+  into.Body += " 0 obj\n";
+  into.Body += body;
+  into.Body += "\nendobj\n";
+}
+
+bool TakePdfFonts(PdfAssembly& into, std::string_view pdf, std::string& fonts,
+                  std::string& content) {
+  SourceDocument doc;
+  if (!ReadXref(pdf, doc) || !ReadPageTree(pdf, doc)) return false;
+  std::string_view pageText = DictionaryPart(ObjectText(pdf, doc, doc.Kids[0]));
+  long resources = ReferenceAfter(pageText, "/Resources");
+  long contents = ReferenceAfter(pageText, "/Contents");
+  if (contents <= 0 || static_cast<size_t>(contents) >= doc.Offsets.size()) return false;
+  std::string_view resourceText =
+      resources > 0 ? DictionaryPart(ObjectText(pdf, doc, resources)) : pageText;
+  std::string_view fontDict = FlatDictionaryAfter(resourceText, "/Font");
+  std::vector<long> roots, reached;
+  for (size_t i = 0, at; i < fontDict.size(); ++i) {
+    long n = ReferenceAt(fontDict, i, at);
+    if (n >= 0) roots.push_back(n);
+  }
+  if (!ObjectsReached(pdf, doc, roots, reached)) return false;
+  std::vector<int> numbers(doc.Offsets.size(), 0);
+  PdfAssembly added = into;
+  for (long n : reached) numbers[static_cast<size_t>(n)] = added.NextNumber++;
+  for (long n : reached) AddObject(added, ObjectText(pdf, doc, n), n, numbers);
+  fonts.clear();
+  Renumber(fontDict.empty() ? std::string_view("<< >>") : fontDict, numbers, fonts);
+  content.assign(StreamData(ObjectText(pdf, doc, contents)));
   into = std::move(added);
   return true;
 }
