@@ -2,8 +2,8 @@
 #include "printer/pdf_assembly.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace dos {
@@ -196,24 +196,31 @@ void AddObject(PdfAssembly& into, std::string_view text, long old,
   if (stream != std::string_view::npos) into.Body.append(text.substr(stream));
 }
 
-void WriteObject(std::string& out, std::vector<size_t>& offsets, int n, const std::string& body) {
-  offsets[static_cast<size_t>(n)] = out.size();
-  out += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
-}
-
 void AppendOffsets(const PdfAssembly& part, size_t base, std::vector<size_t>& offsets) {
   for (size_t i = 0; i < part.Offsets.size(); ++i) {
     offsets[static_cast<size_t>(part.FirstNumber) + i] = base + part.Offsets[i];
   }
 }
 
-std::string PageTree(const PdfAssembly& done, const PdfAssembly& open) {
+std::string PageTree(const std::vector<const PdfAssembly*>& parts) {
   std::string kids;
-  for (const PdfAssembly* part : {&done, &open}) {
+  size_t count = 0;
+  for (const PdfAssembly* part : parts) {
     for (int page : part->Pages) kids += std::to_string(page) + " 0 R ";
+    count += part->Pages.size();
   }
-  size_t count = done.Pages.size() + open.Pages.size();
   return "<< /Type /Pages /Kids [ " + kids + "] /Count " + std::to_string(count) + " >>";
+}
+
+// "oooooooooo 00000 n \n": where an object begins, in ten digits.
+void AppendXrefEntry(std::string& out, size_t offset) {
+  char entry[kXrefEntry];
+  for (int i = 9; i >= 0; --i) {
+    entry[i] = static_cast<char>('0' + offset % 10);
+    offset /= 10;
+  }
+  std::memcpy(entry + 10, " 00000 n \n", kXrefEntry - 10);
+  out.append(entry, kXrefEntry);
 }
 
 }  // namespace
@@ -297,28 +304,41 @@ bool TakePdfFonts(PdfAssembly& into, std::string_view pdf, std::string& fonts,
   return true;
 }
 
-std::string AssemblePdf(const PdfAssembly& done, const PdfAssembly& open) {
-  std::string out = kHeader;
-  int size = std::max(done.NextNumber, open.NextNumber);
-  std::vector<size_t> offsets(static_cast<size_t>(size), 0);
-  AppendOffsets(done, out.size(), offsets);
-  out += done.Body;
-  AppendOffsets(open, out.size(), offsets);
-  out += open.Body;
-  WriteObject(out, offsets, kCatalog, "<< /Type /Catalog /Pages 2 0 R >>");
-  WriteObject(out, offsets, kPageTree, PageTree(done, open));
-  const std::string& information = !open.Information.empty() ? open.Information : done.Information;
-  WriteObject(out, offsets, kInformation,
-              information.empty() ? "<< /Creator (TORVIKS) >>" : information);
-  size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
-  char entry[kXrefEntry + 1];
-  for (int n = 1; n < size; ++n) {
-    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offsets[static_cast<size_t>(n)]);
-    out += entry;
+void AssemblePdfParts(const std::vector<const PdfAssembly*>& parts, const std::string& information,
+                      std::string& out) {
+  size_t start = out.size();
+  out += kHeader;
+  int size = kInformation + 1;
+  size_t bytes = 0;
+  for (const PdfAssembly* part : parts) {
+    size = std::max(size, part->NextNumber);
+    bytes += part->Body.size();
   }
+  out.reserve(out.size() + bytes + static_cast<size_t>(size) * (kXrefEntry + 8) + 4096);
+  std::vector<size_t> offsets(static_cast<size_t>(size), 0);
+  for (const PdfAssembly* part : parts) {
+    AppendOffsets(*part, out.size() - start, offsets);
+    out += part->Body;
+  }
+  auto at = [&out, start] { return out.size() - start; };
+  offsets[kCatalog] = at();
+  out += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+  offsets[kPageTree] = at();
+  out += "2 0 obj\n" + PageTree(parts) + "\nendobj\n";
+  offsets[kInformation] = at();
+  out +=
+      "3 0 obj\n" + (information.empty() ? "<< /Creator (TORVIKS) >>" : information) + "\nendobj\n";
+  size_t xref = at();
+  out += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
+  for (int n = 1; n < size; ++n) AppendXrefEntry(out, offsets[static_cast<size_t>(n)]);
   out += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" +
          std::to_string(xref) + "\n%%EOF\n";
+}
+
+std::string AssemblePdf(const PdfAssembly& done, const PdfAssembly& open) {
+  std::string out;
+  AssemblePdfParts({&done, &open}, !open.Information.empty() ? open.Information : done.Information,
+                   out);
   return out;
 }
 

@@ -44,6 +44,12 @@ void AddPdfObject(PdfAssembly& into, std::string_view body);
 bool TakePdfFonts(PdfAssembly& into, std::string_view pdf, std::string& fonts,
                   std::string& content);
 
+// Appends to `out` the whole document of the pages of `parts` in order, each part made after
+// the one before it (numbered on from its NextNumber), with the information dictionary
+// `information` ("" for the program's name alone).
+void AssemblePdfParts(const std::vector<const PdfAssembly*>& parts, const std::string& information,
+                      std::string& out);
+
 // The whole document of `done`'s pages followed by `open`'s (an assembly made after `done`),
 // with `open`'s information dictionary, else `done`'s.
 std::string AssemblePdf(const PdfAssembly& done, const PdfAssembly& open);

@@ -24,6 +24,7 @@ constexpr int kCompression = 1;
 // The sample page: big enough for every glyph of the three faces in columns.
 constexpr double kSampleSide = 1000;
 constexpr int kSampleRows = 90;
+const char kUnreadableFonts[] = "the PDF fonts could not be read from cairo's document";
 
 // The characters of each face that the pages show, by face and code page 437 byte.
 struct UsedGlyphs {
@@ -92,15 +93,22 @@ void ShowSampleGlyph(cairo_t* cr, const PdfFonts& fonts, GlyphKey key, int k) {
                          static_cast<cairo_text_cluster_flags_t>(0));
 }
 
-// One page showing every used glyph once, each on a line of its own (so that each glyph's code
-// is what its line shows), in the order of `order`.
-bool DrawSample(const PdfFonts& fonts, const UsedGlyphs& used, std::mutex* starting,
-                std::string& sample, std::vector<GlyphKey>& order, std::string& error) {
+// The used glyphs in the order the sample shows them.
+std::vector<GlyphKey> SampleOrder(const UsedGlyphs& used) {
+  std::vector<GlyphKey> order;
   for (int face = 0; face < kPdfFaces; ++face) {
     for (int c = 0; c < 256; ++c) {
       if (used.Used[face][c]) order.push_back(GlyphKey{face, static_cast<uint8_t>(c)});
     }
   }
+  return order;
+}
+
+// One page showing every used glyph once, each on a line of its own (so that each glyph's code
+// is what its line shows), in the order of `order`.
+bool DrawSample(const PdfFonts& fonts, const UsedGlyphs& used, std::mutex* starting,
+                std::string& sample, std::vector<GlyphKey>& order, std::string& error) {
+  order = SampleOrder(used);
   std::unique_lock<std::mutex> turn;
   if (starting) turn = std::unique_lock<std::mutex>(*starting);
   cairo_surface_t* surface =
@@ -496,31 +504,62 @@ bool WritePages(PdfAssembly& into, const DocumentPages& doc, int first, int end)
 
 }  // namespace
 
-bool WritePdfDocument(const PrintedPages& pages, int first, int end, PrinterLanguage language,
-                      const PdfFonts& fonts, std::mutex* starting, std::string& pdf,
-                      std::string& error) {
+bool StartPdfPart(PdfPart& part, const PrintedPages& pages, const PdfFonts& fonts,
+                  std::mutex* starting) {
   UsedGlyphs used;
-  CollectGlyphs(pages, first, end, fonts, used);
-  std::string sample;
+  CollectGlyphs(pages, part.First, part.End, fonts, used);
   std::vector<GlyphKey> order;
-  if (!DrawSample(fonts, used, starting, sample, order, error)) return false;
-  PdfAssembly none;
-  PdfAssembly doc = AssemblyAfter(none);
+  if (!DrawSample(fonts, used, starting, part.Sample, order, part.Error)) return false;
+  PdfAssembly counted;
+  std::string fontDict, stored;
+  if (!TakePdfFonts(counted, part.Sample, fontDict, stored)) {
+    part.Error = kUnreadableFonts;
+    return false;
+  }
+  // Its fonts, its resources, and a content stream and a page object a page.
+  part.Objects =
+      counted.NextNumber - counted.FirstNumber + 1 + 2 * std::max(1, part.End - part.First);
+  return true;
+}
+
+bool WritePdfPart(PdfPart& part, const PrintedPages& pages, PrinterLanguage language,
+                  const PdfFonts& fonts, int firstNumber) {
+  UsedGlyphs used;
+  CollectGlyphs(pages, part.First, part.End, fonts, used);
+  std::vector<GlyphKey> order = SampleOrder(used);
+  PdfAssembly& doc = part.Written;
+  doc = PdfAssembly();
+  doc.FirstNumber = doc.NextNumber = firstNumber;
   std::string fontDict, stored, content;
   GlyphCodes codes;
-  if (!TakePdfFonts(doc, sample, fontDict, stored) || !Inflate(stored, content) ||
+  if (!TakePdfFonts(doc, part.Sample, fontDict, stored) || !Inflate(stored, content) ||
       !ReadCodes(content, order, codes)) {
-    error = "the PDF fonts could not be read from cairo's document";
+    part.Error = kUnreadableFonts;
     return false;
   }
   DocumentPages drawn{pages, language, fonts, codes, doc.NextNumber};
   AddPdfObject(doc, "<< /Font " + fontDict + " >>");
-  if (!WritePages(doc, drawn, first, end)) {
-    error = "the PDF pages could not be compressed";
+  if (!WritePages(doc, drawn, part.First, part.End)) {
+    part.Error = "the PDF pages could not be compressed";
     return false;
   }
-  doc.Information = PdfInformation(sample);
-  pdf += AssemblePdf(none, doc);
+  return true;
+}
+
+bool WritePdfDocument(const PrintedPages& pages, int first, int end, PrinterLanguage language,
+                      const PdfFonts& fonts, std::mutex* starting, std::string& pdf,
+                      std::string& error) {
+  PdfPart part;
+  part.First = first;
+  part.End = end;
+  PdfAssembly none;
+  bool written = StartPdfPart(part, pages, fonts, starting) &&
+                 WritePdfPart(part, pages, language, fonts, AssemblyAfter(none).NextNumber);
+  if (!written) {
+    error = part.Error;
+    return false;
+  }
+  AssemblePdfParts({&part.Written}, PdfInformation(part.Sample), pdf);
   return true;
 }
 

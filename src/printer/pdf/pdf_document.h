@@ -9,6 +9,7 @@
 #include <string>
 
 #include "printer/pdf/pdf_fonts.h"
+#include "printer/pdf_assembly.h"
 #include "printer/printer_page.h"
 
 namespace dos {
@@ -20,5 +21,25 @@ namespace dos {
 bool WritePdfDocument(const PrintedPages& pages, int first, int end, PrinterLanguage language,
                       const PdfFonts& fonts, std::mutex* starting, std::string& pdf,
                       std::string& error);
+
+// A stretch of a document's pages written on a thread of its own, with font subsets of its
+// own: first its fonts are made (StartPdfPart), then, once the parts before it have said how
+// many objects they take, its objects are written, numbered on from theirs (WritePdfPart).
+struct PdfPart {
+  int First = 0, End = 0;  // its pages
+  std::string Sample;      // cairo's page of the glyphs it shows
+  int Objects = 0;         // the objects it takes, once started
+  PdfAssembly Written;     // its objects, once written
+  std::string Error;       // why it failed
+};
+
+// Makes the part's fonts and counts its objects; false with part.Error. `starting` as for
+// WritePdfDocument.
+bool StartPdfPart(PdfPart& part, const PrintedPages& pages, const PdfFonts& fonts,
+                  std::mutex* starting);
+
+// Writes the part's objects numbered from `firstNumber` on; false with part.Error.
+bool WritePdfPart(PdfPart& part, const PrintedPages& pages, PrinterLanguage language,
+                  const PdfFonts& fonts, int firstNumber);
 
 }  // namespace dos

@@ -207,45 +207,54 @@ bool DrawRange(const PrintedPages& pages, int first, int end, PrinterLanguage la
   return drawn;
 }
 
-// Parts of about equal pages, each drawn as a document of its own on a thread of its own
-// (the last on this one), then put together in page order as one document.
+// Runs `work(k)` for k in [0, count), each on a thread of its own but the last, on this one.
+template <typename Work>
+void OnThreads(int count, const Work& work) {
+  std::vector<std::thread> threads;
+  for (int k = 0; k + 1 < count; ++k) threads.emplace_back(work, k);
+  work(count - 1);
+  for (std::thread& t : threads) t.join();
+}
+
+// Parts of about equal pages, each with fonts of its own, written on threads of their own and
+// put together in page order as one document.
 bool DrawInParts(const PrintedPages& pages, int parts, PrinterLanguage language, std::string& pdf,
                  std::string& error, const PdfFonts& fonts) {
   int count = pages.PageCount - pages.FirstPage;
-  std::vector<std::string> drawn(static_cast<size_t>(parts)), errors(drawn.size());
+  std::vector<PdfPart> drawn(static_cast<size_t>(parts));
   std::vector<char> ok(drawn.size(), 0);
-  std::vector<std::thread> threads;
   std::mutex starting;
-  for (int k = 0; k < parts; ++k) {
-    int first = pages.FirstPage + count * k / parts;
-    int end = pages.FirstPage + count * (k + 1) / parts;
-    auto i = static_cast<size_t>(k);
-    auto draw = [&, first, end, i] {
-      ok[i] = DrawRange(pages, first, end, language, drawn[i], errors[i], &fonts, &starting);
-    };
-    if (k + 1 < parts) {
-      threads.emplace_back(draw);
-    } else {
-      draw();
-    }
-  }
-  for (std::thread& t : threads) t.join();
-  PdfAssembly none;
-  PdfAssembly all = AssemblyAfter(none);
-  // The maker and time of making of the first part stand for the document's.
-  all.Information = PdfInformation(drawn[0]);
+  OnThreads(parts, [&](int k) {
+    PdfPart& part = drawn[static_cast<size_t>(k)];
+    part.First = pages.FirstPage + count * k / parts;
+    part.End = pages.FirstPage + count * (k + 1) / parts;
+    ok[static_cast<size_t>(k)] = StartPdfPart(part, pages, fonts, &starting);
+  });
+  // Each part's objects are numbered on from those of the parts before it.
+  std::vector<int> numbers(drawn.size());
+  int next = AssemblyAfter(PdfAssembly()).NextNumber;
   for (size_t i = 0; i < drawn.size(); ++i) {
     if (!ok[i]) {
-      error = errors[i];
+      error = drawn[i].Error;
       return false;
     }
-    if (!AppendPdfPages(all, drawn[i])) {
-      error = "the PDF parts could not be put together";
-      return false;
-    }
-    std::string().swap(drawn[i]);
+    numbers[i] = next;
+    next += drawn[i].Objects;
   }
-  pdf += AssemblePdf(none, all);
+  OnThreads(parts, [&](int k) {
+    auto i = static_cast<size_t>(k);
+    ok[i] = WritePdfPart(drawn[i], pages, language, fonts, numbers[i]);
+  });
+  std::vector<const PdfAssembly*> written;
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    if (!ok[i] || drawn[i].Written.NextNumber != numbers[i] + drawn[i].Objects) {
+      error = ok[i] ? "the PDF parts could not be put together" : drawn[i].Error;
+      return false;
+    }
+    written.push_back(&drawn[i].Written);
+  }
+  // The maker and time of making of the first part stand for the document's.
+  AssemblePdfParts(written, PdfInformation(drawn[0].Sample), pdf);
   return true;
 }
 
