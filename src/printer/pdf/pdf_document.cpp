@@ -51,7 +51,15 @@ struct GlyphCode {
 struct GlyphCodes {
   std::vector<SampleFont> Fonts;
   GlyphCode Of[kPdfFaces][256];
+  PdfGlyph Glyph[2][256];  // ChoosePdfGlyph by weight (bold 1) and byte, looked up once
 };
+
+void ChooseGlyphs(const PdfFonts& fonts, GlyphCodes& codes) {
+  for (int bold = 0; bold < 2; ++bold) {
+    for (int c = 0; c < 256; ++c)
+      codes.Glyph[bold][c] = ChoosePdfGlyph(fonts, bold == 1, static_cast<uint8_t>(c));
+  }
+}
 
 bool RunBefore(const TextRun& run, int page) {
   return run.Page < page;
@@ -68,13 +76,23 @@ size_t FirstRun(const PrintedPages& pages, int page) {
 
 void CollectGlyphs(const PrintedPages& pages, int first, int end, const PdfFonts& fonts,
                    UsedGlyphs& used) {
+  bool shown[2][256] = {};  // by weight and byte
   for (size_t r = FirstRun(pages, first); r < pages.Runs.size() && pages.Runs[r].Page < end; ++r) {
-    const TextRun& run = pages.Runs[r];
-    for (char ch : run.Text) {
-      auto c = static_cast<uint8_t>(ch);
-      if (c != ' ') used.Used[ChoosePdfGlyph(fonts, run.Bold, c).Face][c] = true;
+    bool* bytes = shown[pages.Runs[r].Bold ? 1 : 0];
+    for (char c : pages.Runs[r].Text) bytes[static_cast<uint8_t>(c)] = true;
+  }
+  for (int bold = 0; bold < 2; ++bold) {
+    for (int c = 0x21; c < 256; ++c) {
+      auto byte = static_cast<uint8_t>(c);
+      if (shown[bold][c]) used.Used[ChoosePdfGlyph(fonts, bold == 1, byte).Face][c] = true;
     }
   }
+}
+
+// The glyph of byte `c` in face `face`.
+unsigned GlyphIndex(const PdfFonts& fonts, int face, uint8_t c) {
+  if (face == kBoldFace) return fonts.BoldGlyph[c];
+  return face == kFallbackFace ? fonts.FallbackGlyph[c] : fonts.RegularGlyph[c];
 }
 
 cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) {
@@ -83,11 +101,11 @@ cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned
 }
 
 void ShowSampleGlyph(cairo_t* cr, const PdfFonts& fonts, GlyphKey key, int k) {
-  PdfGlyph glyph = ChoosePdfGlyph(fonts, key.Face == kBoldFace, key.Byte);
   cairo_set_font_face(cr, FaceOf(fonts, key.Face));
   cairo_set_font_size(cr, 10);
   std::string text = Cp437ToUtf8(key.Byte);
-  cairo_glyph_t at = {glyph.Index, 10.0 + 20 * (k / kSampleRows), 10.0 + 10 * (k % kSampleRows)};
+  cairo_glyph_t at = {GlyphIndex(fonts, key.Face, key.Byte), 10.0 + 20 * (k / kSampleRows),
+                      10.0 + 10 * (k % kSampleRows)};
   cairo_text_cluster_t cluster = {static_cast<int>(text.size()), 1};
   cairo_show_text_glyphs(cr, text.data(), static_cast<int>(text.size()), &at, 1, &cluster, 1,
                          static_cast<cairo_text_cluster_flags_t>(0));
@@ -357,8 +375,8 @@ void SetFont(PageText& text, const GlyphCodes& codes, int font) {
 
 // The run's characters in strings of one font each; a change of face (another advance) places
 // its characters anew, and blanks are gaps of their cells' width.
-void WriteRun(PageText& text, const GlyphCodes& codes, const PdfFonts& fonts,
-              PrinterLanguage language, const TextRun& run) {
+void WriteRun(PageText& text, const GlyphCodes& codes, PrinterLanguage language,
+              const TextRun& run) {
   double cell = kPointsPerInch / run.Pitch;
   double height = GlyphHeight(language, cell);
   double baseline = run.Y * kPointsPerInch + kBaseline;
@@ -370,7 +388,7 @@ void WriteRun(PageText& text, const GlyphCodes& codes, const PdfFonts& fonts,
       ++gap;
       continue;
     }
-    PdfGlyph glyph = ChoosePdfGlyph(fonts, run.Bold, c);
+    const PdfGlyph& glyph = codes.Glyph[run.Bold ? 1 : 0][c];
     const GlyphCode& code = codes.Of[glyph.Face][c];
     if (glyph.Face != face) {
       EndShow(text);
@@ -445,7 +463,6 @@ class Deflater {
 struct DocumentPages {
   const PrintedPages& Pages;
   PrinterLanguage Language;
-  const PdfFonts& Fonts;
   const GlyphCodes& Codes;
   int Resources = 0;  // the object of the pages' resources
 };
@@ -462,7 +479,7 @@ void WritePageText(const DocumentPages& doc, int page, size_t& r, size_t& b, Pag
   text.Out += "0 0 0 rg\nBT\n";
   text.Font = -1;
   for (; r < doc.Pages.Runs.size() && doc.Pages.Runs[r].Page <= page; ++r)
-    WriteRun(text, doc.Codes, doc.Fonts, doc.Language, doc.Pages.Runs[r]);
+    WriteRun(text, doc.Codes, doc.Language, doc.Pages.Runs[r]);
   text.Out += "ET\n";
 }
 
@@ -537,7 +554,8 @@ bool WritePdfPart(PdfPart& part, const PrintedPages& pages, PrinterLanguage lang
     part.Error = kUnreadableFonts;
     return false;
   }
-  DocumentPages drawn{pages, language, fonts, codes, doc.NextNumber};
+  ChooseGlyphs(fonts, codes);
+  DocumentPages drawn{pages, language, codes, doc.NextNumber};
   AddPdfObject(doc, "<< /Font " + fontDict + " >>");
   if (!WritePages(doc, drawn, part.First, part.End)) {
     part.Error = "the PDF pages could not be compressed";
