@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/cp437.h"
@@ -519,65 +521,111 @@ bool WritePages(PdfAssembly& into, const DocumentPages& doc, int first, int end)
   return true;
 }
 
-}  // namespace
+// A stretch of the document's pages, written on a thread of its own with font subsets of its
+// own. The objects of all parts' pages come first, numbered in page order, then each part's
+// resources, then their fonts: only the fonts' numbers wait for the parts before.
+struct PdfPart {
+  int First = 0, End = 0;  // its pages
+  int FirstNumber = 0;     // of its pages' objects: a content stream and a page object a page
+  int Resources = 0;       // the object of its resources
+  std::string Sample;      // cairo's page of the glyphs it shows
+  PdfAssembly Written;     // its pages' objects
+  std::string Error;       // why it failed
+};
 
-bool StartPdfPart(PdfPart& part, const PrintedPages& pages, const PdfFonts& fonts,
-                  std::mutex* starting) {
+int PageObjects(const PdfPart& part) {
+  return 2 * std::max(1, part.End - part.First);
+}
+
+bool WritePart(PdfPart& part, const PrintedPages& pages, PrinterLanguage language,
+               const PdfFonts& fonts, std::mutex& starting) {
   UsedGlyphs used;
   CollectGlyphs(pages, part.First, part.End, fonts, used);
   std::vector<GlyphKey> order;
-  if (!DrawSample(fonts, used, starting, part.Sample, order, part.Error)) return false;
-  PdfAssembly counted;
-  std::string fontDict, stored;
-  if (!TakePdfFonts(counted, part.Sample, fontDict, stored)) {
-    part.Error = kUnreadableFonts;
-    return false;
-  }
-  // Its fonts, its resources, and a content stream and a page object a page.
-  part.Objects =
-      counted.NextNumber - counted.FirstNumber + 1 + 2 * std::max(1, part.End - part.First);
-  return true;
-}
-
-bool WritePdfPart(PdfPart& part, const PrintedPages& pages, PrinterLanguage language,
-                  const PdfFonts& fonts, int firstNumber) {
-  UsedGlyphs used;
-  CollectGlyphs(pages, part.First, part.End, fonts, used);
-  std::vector<GlyphKey> order = SampleOrder(used);
-  PdfAssembly& doc = part.Written;
-  doc = PdfAssembly();
-  doc.FirstNumber = doc.NextNumber = firstNumber;
+  if (!DrawSample(fonts, used, &starting, part.Sample, order, part.Error)) return false;
+  PdfAssembly fontsOnly;
   std::string fontDict, stored, content;
   GlyphCodes codes;
-  if (!TakePdfFonts(doc, part.Sample, fontDict, stored) || !Inflate(stored, content) ||
+  if (!TakePdfFonts(fontsOnly, part.Sample, fontDict, stored) || !Inflate(stored, content) ||
       !ReadCodes(content, order, codes)) {
     part.Error = kUnreadableFonts;
     return false;
   }
   ChooseGlyphs(fonts, codes);
-  DocumentPages drawn{pages, language, codes, doc.NextNumber};
-  AddPdfObject(doc, "<< /Font " + fontDict + " >>");
-  if (!WritePages(doc, drawn, part.First, part.End)) {
-    part.Error = "the PDF pages could not be compressed";
-    return false;
+  part.Written.FirstNumber = part.Written.NextNumber = part.FirstNumber;
+  DocumentPages drawn{pages, language, codes, part.Resources};
+  if (WritePages(part.Written, drawn, part.First, part.End)) return true;
+  part.Error = "the PDF pages could not be compressed";
+  return false;
+}
+
+// Runs `work(k)` for k in [0, count), each on a thread of its own but the last, on this one.
+template <typename Work>
+void OnThreads(int count, const Work& work) {
+  std::vector<std::thread> threads;
+  for (int k = 0; k + 1 < count; ++k) threads.emplace_back(work, k);
+  work(count - 1);
+  for (std::thread& t : threads) t.join();
+}
+
+// The parts of about equal pages, numbered as PdfPart says.
+std::vector<PdfPart> SplitPages(int first, int end, int parts) {
+  std::vector<PdfPart> split(static_cast<size_t>(parts));
+  int next = AssemblyAfter(PdfAssembly()).NextNumber;
+  for (int k = 0; k < parts; ++k) {
+    PdfPart& part = split[static_cast<size_t>(k)];
+    part.First = first + (end - first) * k / parts;
+    part.End = first + (end - first) * (k + 1) / parts;
+    part.FirstNumber = next;
+    next += PageObjects(part);
+  }
+  for (PdfPart& part : split) part.Resources = next++;
+  return split;
+}
+
+// The resources of every part, and after them the fonts they name.
+bool AddFonts(const std::vector<PdfPart>& parts, PdfAssembly& resources, PdfAssembly& fonts) {
+  resources.FirstNumber = resources.NextNumber = parts.front().Resources;
+  fonts.FirstNumber = fonts.NextNumber = parts.back().Resources + 1;
+  for (const PdfPart& part : parts) {
+    std::string fontDict, stored;
+    if (!TakePdfFonts(fonts, part.Sample, fontDict, stored)) return false;
+    AddPdfObject(resources, "<< /Font " + fontDict + " >>");
   }
   return true;
 }
 
-bool WritePdfDocument(const PrintedPages& pages, int first, int end, PrinterLanguage language,
-                      const PdfFonts& fonts, std::mutex* starting, std::string& pdf,
+}  // namespace
+
+bool WritePdfDocument(const PrintedPages& pages, int first, int end, int parts,
+                      PrinterLanguage language, const PdfFonts& fonts, std::string& pdf,
                       std::string& error) {
-  PdfPart part;
-  part.First = first;
-  part.End = end;
-  PdfAssembly none;
-  bool written = StartPdfPart(part, pages, fonts, starting) &&
-                 WritePdfPart(part, pages, language, fonts, AssemblyAfter(none).NextNumber);
-  if (!written) {
-    error = part.Error;
+  std::vector<PdfPart> split = SplitPages(first, end, std::max(1, parts));
+  std::vector<char> ok(split.size(), 0);
+  // cairo dates each sample with mktime, which rereads the zone into the C library's shared
+  // state: the samples are started one at a time.
+  std::mutex starting;
+  OnThreads(static_cast<int>(split.size()), [&](int k) {
+    auto i = static_cast<size_t>(k);
+    ok[i] = WritePart(split[i], pages, language, fonts, starting);
+  });
+  std::vector<const PdfAssembly*> written;
+  for (size_t i = 0; i < split.size(); ++i) {
+    if (!ok[i]) {
+      error = split[i].Error;
+      return false;
+    }
+    written.push_back(&split[i].Written);
+  }
+  PdfAssembly resources, subsets;
+  if (!AddFonts(split, resources, subsets)) {
+    error = kUnreadableFonts;
     return false;
   }
-  AssemblePdfParts({&part.Written}, PdfInformation(part.Sample), pdf);
+  written.push_back(&resources);
+  written.push_back(&subsets);
+  // The maker and time of making of the first part stand for the document's.
+  AssemblePdfParts(written, PdfInformation(split.front().Sample), pdf);
   return true;
 }
 

@@ -5,8 +5,6 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "base/cp437.h"
@@ -194,79 +192,16 @@ namespace {
 // Below this many pages a part, a document is drawn whole on one thread.
 constexpr int kPagesPerPart = 64;
 
-// A document of pages [first, end). The parts' documents are started one at a time under
-// `starting` (see WritePdfDocument).
-bool DrawRange(const PrintedPages& pages, int first, int end, PrinterLanguage language,
-               std::string& pdf, std::string& error, const PdfFonts* fonts,
-               std::mutex* starting = nullptr) {
-  if (fonts) return WritePdfDocument(pages, first, end, language, *fonts, starting, pdf, error);
-  PdfFonts own;
-  bool drawn = LoadPdfFonts(own, error) &&
-               WritePdfDocument(pages, first, end, language, own, starting, pdf, error);
-  FreePdfFonts(own);
-  return drawn;
-}
-
-// Runs `work(k)` for k in [0, count), each on a thread of its own but the last, on this one.
-template <typename Work>
-void OnThreads(int count, const Work& work) {
-  std::vector<std::thread> threads;
-  for (int k = 0; k + 1 < count; ++k) threads.emplace_back(work, k);
-  work(count - 1);
-  for (std::thread& t : threads) t.join();
-}
-
-// Parts of about equal pages, each with fonts of its own, written on threads of their own and
-// put together in page order as one document.
-bool DrawInParts(const PrintedPages& pages, int parts, PrinterLanguage language, std::string& pdf,
-                 std::string& error, const PdfFonts& fonts) {
-  int count = pages.PageCount - pages.FirstPage;
-  std::vector<PdfPart> drawn(static_cast<size_t>(parts));
-  std::vector<char> ok(drawn.size(), 0);
-  std::mutex starting;
-  OnThreads(parts, [&](int k) {
-    PdfPart& part = drawn[static_cast<size_t>(k)];
-    part.First = pages.FirstPage + count * k / parts;
-    part.End = pages.FirstPage + count * (k + 1) / parts;
-    ok[static_cast<size_t>(k)] = StartPdfPart(part, pages, fonts, &starting);
-  });
-  // Each part's objects are numbered on from those of the parts before it.
-  std::vector<int> numbers(drawn.size());
-  int next = AssemblyAfter(PdfAssembly()).NextNumber;
-  for (size_t i = 0; i < drawn.size(); ++i) {
-    if (!ok[i]) {
-      error = drawn[i].Error;
-      return false;
-    }
-    numbers[i] = next;
-    next += drawn[i].Objects;
-  }
-  OnThreads(parts, [&](int k) {
-    auto i = static_cast<size_t>(k);
-    ok[i] = WritePdfPart(drawn[i], pages, language, fonts, numbers[i]);
-  });
-  std::vector<const PdfAssembly*> written;
-  for (size_t i = 0; i < drawn.size(); ++i) {
-    if (!ok[i] || drawn[i].Written.NextNumber != numbers[i] + drawn[i].Objects) {
-      error = ok[i] ? "the PDF parts could not be put together" : drawn[i].Error;
-      return false;
-    }
-    written.push_back(&drawn[i].Written);
-  }
-  // The maker and time of making of the first part stand for the document's.
-  AssemblePdfParts(written, PdfInformation(drawn[0].Sample), pdf);
-  return true;
-}
-
 bool DrawDocument(const PrintedPages& pages, PrinterLanguage language, std::string& pdf,
                   std::string& error, const PdfFonts* fonts, int parts) {
   int count = pages.PageCount - pages.FirstPage;
-  parts = std::min(parts, count / kPagesPerPart);
-  if (parts <= 1)
-    return DrawRange(pages, pages.FirstPage, pages.PageCount, language, pdf, error, fonts);
-  if (fonts) return DrawInParts(pages, parts, language, pdf, error, *fonts);
+  parts = std::max(1, std::min(parts, count / kPagesPerPart));
+  if (fonts)
+    return WritePdfDocument(pages, pages.FirstPage, pages.PageCount, parts, language, *fonts, pdf,
+                            error);
   PdfFonts own;
-  bool drawn = LoadPdfFonts(own, error) && DrawInParts(pages, parts, language, pdf, error, own);
+  bool drawn = LoadPdfFonts(own, error) && WritePdfDocument(pages, pages.FirstPage, pages.PageCount,
+                                                            parts, language, own, pdf, error);
   FreePdfFonts(own);
   return drawn;
 }
