@@ -35,9 +35,6 @@ class PdfPageWriter {
              const PdfFonts* fonts = nullptr);
   // Draws pages FirstPage to PageCount - 1 of `pages` (a page a PDF page) and hands them on.
   void DrawPages(const PrintedPages& pages);
-  // After Start: glyphs looked up apart from those of writers on other threads with another
-  // `part` (part % 4 differs), which would otherwise wait for each other.
-  void KeepFontsApart(int part);
   // Draws pages [first, end) of `pages` alone.
   void DrawPageRange(const PrintedPages& pages, int first, int end);
   // False once drawing or the sink has failed: nothing more is written.
