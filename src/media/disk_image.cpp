@@ -11,6 +11,7 @@
 #include "base/dos_errors.h"
 #include "base/short_names.h"
 #include "base/whole_io.h"
+#include "media/helper_source.h"
 #include "media/medium.h"
 
 namespace dos {
@@ -35,6 +36,28 @@ bool OpenVolume(DiskImage& image) {
   return image.Fat || image.Iso || image.Tsk;
 }
 
+std::string NoFileSystemReason(int fd);
+
+// The file system of the disk the sector helper finds in a file none of the program's own
+// readers knows (a floppy container, a CD image). `why` tells of a container that gave no disk
+// or no file system, or that the helper is missing.
+bool OpenHelperAndVolume(DiskImage& image, const std::string& hostPath, std::string* why) {
+  if (!why->empty()) return false;  // a container The Sleuth Kit knows, which gave no disk
+  std::string helper = SectorHelperPath();
+  if (helper.empty()) {
+    *why = NoFileSystemReason(image.Fd.get()) + "; the sector helper " + kSectorHelperName +
+           ", which reads floppy containers and CD images, is missing";
+    return false;
+  }
+  image.Source = OpenHelperSource(helper, image.Fd.get(), hostPath, why);
+  if (!image.Source) return false;
+  if (OpenVolume(image)) return true;
+  *why =
+      std::string(image.Source->Container()) + " image holding no file system the program reads";
+  image.Source.reset();
+  return false;
+}
+
 // The file systems of the disk in the container the file is, else of the file itself: a
 // fixed-size VHD is its disk followed by its footer, and shows as the container it is.
 // `why` tells of a container found that gave no file system.
@@ -48,7 +71,8 @@ bool OpenSourceAndVolume(DiskImage& image, int64_t size, const std::string& host
     image.Source.reset();
   }
   image.Source = RawFileSource(image.Fd.get(), size);
-  return OpenVolume(image);
+  if (OpenVolume(image)) return true;
+  return OpenHelperAndVolume(image, hostPath, why);
 }
 
 // The bytes of an image's start shown when it holds no file system the program reads: enough

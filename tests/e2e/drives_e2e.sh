@@ -29,7 +29,7 @@ printf 'D: = old.imd\nLPT1 = |cat\n' >"$E2E_PROG/DOSMAP.INI"
 run_drives
 expect_eq "$status" 0 "exit status of drives with a DOSMAP.INI"
 expect_eq "$(grep '^D:' <<<"$out")" \
-  "D:    $E2E_PROG/old.imd (DOSMAP.INI line 1): disk image; no disk: not a FAT or ISO 9660 image: starts with the bytes 49 4D 44 20 ('IMD ')" \
+  "D:    $E2E_PROG/old.imd (DOSMAP.INI line 1): disk image; no disk: ImageDisk container, but sector 0 is missing" \
   "the reason D: holds no disk"
 expect_eq "$(grep '^LPT1' <<<"$out")" "LPT1  |cat (DOSMAP.INI line 2): command" "the line of LPT1"
 

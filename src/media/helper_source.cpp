@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "media/helper_source.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "base/sector_wire.h"
+#include "base/unique_fd.h"
+
+extern char** environ;
+
+namespace dos {
+
+const char kSectorHelperName[] = "torviks-sectors";
+
+namespace {
+
+// The descriptors the helper finds its image and its socket on.
+constexpr int kHelperImageFd = 3;
+constexpr int kHelperSocketFd = 4;
+// Above every descriptor the helper is given, so that no move onto 3 or 4 overwrites another.
+constexpr int kAboveHelperFds = 10;
+// A helper that takes longer than this to look at an image or to answer a read is stuck (a
+// floppy container is decoded in milliseconds): it is ended and its disk cannot be read.
+constexpr int kAnswerTimeoutMs = 10000;
+
+std::string ExecutableFolder() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "";
+  std::string exe(path, static_cast<size_t>(n));
+  return exe.substr(0, exe.rfind('/'));
+}
+
+class HelperSource : public SectorSource {
+ public:
+  HelperSource(pid_t pid, UniqueFd socket) : pid_(pid), socket_(std::move(socket)) {}
+  ~HelperSource() override { End(); }
+  HelperSource(const HelperSource&) = delete;
+  HelperSource& operator=(const HelperSource&) = delete;
+
+  // Takes the helper's first answer, what it found: true for a disk; else `why` says why it
+  // found none ("" for a file it does not know), and the helper has ended.
+  bool Greet(std::string& why);
+
+  int64_t Size() const override {
+    if (disk_.SectorBytes == 0) return 0;
+    return static_cast<int64_t>(std::min<uint64_t>(disk_.SectorCount, INT64_MAX / disk_.SectorBytes) *
+                                disk_.SectorBytes);
+  }
+  size_t ReadAt(uint64_t offset, void* buf, size_t len) override;
+  const char* Container() const override { return disk_.Container.c_str(); }
+
+  // Ends the helper: it is killed, as it holds nothing that needs a tidy end, and one that is
+  // stuck would not notice its socket closing.
+  void End() {
+    if (pid_ <= 0) return;
+    socket_.reset();
+    kill(pid_, SIGKILL);
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+  }
+
+ private:
+  bool ReadSectors(const WireRead& want, WireSectors& got);
+
+  std::mutex lock_;  // one round trip at a time
+  pid_t pid_;
+  UniqueFd socket_;
+  WireDisk disk_;
+};
+
+bool HelperSource::ReadSectors(const WireRead& want, WireSectors& got) {
+  WireKind kind;
+  std::string payload;
+  if (pid_ > 0 && SendFrame(socket_.get(), WireKind::Read, EncodeRead(want)) &&
+      ReceiveFrame(socket_.get(), kAnswerTimeoutMs, kind, payload) == FrameResult::Ok &&
+      kind == WireKind::Sectors && DecodeSectors(payload, want, disk_.SectorBytes, got)) {
+    return true;
+  }
+  End();
+  return false;
+}
+
+bool HelperSource::Greet(std::string& why) {
+  WireKind kind;
+  std::string payload;
+  FrameResult got = ReceiveFrame(socket_.get(), kAnswerTimeoutMs, kind, payload);
+  bool disk = got == FrameResult::Ok && kind == WireKind::Disk && DecodeDisk(payload, disk_);
+  if (disk && disk_.SectorCount > 0) return true;
+  if (got == FrameResult::Ok && kind == WireKind::NoDisk && DecodeNoDisk(payload, why)) {
+    End();
+    return false;
+  }
+  why = got == FrameResult::TimedOut ? "the sector helper gave no answer"
+        : got == FrameResult::Ok     ? "the sector helper answered garbage"
+                                     : "the sector helper ended without an answer";
+  End();
+  return false;
+}
+
+size_t HelperSource::ReadAt(uint64_t offset, void* buf, size_t len) {
+  std::lock_guard<std::mutex> hold(lock_);
+  uint64_t size = static_cast<uint64_t>(Size());
+  if (offset >= size) return 0;
+  len = static_cast<size_t>(std::min<uint64_t>(len, size - offset));
+  const uint32_t sectorBytes = disk_.SectorBytes;
+  const uint32_t perRead = std::max<uint32_t>(1, kWireReadBytes / sectorBytes);
+  auto* to = static_cast<uint8_t*>(buf);
+  size_t done = 0;
+  while (done < len) {
+    uint64_t at = offset + done;
+    WireRead want{at / sectorBytes, 0};
+    uint64_t lastSector = (offset + len - 1) / sectorBytes;
+    want.Count = static_cast<uint32_t>(std::min<uint64_t>(perRead, lastSector - want.First + 1));
+    WireSectors got;
+    if (!ReadSectors(want, got)) {
+      errno = EIO;
+      return done;
+    }
+    for (uint32_t i = 0; i < got.Count && done < len; ++i) {
+      if (got.Unreadable[i]) {
+        errno = EIO;
+        return done;
+      }
+      size_t from = static_cast<size_t>((offset + done) % sectorBytes);
+      size_t part = std::min<size_t>(sectorBytes - from, len - done);
+      std::memcpy(to + done, &got.Data[size_t{i} * sectorBytes + from], part);
+      done += part;
+    }
+  }
+  return done;
+}
+
+void SetWhy(std::string* why, const std::string& text) {
+  if (why) *why = text;
+}
+
+// Starts the helper with `image` and `socket` as its descriptors 3 and 4 and nothing on its
+// standard streams; 0 on failure.
+pid_t StartHelper(const std::string& helperPath, int image, int socket,
+                  const std::string& hostPath) {
+  UniqueFd imageCopy(fcntl(image, F_DUPFD_CLOEXEC, kAboveHelperFds));
+  UniqueFd socketCopy(fcntl(socket, F_DUPFD_CLOEXEC, kAboveHelperFds));
+  if (!imageCopy.IsOpen() || !socketCopy.IsOpen()) return 0;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, imageCopy.get(), kHelperImageFd);
+  posix_spawn_file_actions_adddup2(&actions, socketCopy.get(), kHelperSocketFd);
+  std::string program = helperPath, path = hostPath;
+  char* argv[] = {program.data(), path.data(), nullptr};
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, helperPath.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : 0;
+}
+
+}  // namespace
+
+std::string FindSectorHelper(const std::vector<std::string>& folders) {
+  for (const std::string& folder : folders) {
+    if (folder.empty()) continue;
+    std::string path = folder + "/" + kSectorHelperName;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0) {
+      return path;
+    }
+  }
+  return "";
+}
+
+std::string SectorHelperPath() {
+  return FindSectorHelper({ExecutableFolder(), TORVIKS_HELPER_INSTALL_DIR});
+}
+
+std::unique_ptr<SectorSource> OpenHelperSource(const std::string& helperPath, int fd,
+                                               const std::string& hostPath, std::string* why) {
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+    SetWhy(why, std::string("sector helper not started: ") + std::strerror(errno));
+    return nullptr;
+  }
+  UniqueFd ours(pair[0]), theirs(pair[1]);
+  pid_t pid = StartHelper(helperPath, fd, theirs.get(), hostPath);
+  theirs.reset();
+  if (pid <= 0) {
+    SetWhy(why, "sector helper " + helperPath + " could not be started");
+    return nullptr;
+  }
+  auto source = std::make_unique<HelperSource>(pid, std::move(ours));
+  std::string helperWhy;
+  if (source->Greet(helperWhy)) return source;
+  SetWhy(why, helperWhy);
+  return nullptr;
+}
+
+}  // namespace dos

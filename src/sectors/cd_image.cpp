@@ -1,0 +1,218 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sectors/cd_image.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cdio/cdio.h>
+#include <cdio/logging.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/unique_fd.h"
+#include "base/whole_io.h"
+
+namespace sectors {
+
+namespace {
+
+constexpr uint32_t kUserBytes = 2048;
+constexpr off_t kCueSheetLimit = 64 * 1024;
+constexpr size_t kNrgFooterBytes = 12;
+constexpr unsigned char kRawSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+
+class CdDisk : public SectorDisk {
+ public:
+  CdDisk(CdIo_t* cd, lsn_t start, uint64_t count) : cd_(cd), start_(start), count_(count) {}
+  ~CdDisk() override { cdio_destroy(cd_); }
+  CdDisk(const CdDisk&) = delete;
+  CdDisk& operator=(const CdDisk&) = delete;
+
+  uint32_t SectorBytes() const override { return kUserBytes; }
+  uint64_t SectorCount() const override { return count_; }
+  bool ReadSector(uint64_t n, uint8_t* out) override {
+    lsn_t lsn = static_cast<lsn_t>(start_ + static_cast<lsn_t>(n));
+    return cdio_read_data_sectors(cd_, out, lsn, kUserBytes, 1) == DRIVER_OP_SUCCESS;
+  }
+
+ private:
+  CdIo_t* cd_;
+  lsn_t start_;
+  uint64_t count_;
+};
+
+// libcdio opens images only by names it likes ("disc.cue" beside "disc.bin"): a private
+// folder holds links by those names to the descriptors this process holds, for as long as the
+// library takes to open them. The links and the folder go when this does.
+class LinkFolder {
+ public:
+  LinkFolder() {
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/torviks-sectors.XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (mkdtemp(name.data())) path_ = name.data();
+  }
+  ~LinkFolder() {
+    for (const std::string& link : links_) unlink(link.c_str());
+    if (!path_.empty()) rmdir(path_.c_str());
+  }
+  LinkFolder(const LinkFolder&) = delete;
+  LinkFolder& operator=(const LinkFolder&) = delete;
+
+  // The path of a link `name` in the folder to the descriptor `fd`; "" when none can be made.
+  std::string Link(const std::string& name, int fd) {
+    if (path_.empty()) return "";
+    std::string link = path_ + "/" + name;
+    if (symlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link.c_str()) != 0) return "";
+    links_.push_back(link);
+    return link;
+  }
+
+ private:
+  std::string path_;
+  std::vector<std::string> links_;
+};
+
+FoundDisk NoDisk(const std::string& container, const std::string& why) {
+  FoundDisk found;
+  found.Container = container;
+  found.Why = why;
+  return found;
+}
+
+// The first data track of an open image as the disk.
+FoundDisk FirstDataTrack(CdIo_t* cd, const std::string& container) {
+  if (!cd) return NoDisk(container, container + " image that cannot be read");
+  track_t first = cdio_get_first_track_num(cd), tracks = cdio_get_num_tracks(cd);
+  for (track_t t = first; tracks != CDIO_INVALID_TRACK && t < first + tracks; ++t) {
+    track_format_t format = cdio_get_track_format(cd, t);
+    if (format != TRACK_FORMAT_DATA && format != TRACK_FORMAT_XA) continue;
+    lsn_t start = cdio_get_track_lsn(cd, t);
+    unsigned count = cdio_get_track_sec_count(cd, t);
+    if (start == CDIO_INVALID_LSN || start < 0 || count == 0) break;
+    FoundDisk found;
+    found.Container = container;
+    found.Disk = std::make_unique<CdDisk>(cd, start, count);
+    return found;
+  }
+  cdio_destroy(cd);
+  return NoDisk(container, container + " image holding no data track");
+}
+
+bool IsNrg(int fd, off_t size) {
+  unsigned char foot[kNrgFooterBytes];
+  if (size < static_cast<off_t>(sizeof foot) ||
+      dos::ReadWholeAt(fd, static_cast<uint64_t>(size) - sizeof foot, foot, sizeof foot) !=
+          sizeof foot) {
+    return false;
+  }
+  return std::memcmp(foot, "NER5", 4) == 0 || std::memcmp(foot + 4, "NERO", 4) == 0;
+}
+
+bool IsRawBin(int fd) {
+  unsigned char head[sizeof kRawSync];
+  return dos::ReadWholeAt(fd, 0, head, sizeof head) == sizeof head &&
+         std::memcmp(head, kRawSync, sizeof head) == 0;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return s;
+}
+
+// A cue sheet: text, with a FILE line and a TRACK line. `file` is the first FILE line's name.
+bool ReadCueSheet(int fd, off_t size, std::string& file) {
+  if (size <= 0 || size > kCueSheetLimit) return false;
+  std::string text(static_cast<size_t>(size), '\0');
+  if (dos::ReadWholeAt(fd, 0, text.data(), text.size()) != text.size()) return false;
+  bool tracks = false;
+  file.clear();
+  size_t line = 0;
+  while (line < text.size()) {
+    size_t end = text.find('\n', line);
+    if (end == std::string::npos) end = text.size();
+    std::string words = text.substr(line, end - line);
+    line = end + 1;
+    for (char c : words) {
+      if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r') return false;
+    }
+    size_t from = words.find_first_not_of(" \t");
+    if (from == std::string::npos) continue;
+    std::string word = Upper(words.substr(from, words.find_first_of(" \t", from) - from));
+    if (word == "TRACK") tracks = true;
+    if (word != "FILE" || !file.empty()) continue;
+    size_t at = words.find_first_not_of(" \t", from + 4);
+    if (at == std::string::npos) return false;
+    size_t stop = words[at] == '"' ? words.find('"', at + 1) : words.find_first_of(" \t\r", at);
+    if (words[at] == '"') ++at;
+    file = words.substr(at, stop == std::string::npos ? std::string::npos : stop - at);
+  }
+  return tracks && !file.empty();
+}
+
+bool LeavesFolder(const std::string& name) {
+  if (name.empty() || name[0] == '/') return true;
+  std::string padded = "/" + name + "/";
+  return padded.find("/../") != std::string::npos;
+}
+
+// The folder of `hostPath`, when `hostPath` there names the file `fd` holds.
+dos::UniqueFd FolderHolding(int fd, const std::string& hostPath) {
+  size_t slash = hostPath.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : hostPath.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+  dos::UniqueFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat held, named;
+  if (!dir.IsOpen() || base.empty() || fstat(fd, &held) != 0 ||
+      fstatat(dir.get(), base.c_str(), &named, 0) != 0 || held.st_dev != named.st_dev ||
+      held.st_ino != named.st_ino) {
+    return dos::UniqueFd();
+  }
+  return dir;
+}
+
+FoundDisk OpenCue(int fd, const std::string& hostPath, const std::string& file) {
+  const std::string kind = "BIN/CUE";
+  if (LeavesFolder(file)) return NoDisk(kind, "cue sheet naming a file outside its folder");
+  dos::UniqueFd dir = FolderHolding(fd, hostPath);
+  if (!dir.IsOpen()) return NoDisk(kind, "cue sheet whose folder cannot be told");
+  dos::UniqueFd bin(openat(dir.get(), file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  struct stat st;
+  if (!bin.IsOpen() || fstat(bin.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return NoDisk(kind, "cue sheet whose BIN file is missing: " + file);
+  }
+  LinkFolder links;
+  std::string cue = links.Link("disc.cue", fd);
+  if (cue.empty() || links.Link("disc.bin", bin.get()).empty()) {
+    return NoDisk(kind, "cue sheet that cannot be read");
+  }
+  return FirstDataTrack(cdio_open_cue(cue.c_str()), kind);
+}
+
+FoundDisk OpenNrg(int fd) {
+  LinkFolder links;
+  std::string nrg = links.Link("disc.nrg", fd);
+  return FirstDataTrack(nrg.empty() ? nullptr : cdio_open_nrg(nrg.c_str()), "NRG");
+}
+
+}  // namespace
+
+FoundDisk OpenCdImage(int fd, const std::string& hostPath) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return {};
+  if (IsNrg(fd, st.st_size)) return OpenNrg(fd);
+  std::string file;
+  if (ReadCueSheet(fd, st.st_size, file)) return OpenCue(fd, hostPath, file);
+  if (IsRawBin(fd)) return NoDisk("BIN", "BIN without a cue sheet: tracks unknown");
+  return {};
+}
+
+}  // namespace sectors

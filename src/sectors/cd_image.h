@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// CD images read through libcdio's image drivers: a cue sheet with its BIN file, and Nero's NRG
+// images. The disk is the first data track's 2048-byte user data, sector 0 at the track's start.
+#pragma once
+
+#include <string>
+
+#include "sectors/sector_disk.h"
+
+namespace sectors {
+
+// Looks into the file open as `fd` for a CD image, found by its content: a cue sheet (text with
+// FILE and TRACK lines), an NRG image (Nero's footer at its end), or a bare BIN (raw 2352-byte
+// sectors, which without its cue sheet has no known tracks and gives no disk). A cue sheet's
+// BIN file is opened by the name the sheet gives, in the folder of `hostPath` (the path the
+// drive was given, which must name the very file `fd` holds); a name that leaves that folder
+// is refused.
+FoundDisk OpenCdImage(int fd, const std::string& hostPath);
+
+}  // namespace sectors
