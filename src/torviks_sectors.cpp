@@ -6,6 +6,8 @@
 // given as the one argument (for the files a cue sheet names); it ends when the program
 // closes the socket.
 #include <cdio/logging.h>
+#include <signal.h>
+#include <sys/prctl.h>
 
 #include <cstdio>
 #include <string>
@@ -24,10 +26,15 @@ void Quiet(cdio_log_level_t, const char*) {}
 
 int main(int argc, char** argv) {
   if (argc > 2) {
-    std::fputs("usage: torviks-sectors [IMAGE-PATH] (started by torviks, image on 3, socket on 4)\n",
-               stderr);
+    std::fputs(
+        "usage: torviks-sectors [IMAGE-PATH] (started by torviks, image on 3, socket on 4)\n",
+        stderr);
     return 2;
   }
+  // The program owns the terminal and its Ctrl-C; the helper goes when the program does.
+  signal(SIGINT, SIG_IGN);
+  signal(SIGQUIT, SIG_IGN);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
   cdio_log_set_handler(Quiet);
   sectors::FoundDisk found = sectors::FindDisk(kImageFd, argc == 2 ? argv[1] : "");
   return sectors::ServeDisk(kSocketFd, found);

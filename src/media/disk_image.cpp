@@ -52,8 +52,7 @@ bool OpenHelperAndVolume(DiskImage& image, const std::string& hostPath, std::str
   image.Source = OpenHelperSource(helper, image.Fd.get(), hostPath, why);
   if (!image.Source) return false;
   if (OpenVolume(image)) return true;
-  *why =
-      std::string(image.Source->Container()) + " image holding no file system the program reads";
+  *why = std::string(image.Source->Container()) + " image holding no file system the program reads";
   image.Source.reset();
   return false;
 }

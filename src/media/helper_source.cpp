@@ -55,8 +55,8 @@ class HelperSource : public SectorSource {
 
   int64_t Size() const override {
     if (disk_.SectorBytes == 0) return 0;
-    return static_cast<int64_t>(std::min<uint64_t>(disk_.SectorCount, INT64_MAX / disk_.SectorBytes) *
-                                disk_.SectorBytes);
+    return static_cast<int64_t>(
+        std::min<uint64_t>(disk_.SectorCount, INT64_MAX / disk_.SectorBytes) * disk_.SectorBytes);
   }
   size_t ReadAt(uint64_t offset, void* buf, size_t len) override;
   const char* Container() const override { return disk_.Container.c_str(); }
@@ -104,8 +104,8 @@ bool HelperSource::Greet(std::string& why) {
     return false;
   }
   why = got == FrameResult::TimedOut ? "the sector helper gave no answer"
-        : got == FrameResult::Ok     ? "the sector helper answered garbage"
-                                     : "the sector helper ended without an answer";
+        : got == FrameResult::Closed ? "the sector helper ended without an answer"
+                                     : "the sector helper answered garbage";
   End();
   return false;
 }
@@ -184,7 +184,10 @@ std::string FindSectorHelper(const std::vector<std::string>& folders) {
 }
 
 std::string SectorHelperPath() {
-  return FindSectorHelper({ExecutableFolder(), TORVIKS_HELPER_INSTALL_DIR});
+  // An installed program lies in PREFIX/bin and its helper in PREFIX/libexec/torviks, whatever
+  // prefix a package put them under.
+  std::string folder = ExecutableFolder();
+  return FindSectorHelper({folder, folder + "/../libexec/torviks", TORVIKS_HELPER_INSTALL_DIR});
 }
 
 std::unique_ptr<SectorSource> OpenHelperSource(const std::string& helperPath, int fd,

@@ -19,8 +19,8 @@ extern const char kSectorHelperName[];
 // The helper in the first of `folders` that holds one as an executable file; "" when none does.
 std::string FindSectorHelper(const std::vector<std::string>& folders);
 
-// The helper beside the running executable, else in the folder the build installs it in; ""
-// when neither holds one.
+// The helper beside the running executable, else in libexec/torviks beside the executable's
+// folder, else in the folder the build installs it in; "" when none holds one.
 std::string SectorHelperPath();
 
 // Starts the helper at `helperPath` on the image open as `fd` (which the helper gets as it is,

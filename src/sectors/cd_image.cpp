@@ -15,6 +15,7 @@
 
 #include "base/unique_fd.h"
 #include "base/whole_io.h"
+#include "sectors/proc_fd_path.h"
 
 namespace sectors {
 
@@ -46,6 +47,22 @@ class CdDisk : public SectorDisk {
   uint64_t count_;
 };
 
+// A track of plain 2048-byte sectors that is a whole file, as a cue sheet's MODE1/2048 track
+// is: libcdio 2.1 counts and reads such a track as if its sectors were raw 2352-byte ones.
+class PlainTrack : public SectorDisk {
+ public:
+  PlainTrack(dos::UniqueFd file, uint64_t count) : file_(std::move(file)), count_(count) {}
+  uint32_t SectorBytes() const override { return kUserBytes; }
+  uint64_t SectorCount() const override { return count_; }
+  bool ReadSector(uint64_t n, uint8_t* out) override {
+    return dos::ReadWholeAt(file_.get(), n * kUserBytes, out, kUserBytes) == kUserBytes;
+  }
+
+ private:
+  dos::UniqueFd file_;
+  uint64_t count_;
+};
+
 // libcdio opens images only by names it likes ("disc.cue" beside "disc.bin"): a private
 // folder holds links by those names to the descriptors this process holds, for as long as the
 // library takes to open them. The links and the folder go when this does.
@@ -69,7 +86,7 @@ class LinkFolder {
   std::string Link(const std::string& name, int fd) {
     if (path_.empty()) return "";
     std::string link = path_ + "/" + name;
-    if (symlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link.c_str()) != 0) return "";
+    if (symlink(ProcFdPath(fd).c_str(), link.c_str()) != 0) return "";
     links_.push_back(link);
     return link;
   }
@@ -128,8 +145,9 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// A cue sheet: text, with a FILE line and a TRACK line. `file` is the first FILE line's name.
-bool ReadCueSheet(int fd, off_t size, std::string& file) {
+// A cue sheet: text, with a FILE line and a TRACK line. `file` is the first FILE line's name,
+// `mode` the first TRACK line's mode ("MODE1/2352"), upper case.
+bool ReadCueSheet(int fd, off_t size, std::string& file, std::string& mode) {
   if (size <= 0 || size > kCueSheetLimit) return false;
   std::string text(static_cast<size_t>(size), '\0');
   if (dos::ReadWholeAt(fd, 0, text.data(), text.size()) != text.size()) return false;
@@ -147,7 +165,14 @@ bool ReadCueSheet(int fd, off_t size, std::string& file) {
     size_t from = words.find_first_not_of(" \t");
     if (from == std::string::npos) continue;
     std::string word = Upper(words.substr(from, words.find_first_of(" \t", from) - from));
-    if (word == "TRACK") tracks = true;
+    if (word == "TRACK" && !tracks) {
+      tracks = true;
+      std::string rest = Upper(words.substr(from + 5));
+      size_t modeAt = rest.find_first_not_of(" \t", rest.find_first_not_of(" \t") + 2);
+      if (rest.find_first_not_of(" \t") != std::string::npos && modeAt != std::string::npos) {
+        mode = rest.substr(modeAt, rest.find_first_of(" \t\r", modeAt) - modeAt);
+      }
+    }
     if (word != "FILE" || !file.empty()) continue;
     size_t at = words.find_first_not_of(" \t", from + 4);
     if (at == std::string::npos) return false;
@@ -179,7 +204,8 @@ dos::UniqueFd FolderHolding(int fd, const std::string& hostPath) {
   return dir;
 }
 
-FoundDisk OpenCue(int fd, const std::string& hostPath, const std::string& file) {
+FoundDisk OpenCue(int fd, const std::string& hostPath, const std::string& file,
+                  const std::string& mode) {
   const std::string kind = "BIN/CUE";
   if (LeavesFolder(file)) return NoDisk(kind, "cue sheet naming a file outside its folder");
   dos::UniqueFd dir = FolderHolding(fd, hostPath);
@@ -188,6 +214,14 @@ FoundDisk OpenCue(int fd, const std::string& hostPath, const std::string& file) 
   struct stat st;
   if (!bin.IsOpen() || fstat(bin.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     return NoDisk(kind, "cue sheet whose BIN file is missing: " + file);
+  }
+  if (mode == "MODE1/2048") {
+    FoundDisk found;
+    found.Container = kind;
+    uint64_t count = static_cast<uint64_t>(st.st_size) / kUserBytes;
+    if (count == 0) return NoDisk(kind, "cue sheet whose BIN file is empty: " + file);
+    found.Disk = std::make_unique<PlainTrack>(std::move(bin), count);
+    return found;
   }
   LinkFolder links;
   std::string cue = links.Link("disc.cue", fd);
@@ -209,8 +243,8 @@ FoundDisk OpenCdImage(int fd, const std::string& hostPath) {
   struct stat st;
   if (fstat(fd, &st) != 0) return {};
   if (IsNrg(fd, st.st_size)) return OpenNrg(fd);
-  std::string file;
-  if (ReadCueSheet(fd, st.st_size, file)) return OpenCue(fd, hostPath, file);
+  std::string file, mode;
+  if (ReadCueSheet(fd, st.st_size, file, mode)) return OpenCue(fd, hostPath, file, mode);
   if (IsRawBin(fd)) return NoDisk("BIN", "BIN without a cue sheet: tracks unknown");
   return {};
 }

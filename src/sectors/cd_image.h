@@ -14,7 +14,9 @@ namespace sectors {
 // sectors, which without its cue sheet has no known tracks and gives no disk). A cue sheet's
 // BIN file is opened by the name the sheet gives, in the folder of `hostPath` (the path the
 // drive was given, which must name the very file `fd` holds); a name that leaves that folder
-// is refused.
+// is refused. A MODE1/2048 track is read from its file as it is (libcdio 2.1 counts such a
+// track as raw 2352-byte sectors); an NRG image whose track starts the file is an ISO 9660
+// image to the program itself and never comes here.
 FoundDisk OpenCdImage(int fd, const std::string& hostPath);
 
 }  // namespace sectors

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 #include "base/unique_fd.h"
 #include "base/whole_io.h"
+#include "sectors/proc_fd_path.h"
 
 namespace sectors {
 
@@ -28,15 +30,34 @@ constexpr unsigned kMostSectors = 255;
 // The libdsk drivers tried, each with the name the drive check shows. Only drivers that know a
 // container by its content: the raw ones take any file, and the program reads raw images itself.
 // JV3 has no signature and comes last.
+// A container's signature, where it has one, names a file that the driver then refuses as a
+// damaged container rather than as none.
 struct DriverName {
   const char* Driver;
   const char* Shown;
+  const char* Signature;
 };
 constexpr DriverName kDrivers[] = {
-    {"imd", "ImageDisk"}, {"tele", "Teledisk"},     {"copyqm", "CopyQM"}, {"edsk", "Extended DSK"},
-    {"dsk", "DSK"},       {"apridisk", "APRIDISK"}, {"ldbs", "LDBS"},     {"qrst", "QRST"},
-    {"ydsk", "YDSK"},     {"sap", "SAP"},           {"cfi", "CFI"},       {"jv3", "JV3"},
+    {"imd", "ImageDisk", "IMD "},   {"tele", "Teledisk", "TD"},
+    {"copyqm", "CopyQM", "CQ\x14"}, {"edsk", "Extended DSK", "EXTENDED CPC DSK"},
+    {"dsk", "DSK", "MV - CPC"},     {"apridisk", "APRIDISK", "ACT Apricot disk image"},
+    {"ldbs", "LDBS", "LBS\x01"},    {"qrst", "QRST", "QRST"},
+    {"ydsk", "YDSK", "<CPM_Disk>"}, {"sap", "SAP", nullptr},
+    {"cfi", "CFI", nullptr},        {"jv3", "JV3", nullptr},
 };
+
+// The container whose signature the file starts with; null for none.
+const DriverName* SignedAs(int fd) {
+  char head[32] = {};
+  size_t n = dos::ReadWholeAt(fd, 0, head, sizeof head);
+  for (const DriverName& d : kDrivers) {
+    if (d.Signature && std::strlen(d.Signature) <= n &&
+        std::memcmp(head, d.Signature, std::strlen(d.Signature)) == 0) {
+      return &d;
+    }
+  }
+  return nullptr;
+}
 
 // An anonymous in-memory copy of the file; none when it is too large or cannot be read.
 dos::UniqueFd MemoryCopy(int fd) {
@@ -93,6 +114,13 @@ FoundDisk NoDisk(const std::string& container, const std::string& why) {
 FoundDisk DiskOf(dos::UniqueFd copy, DSK_PDRIVER drive, const std::string& shown) {
   DSK_GEOMETRY geometry{};
   dsk_err_t err = dsk_getgeom(drive, &geometry);
+  // The geometry starts at the lowest sector the first track holds: a sector below it that
+  // the track lists without its data is a missing first sector, not another numbering.
+  std::vector<uint8_t> probe(8192);
+  if (err == DSK_ERR_OK && geometry.dg_secbase > 0 && geometry.dg_secsize <= probe.size() &&
+      dsk_pread(drive, &geometry, probe.data(), 0, 0, geometry.dg_secbase - 1) == DSK_ERR_NODATA) {
+    err = DSK_ERR_NODATA;
+  }
   if (err == DSK_ERR_NOADDR || err == DSK_ERR_NODATA || err == DSK_ERR_DATAERR) {
     dsk_close(&drive);
     return NoDisk(shown, "but sector 0 is missing");
@@ -115,12 +143,14 @@ FoundDisk DiskOf(dos::UniqueFd copy, DSK_PDRIVER drive, const std::string& shown
 FoundDisk OpenFloppyContainer(int fd) {
   dos::UniqueFd copy = MemoryCopy(fd);
   if (!copy.IsOpen()) return {};
-  std::string name = "/proc/self/fd/" + std::to_string(copy.get());
+  std::string name = ProcFdPath(copy.get());
   for (const DriverName& d : kDrivers) {
     DSK_PDRIVER drive = nullptr;
     if (dsk_open(&drive, name.c_str(), d.Driver, nullptr) != DSK_ERR_OK) continue;
     return DiskOf(std::move(copy), drive, d.Shown);
   }
+  const DriverName* known = SignedAs(fd);
+  if (known) return NoDisk(known->Shown, "but it cannot be read (damaged or cut short)");
   return {};
 }
 

@@ -139,18 +139,20 @@ TEST(BlockCacheHoles, BytesBesideAnUnreadablePartOfABlockAreStillRead) {
     size_t Size;
     bool Read;
   } cases[] = {
-      {3 * kBlock, 128, true},               // the block's bytes before the hole
-      {kHoleEnd, kBlock - 256, true},        // and after it
-      {kHoleStart - 1, 2, false},            // into the hole
-      {3 * kBlock, kBlock, false},           // the whole block
-      {2 * kBlock + 500, 12 + 129, false},   // from the block before, into the hole
-      {2 * kBlock + 500, 12 + 128, true},    // from the block before, up to the hole
+      {3 * kBlock, 128, true},              // the block's bytes before the hole
+      {kHoleEnd, kBlock - 256, true},       // and after it
+      {kHoleStart - 1, 2, false},           // into the hole
+      {3 * kBlock, kBlock, false},          // the whole block
+      {2 * kBlock + 500, 12 + 129, false},  // from the block before, into the hole
+      {2 * kBlock + 500, 12 + 128, true},   // from the block before, up to the hole
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Offset);
     std::string got(c.Size, '\0');
     ASSERT_EQ(dos::ReadCached(cache, c.Offset, got.data(), c.Size), c.Read);
-    if (c.Read) EXPECT_EQ(got, bytes.substr(c.Offset, c.Size));
+    if (c.Read) {
+      EXPECT_EQ(got, bytes.substr(c.Offset, c.Size));
+    }
   }
 }
 
