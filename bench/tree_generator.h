@@ -64,3 +64,11 @@ size_t ImageEntries(const ImageShape& shape);
 std::string EnsureFatImage();
 std::string EnsureIsoImage();
 std::string EnsureWideFatImage();
+
+// floppy.img: a 1.44 MB FAT12 floppy of 180 entries (30 directories of 5 files); as a floppy
+// container of libdsk's `type` ("imd", "tele"), made by dsktrans beside it; cd-raw.cue: cd.iso as
+// raw 2352-byte Mode 1 sectors (cd-raw.bin) with its cue sheet. "" when one cannot be made.
+ImageShape FloppyImageShape();
+std::string EnsureFloppyImage();
+std::string EnsureFloppyContainer(const std::string& type);
+std::string EnsureBinCueImage();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace dos {
 
@@ -73,13 +74,37 @@ int AwaitReadable(int fd, int timeoutMs, FrameResult& result) {
   return n > 0 ? 0 : -1;
 }
 
+// One receive into `to`, taking a descriptor that comes with it into `passed` (closing any
+// other).
+ssize_t ReceiveSome(int fd, char* to, size_t size, int& passed) {
+  struct iovec part = {to, size};
+  alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  struct msghdr msg = {};
+  msg.msg_iov = &part;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
+  ssize_t n = recvmsg(fd, &msg, MSG_CMSG_CLOEXEC);
+  for (struct cmsghdr* c = CMSG_FIRSTHDR(&msg); n >= 0 && c; c = CMSG_NXTHDR(&msg, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+    size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (size_t i = 0; i < count; ++i) {
+      int got;
+      std::memcpy(&got, CMSG_DATA(c) + i * sizeof(int), sizeof got);
+      if (passed >= 0) close(passed);
+      passed = got;
+    }
+  }
+  return n;
+}
+
 // Reads exactly `size` bytes; Closed at the end of the stream before any byte of a frame.
-FrameResult ReceiveAll(int fd, int timeoutMs, char* to, size_t size, bool frameStart) {
+FrameResult ReceiveAll(int fd, int timeoutMs, char* to, size_t size, bool frameStart, int& passed) {
   size_t done = 0;
   while (done < size) {
     FrameResult result = FrameResult::Ok;
     if (AwaitReadable(fd, timeoutMs, result) != 0) return result;
-    ssize_t n = recv(fd, to + done, size - done, 0);
+    ssize_t n = ReceiveSome(fd, to + done, size - done, passed);
     if (n < 0 && errno == EINTR) continue;
     if (n == 0) return frameStart && done == 0 ? FrameResult::Closed : FrameResult::Bad;
     if (n < 0) return errno == ECONNRESET ? FrameResult::Closed : FrameResult::Bad;
@@ -95,6 +120,12 @@ std::string EncodeDisk(const WireDisk& disk) {
   PutText(out, disk.Container);
   PutLe(out, disk.SectorBytes, 4);
   PutLe(out, disk.SectorCount, 8);
+  PutLe(out, disk.Mapped ? 1 : 0, 1);
+  if (disk.Mapped) {
+    PutLe(out, disk.Mapping.FirstByte, 8);
+    PutLe(out, disk.Mapping.Stride, 4);
+    PutLe(out, disk.Mapping.DataAt, 4);
+  }
   return out;
 }
 
@@ -103,11 +134,20 @@ bool DecodeDisk(const std::string& payload, WireDisk& disk) {
   disk.Container = in.Text();
   disk.SectorBytes = static_cast<uint32_t>(in.Le(4));
   disk.SectorCount = in.Le(8);
+  uint64_t mapped = in.Le(1);
+  disk.Mapped = mapped == 1;
+  if (disk.Mapped) {
+    disk.Mapping.FirstByte = in.Le(8);
+    disk.Mapping.Stride = static_cast<uint32_t>(in.Le(4));
+    disk.Mapping.DataAt = static_cast<uint32_t>(in.Le(4));
+  }
   uint32_t size = disk.SectorBytes;
   bool powerOfTwo = size != 0 && (size & (size - 1)) == 0;
-  return in.AtEnd() && !disk.Container.empty() && disk.Container.size() <= kContainerNameLimit &&
-         Printable(disk.Container) && powerOfTwo && size >= kSmallestSector &&
-         size <= kLargestSector;
+  bool fits = !disk.Mapped ||
+              (disk.Mapping.Stride >= size && disk.Mapping.DataAt <= disk.Mapping.Stride - size);
+  return in.AtEnd() && mapped <= 1 && fits && !disk.Container.empty() &&
+         disk.Container.size() <= kContainerNameLimit && Printable(disk.Container) && powerOfTwo &&
+         size >= kSmallestSector && size <= kLargestSector;
 }
 
 std::string EncodeNoDisk(const std::string& why) {
@@ -167,12 +207,36 @@ bool DecodeSectors(const std::string& payload, const WireRead& want, uint32_t se
 }
 
 bool SendFrame(int fd, WireKind kind, const std::string& payload) {
+  return SendFrameWithFd(fd, kind, payload, -1);
+}
+
+bool SendFrameWithFd(int fd, WireKind kind, const std::string& payload, int passed) {
   if (payload.size() > kWireFrameLimit) return false;
   std::string frame;
   PutLe(frame, payload.size(), 4);
   frame += static_cast<char>(kind);
   frame += payload;
   size_t done = 0;
+  if (passed >= 0) {
+    // The descriptor travels with the frame's first byte.
+    struct iovec part = {frame.data(), 1};
+    alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    struct msghdr msg = {};
+    msg.msg_iov = &part;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    struct cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &passed, sizeof passed);
+    ssize_t n;
+    while ((n = sendmsg(fd, &msg, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+    }
+    if (n != 1) return false;
+    done = 1;
+  }
   while (done < frame.size()) {
     ssize_t n = send(fd, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
@@ -182,17 +246,26 @@ bool SendFrame(int fd, WireKind kind, const std::string& payload) {
   return true;
 }
 
-FrameResult ReceiveFrame(int fd, int timeoutMs, WireKind& kind, std::string& payload) {
+FrameResult ReceiveFrame(int fd, int timeoutMs, WireKind& kind, std::string& payload, int* passed) {
+  if (passed) *passed = -1;
+  int got = -1;
   char head[kFrameHeadBytes];
-  FrameResult result = ReceiveAll(fd, timeoutMs, head, sizeof head, true);
-  if (result != FrameResult::Ok) return result;
+  FrameResult result = ReceiveAll(fd, timeoutMs, head, sizeof head, true, got);
   uint32_t length = 0;
   for (int i = 3; i >= 0; --i) length = length << 8 | static_cast<uint8_t>(head[i]);
-  if (length > kWireFrameLimit) return FrameResult::Bad;
-  kind = static_cast<WireKind>(head[4]);
-  payload.assign(length, '\0');
-  result = ReceiveAll(fd, timeoutMs, payload.data(), length, false);
-  return result == FrameResult::Closed ? FrameResult::Bad : result;
+  if (result == FrameResult::Ok && length > kWireFrameLimit) result = FrameResult::Bad;
+  if (result == FrameResult::Ok) {
+    kind = static_cast<WireKind>(head[4]);
+    payload.assign(length, '\0');
+    result = ReceiveAll(fd, timeoutMs, payload.data(), length, false, got);
+    if (result == FrameResult::Closed) result = FrameResult::Bad;
+  }
+  if (passed && result == FrameResult::Ok) {
+    *passed = got;
+  } else if (got >= 0) {
+    close(got);
+  }
+  return result;
 }
 
 }  // namespace dos

@@ -24,10 +24,22 @@ constexpr uint32_t kWireFrameLimit = 1u << 20;
 // The most bytes one read asks for; the helper refuses more.
 constexpr uint32_t kWireReadBytes = 64u * 1024;
 
+// Where a disk's sectors lie in a file, when they lie there one after another at equal steps
+// (a BIN track of raw 2352-byte sectors, a plain 2048-byte track): sector n's bytes start at
+// FirstByte + n * Stride + DataAt. The helper hands over the file's descriptor with it, so that
+// the program reads the sectors itself.
+struct WireMapping {
+  uint64_t FirstByte = 0;
+  uint32_t Stride = 0;
+  uint32_t DataAt = 0;
+};
+
 struct WireDisk {
   std::string Container;  // "ImageDisk", "Teledisk", "BIN/CUE" ...
   uint32_t SectorBytes = 0;
   uint64_t SectorCount = 0;
+  bool Mapped = false;  // the sectors are read through Mapping, not asked for
+  WireMapping Mapping;
 };
 
 struct WireRead {
@@ -44,7 +56,8 @@ struct WireSectors {
 
 std::string EncodeDisk(const WireDisk& disk);
 // False unless `payload` is exactly one disk record with a sector size that is a power of two
-// from 128 to 8192 and a container name of 1 to 64 printable bytes.
+// from 128 to 8192, a container name of 1 to 64 printable bytes and, when mapped, a stride
+// that holds the sector at its place.
 bool DecodeDisk(const std::string& payload, WireDisk& disk);
 
 std::string EncodeNoDisk(const std::string& why);
@@ -63,12 +76,17 @@ bool DecodeSectors(const std::string& payload, const WireRead& want, uint32_t se
 // Sends one frame on the stream socket or pipe `fd`: false when it cannot be written whole (the
 // peer gone: no signal is raised).
 bool SendFrame(int fd, WireKind kind, const std::string& payload);
+// The same with the descriptor `passed` handed over along with the frame.
+bool SendFrameWithFd(int fd, WireKind kind, const std::string& payload, int passed);
 
 enum class FrameResult { Ok, Closed, TimedOut, Bad };
 
 // Receives one frame, waiting at most `timeoutMs` for each part of it (a negative value: for
 // ever). Closed when the peer has gone, Bad for a frame longer than kWireFrameLimit or an
 // error.
-FrameResult ReceiveFrame(int fd, int timeoutMs, WireKind& kind, std::string& payload);
+// A descriptor handed over with the frame is put in `passed` when given (-1 for none; the
+// caller closes it), else closed.
+FrameResult ReceiveFrame(int fd, int timeoutMs, WireKind& kind, std::string& payload,
+                         int* passed = nullptr);
 
 }  // namespace dos

@@ -16,6 +16,7 @@
 
 #include "base/sector_wire.h"
 #include "base/unique_fd.h"
+#include "base/whole_io.h"
 
 extern char** environ;
 
@@ -49,9 +50,11 @@ class HelperSource : public SectorSource {
   HelperSource(const HelperSource&) = delete;
   HelperSource& operator=(const HelperSource&) = delete;
 
-  // Takes the helper's first answer, what it found: true for a disk; else `why` says why it
-  // found none ("" for a file it does not know), and the helper has ended.
-  bool Greet(std::string& why);
+  // Takes the helper's first answer, what it found: true for a disk, with `mapped` the file it
+  // lies in when the helper handed that over; else `why` says why it found none ("" for a file
+  // it does not know), and the helper has ended.
+  bool Greet(std::string& why, UniqueFd& mapped);
+  const WireDisk& Disk() const { return disk_; }
 
   int64_t Size() const override {
     if (disk_.SectorBytes == 0) return 0;
@@ -93,12 +96,15 @@ bool HelperSource::ReadSectors(const WireRead& want, WireSectors& got) {
   return false;
 }
 
-bool HelperSource::Greet(std::string& why) {
+bool HelperSource::Greet(std::string& why, UniqueFd& mapped) {
   WireKind kind;
   std::string payload;
-  FrameResult got = ReceiveFrame(socket_.get(), kAnswerTimeoutMs, kind, payload);
+  int passed = -1;
+  FrameResult got = ReceiveFrame(socket_.get(), kAnswerTimeoutMs, kind, payload, &passed);
+  mapped.reset(passed);
   bool disk = got == FrameResult::Ok && kind == WireKind::Disk && DecodeDisk(payload, disk_);
-  if (disk && disk_.SectorCount > 0) return true;
+  if (disk && disk_.SectorCount > 0 && disk_.Mapped == mapped.IsOpen()) return true;
+  mapped.reset();
   if (got == FrameResult::Ok && kind == WireKind::NoDisk && DecodeNoDisk(payload, why)) {
     End();
     return false;
@@ -142,6 +148,43 @@ size_t HelperSource::ReadAt(uint64_t offset, void* buf, size_t len) {
   }
   return done;
 }
+
+// A disk whose sectors the helper found at equal steps in a file it handed over: read here
+// with pread, as a raw image is, the helper no longer needed.
+class MappedSource : public SectorSource {
+ public:
+  MappedSource(UniqueFd file, const WireDisk& disk) : file_(std::move(file)), disk_(disk) {}
+
+  int64_t Size() const override {
+    return static_cast<int64_t>(
+        std::min<uint64_t>(disk_.SectorCount, INT64_MAX / disk_.SectorBytes) * disk_.SectorBytes);
+  }
+  size_t ReadAt(uint64_t offset, void* buf, size_t len) override {
+    uint64_t size = static_cast<uint64_t>(Size());
+    if (offset >= size) return 0;
+    len = static_cast<size_t>(std::min<uint64_t>(len, size - offset));
+    const WireMapping& m = disk_.Mapping;
+    auto* to = static_cast<uint8_t*>(buf);
+    size_t done = 0;
+    while (done < len) {
+      uint64_t sector = (offset + done) / disk_.SectorBytes;
+      size_t from = static_cast<size_t>((offset + done) % disk_.SectorBytes);
+      size_t part = std::min<size_t>(disk_.SectorBytes - from, len - done);
+      uint64_t at = m.FirstByte + sector * m.Stride + m.DataAt + from;
+      if (ReadWholeAt(file_.get(), at, to + done, part) != part) {
+        errno = EIO;
+        return done;
+      }
+      done += part;
+    }
+    return done;
+  }
+  const char* Container() const override { return disk_.Container.c_str(); }
+
+ private:
+  UniqueFd file_;
+  WireDisk disk_;
+};
 
 void SetWhy(std::string* why, const std::string& text) {
   if (why) *why = text;
@@ -206,9 +249,13 @@ std::unique_ptr<SectorSource> OpenHelperSource(const std::string& helperPath, in
   }
   auto source = std::make_unique<HelperSource>(pid, std::move(ours));
   std::string helperWhy;
-  if (source->Greet(helperWhy)) return source;
-  SetWhy(why, helperWhy);
-  return nullptr;
+  UniqueFd mapped;
+  if (!source->Greet(helperWhy, mapped)) {
+    SetWhy(why, helperWhy);
+    return nullptr;
+  }
+  if (!mapped.IsOpen()) return source;
+  return std::make_unique<MappedSource>(std::move(mapped), source->Disk());
 }
 
 }  // namespace dos

@@ -27,7 +27,9 @@ std::string SectorHelperPath();
 // never reopened here); `hostPath` is the path the drive was given, for the files a cue sheet
 // names. The source of the disk the helper found, or null with `why` set: the helper's reason
 // ("ImageDisk container, but sector 0 is missing"), "" when the file is nothing the helper
-// knows, or what went wrong with the helper itself. Reads are one round trip at a time, a
+// knows, or what went wrong with the helper itself. When the helper finds the sectors at equal
+// steps in a file (a BIN track) and hands that file over, they are read from it here and the
+// helper ends at once. Otherwise reads are one round trip at a time, a
 // sector the container holds no good copy of makes a read stop short with EIO, and a helper
 // that dies, stops answering or answers garbage makes every read from then on fail. The helper
 // ends when the source does.

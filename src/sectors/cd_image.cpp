@@ -9,6 +9,7 @@
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ namespace sectors {
 namespace {
 
 constexpr uint32_t kUserBytes = 2048;
+constexpr uint32_t kRawBytes = 2352;
+constexpr uint32_t kRawMode1DataAt = 16;  // after the sync and the header
+constexpr uint32_t kRawMode2DataAt = 24;  // and the XA subheader
 constexpr off_t kCueSheetLimit = 64 * 1024;
 constexpr size_t kNrgFooterBytes = 12;
 constexpr unsigned char kRawSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
@@ -30,6 +34,29 @@ constexpr unsigned char kRawSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
 class CdDisk : public SectorDisk {
  public:
   CdDisk(CdIo_t* cd, lsn_t start, uint64_t count) : cd_(cd), start_(start), count_(count) {}
+
+  // Takes the BIN file the track lies in, and keeps `mapping` of it when the sectors libcdio
+  // reads (the first, the 17th, the last) lie there as it says.
+  void OfferMapping(dos::UniqueFd file, const dos::WireMapping& mapping) {
+    std::vector<uint8_t> want(kUserBytes), got(kUserBytes);
+    for (uint64_t n : {uint64_t{0}, std::min<uint64_t>(16, count_ - 1), count_ - 1}) {
+      uint64_t at = mapping.FirstByte + n * mapping.Stride + mapping.DataAt;
+      if (!ReadSector(n, want.data()) ||
+          dos::ReadWholeAt(file.get(), at, got.data(), kUserBytes) != kUserBytes || want != got) {
+        return;
+      }
+    }
+    file_ = std::move(file);
+    mapping_ = mapping;
+  }
+  // Where the track's first sector starts in a file of `stride`-byte sectors.
+  uint64_t FirstByte(uint32_t stride) const { return static_cast<uint64_t>(start_) * stride; }
+  bool Mapping(dos::WireMapping& mapping, int& fd) const override {
+    if (!file_.IsOpen()) return false;
+    mapping = mapping_;
+    fd = file_.get();
+    return true;
+  }
   ~CdDisk() override { cdio_destroy(cd_); }
   CdDisk(const CdDisk&) = delete;
   CdDisk& operator=(const CdDisk&) = delete;
@@ -45,6 +72,8 @@ class CdDisk : public SectorDisk {
   CdIo_t* cd_;
   lsn_t start_;
   uint64_t count_;
+  dos::UniqueFd file_;
+  dos::WireMapping mapping_;
 };
 
 // A track of plain 2048-byte sectors that is a whole file, as a cue sheet's MODE1/2048 track
@@ -56,6 +85,11 @@ class PlainTrack : public SectorDisk {
   uint64_t SectorCount() const override { return count_; }
   bool ReadSector(uint64_t n, uint8_t* out) override {
     return dos::ReadWholeAt(file_.get(), n * kUserBytes, out, kUserBytes) == kUserBytes;
+  }
+  bool Mapping(dos::WireMapping& mapping, int& fd) const override {
+    mapping = dos::WireMapping{0, kUserBytes, 0};
+    fd = file_.get();
+    return true;
   }
 
  private:
@@ -228,7 +262,14 @@ FoundDisk OpenCue(int fd, const std::string& hostPath, const std::string& file,
   if (cue.empty() || links.Link("disc.bin", bin.get()).empty()) {
     return NoDisk(kind, "cue sheet that cannot be read");
   }
-  return FirstDataTrack(cdio_open_cue(cue.c_str()), kind);
+  FoundDisk found = FirstDataTrack(cdio_open_cue(cue.c_str()), kind);
+  // A track of raw sectors from the BIN's start, as a one-track data disc's cue sheet has it.
+  if (found.Disk && (mode == "MODE1/2352" || mode == "MODE2/2352")) {
+    auto* cd = static_cast<CdDisk*>(found.Disk.get());
+    uint32_t dataAt = mode == "MODE1/2352" ? kRawMode1DataAt : kRawMode2DataAt;
+    cd->OfferMapping(std::move(bin), dos::WireMapping{cd->FirstByte(kRawBytes), kRawBytes, dataAt});
+  }
+  return found;
 }
 
 FoundDisk OpenNrg(int fd) {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "base/sector_wire.h"
+
 namespace sectors {
 
 class SectorDisk {
@@ -17,6 +19,13 @@ class SectorDisk {
   // Reads sector `n` (below SectorCount) into `out`, SectorBytes long: false when the container
   // holds no good copy of it (missing, or recorded with a data error).
   virtual bool ReadSector(uint64_t n, uint8_t* out) = 0;
+  // Where the sectors lie in a file the disk holds open as `fd`, when they lie there at equal
+  // steps and the program may read them itself; false otherwise.
+  virtual bool Mapping(dos::WireMapping& mapping, int& fd) const {
+    (void)mapping;
+    (void)fd;
+    return false;
+  }
 };
 
 // What a look into a file found. Disk set: the container named; else Container and Why say what

@@ -36,7 +36,16 @@ int ServeDisk(int socket, FoundDisk& found) {
   if (!found.Disk) {
     return dos::SendFrame(socket, dos::WireKind::NoDisk, dos::EncodeNoDisk(found.Why)) ? 0 : 1;
   }
-  dos::WireDisk disk{found.Container, found.Disk->SectorBytes(), found.Disk->SectorCount()};
+  dos::WireDisk disk;
+  disk.Container = found.Container;
+  disk.SectorBytes = found.Disk->SectorBytes();
+  disk.SectorCount = found.Disk->SectorCount();
+  int file = -1;
+  if (found.Disk->Mapping(disk.Mapping, file)) {
+    // The program reads the sectors itself: nothing is left to serve.
+    disk.Mapped = true;
+    return dos::SendFrameWithFd(socket, dos::WireKind::Disk, dos::EncodeDisk(disk), file) ? 0 : 1;
+  }
   if (!dos::SendFrame(socket, dos::WireKind::Disk, dos::EncodeDisk(disk))) return 1;
   for (;;) {
     dos::WireKind kind;

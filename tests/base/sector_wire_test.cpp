@@ -18,12 +18,29 @@ using dos::WireDisk;
 using dos::WireRead;
 using dos::WireSectors;
 
+WireDisk Disk(const std::string& container, uint32_t sectorBytes, uint64_t count) {
+  WireDisk disk;
+  disk.Container = container;
+  disk.SectorBytes = sectorBytes;
+  disk.SectorCount = count;
+  return disk;
+}
+
 TEST(SectorWire, EachMessageDecodesToWhatWasEncoded) {
-  WireDisk disk{"ImageDisk", 512, 2880}, gotDisk;
+  WireDisk disk = Disk("ImageDisk", 512, 2880), gotDisk;
   ASSERT_TRUE(dos::DecodeDisk(dos::EncodeDisk(disk), gotDisk));
   EXPECT_EQ(gotDisk.Container, "ImageDisk");
   EXPECT_EQ(gotDisk.SectorBytes, 512u);
   EXPECT_EQ(gotDisk.SectorCount, 2880u);
+
+  WireDisk mapped = Disk("BIN/CUE", 2048, 175);
+  mapped.Mapped = true;
+  mapped.Mapping = {2352 * 150, 2352, 16};
+  ASSERT_TRUE(dos::DecodeDisk(dos::EncodeDisk(mapped), gotDisk));
+  EXPECT_TRUE(gotDisk.Mapped);
+  EXPECT_EQ(gotDisk.Mapping.FirstByte, 2352u * 150);
+  EXPECT_EQ(gotDisk.Mapping.Stride, 2352u);
+  EXPECT_EQ(gotDisk.Mapping.DataAt, 16u);
 
   std::string why;
   ASSERT_TRUE(dos::DecodeNoDisk(dos::EncodeNoDisk("BIN without a cue sheet"), why));
@@ -45,7 +62,7 @@ TEST(SectorWire, EachMessageDecodesToWhatWasEncoded) {
 }
 
 TEST(SectorWire, AnythingButAWholeGoodMessageIsRefused) {
-  std::string disk = dos::EncodeDisk({"DSK", 512, 720});
+  std::string disk = dos::EncodeDisk(Disk("DSK", 512, 720));
   WireDisk d;
   struct Case {
     const char* What;
@@ -53,11 +70,18 @@ TEST(SectorWire, AnythingButAWholeGoodMessageIsRefused) {
   } disks[] = {
       {"a byte short", disk.substr(0, disk.size() - 1)},
       {"a byte over", disk + "x"},
-      {"a sector of 500 bytes", dos::EncodeDisk({"DSK", 500, 720})},
-      {"a sector of 16 KiB", dos::EncodeDisk({"DSK", 16384, 720})},
-      {"no name", dos::EncodeDisk({"", 512, 720})},
-      {"a control byte in the name", dos::EncodeDisk({"D\x1bK", 512, 720})},
+      {"a sector of 500 bytes", dos::EncodeDisk(Disk("DSK", 500, 720))},
+      {"a sector of 16 KiB", dos::EncodeDisk(Disk("DSK", 16384, 720))},
+      {"no name", dos::EncodeDisk(Disk("", 512, 720))},
+      {"a control byte in the name", dos::EncodeDisk(Disk("D\x1bK", 512, 720))},
       {"empty", ""},
+      {"a sector that leaves its stride",
+       [] {
+         WireDisk bad = Disk("BIN/CUE", 2048, 10);
+         bad.Mapped = true;
+         bad.Mapping = {0, 2352, 305};
+         return dos::EncodeDisk(bad);
+       }()},
   };
   for (const Case& c : disks) EXPECT_FALSE(dos::DecodeDisk(c.Payload, d)) << c.What;
 
@@ -101,6 +125,31 @@ TEST(SectorWire, FramesCrossASocketAndAnEndIsToldFromGarbage) {
   EXPECT_EQ(dos::ReceiveFrame(b.get(), 1000, kind, payload), dos::FrameResult::Bad);
   EXPECT_EQ(dos::ReceiveFrame(b.get(), 1000, kind, payload), dos::FrameResult::Closed);
   EXPECT_FALSE(dos::SendFrame(b.get(), dos::WireKind::Read, "x"));
+}
+
+TEST(SectorWire, ADescriptorTravelsWithItsFrame) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  dos::UniqueFd a(pair[0]), b(pair[1]);
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  dos::UniqueFd readEnd(pipeFds[0]), writeEnd(pipeFds[1]);
+  ASSERT_TRUE(dos::SendFrameWithFd(a.get(), dos::WireKind::Disk, "payload", writeEnd.get()));
+  dos::WireKind kind;
+  std::string payload;
+  int passed = -1;
+  ASSERT_EQ(dos::ReceiveFrame(b.get(), 1000, kind, payload, &passed), dos::FrameResult::Ok);
+  dos::UniqueFd got(passed);
+  EXPECT_EQ(payload, "payload");
+  ASSERT_TRUE(got.IsOpen());
+  ASSERT_EQ(write(got.get(), "z", 1), 1);  // the pipe's own write end, another number
+  char c = 0;
+  ASSERT_EQ(read(readEnd.get(), &c, 1), 1);
+  EXPECT_EQ(c, 'z');
+  // A frame without one gives none.
+  ASSERT_TRUE(dos::SendFrame(a.get(), dos::WireKind::Disk, "x"));
+  ASSERT_EQ(dos::ReceiveFrame(b.get(), 1000, kind, payload, &passed), dos::FrameResult::Ok);
+  EXPECT_EQ(passed, -1);
 }
 
 }  // namespace

@@ -21,6 +21,12 @@ namespace {
 using testing_support::RunTool;
 using testing_support::TempDir;
 
+// A fake helper's disk record: "X", 512-byte sectors, 2880 of them, asked for sector by
+// sector.
+const char kDiskRecord[] =
+    "printf '\\020\\000\\000\\000\\001\\001\\000X\\000\\002\\000\\000"
+    "\\100\\013\\000\\000\\000\\000\\000\\000\\000' >&4";
+
 dos::UniqueFd OpenRead(const std::string& path) {
   return dos::UniqueFd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
 }
@@ -99,10 +105,7 @@ TEST_F(HelperSourceTest, AContainersDiskReadsAsTheRawImage) {
 }
 
 TEST_F(HelperSourceTest, AHelperThatFailsGivesItsReasonAndNoDisk) {
-  // A disk record: "X", 512-byte sectors, 2880 of them.
-  const std::string disk =
-      "printf '\\017\\000\\000\\000\\001\\001\\000X\\000\\002\\000\\000"
-      "\\100\\013\\000\\000\\000\\000\\000\\000' >&4";
+  const std::string disk = kDiskRecord;
   struct Case {
     std::string Script;
     std::string Why;  // "" when the source opens
@@ -126,9 +129,7 @@ TEST_F(HelperSourceTest, AHelperThatFailsGivesItsReasonAndNoDisk) {
 }
 
 TEST_F(HelperSourceTest, AHelperThatDiesOrAnswersGarbageMakesReadsFail) {
-  const std::string disk =
-      "printf '\\017\\000\\000\\000\\001\\001\\000X\\000\\002\\000\\000"
-      "\\100\\013\\000\\000\\000\\000\\000\\000' >&4";
+  const std::string disk = kDiskRecord;
   const std::string cases[] = {
       disk,                                                            // ends at once
       disk + "; printf '\\003\\000\\000\\000\\004abc' >&4",            // an answer too short
