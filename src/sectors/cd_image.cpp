@@ -272,7 +272,69 @@ FoundDisk OpenCue(int fd, const std::string& hostPath, const std::string& file,
   return found;
 }
 
-FoundDisk OpenNrg(int fd) {
+uint64_t Be(const unsigned char* p, int bytes) {
+  uint64_t v = 0;
+  for (int i = 0; i < bytes; ++i) v = v << 8 | p[i];
+  return v;
+}
+
+// libcdio's NRG parser trusts the footer (it stops the process on a bad one, or reads past
+// it), so the footer is checked first: whole chunks up to END!, one track table of the kinds
+// written track at once (ETNF, ETN2) whose tracks are of known modes, start where their first
+// sectors say and hold whole sectors, and 4-byte SINF and MTYP records. "" when it holds, else
+// why not.
+constexpr size_t kNrgFooterLimit = 4096;
+
+std::string NrgFooterFault(int fd, off_t size) {
+  unsigned char foot[kNrgFooterBytes];
+  if (dos::ReadWholeAt(fd, static_cast<uint64_t>(size) - sizeof foot, foot, sizeof foot) !=
+      sizeof foot) {
+    return "cannot be read";
+  }
+  uint64_t start = std::memcmp(foot, "NER5", 4) == 0 ? Be(foot + 4, 8) : Be(foot + 8, 4);
+  if (start >= static_cast<uint64_t>(size) ||
+      static_cast<uint64_t>(size) - start > kNrgFooterLimit) {
+    return "whose track table lies outside it";
+  }
+  std::vector<unsigned char> chunks(static_cast<size_t>(static_cast<uint64_t>(size) - start));
+  if (dos::ReadWholeAt(fd, start, chunks.data(), chunks.size()) != chunks.size()) {
+    return "cannot be read";
+  }
+  bool table = false;
+  for (size_t at = 0;;) {
+    if (at + 8 > chunks.size()) return "whose track table is cut short";
+    std::string id(reinterpret_cast<const char*>(&chunks[at]), 4);
+    uint64_t len = Be(&chunks[at + 4], 4);
+    if (id == "END!") return table ? "" : "without a track table";
+    if (len > chunks.size() - at - 8) return "whose track table is cut short";
+    const unsigned char* data = &chunks[at + 8];
+    if (id == "SINF" || id == "MTYP") {
+      if (len != 4) return "whose track table is damaged";
+    } else if (id == "ETNF" || id == "ETN2") {
+      size_t entry = id == "ETNF" ? 20 : 32;
+      if (table || len == 0 || len % entry != 0) return "whose track table is damaged";
+      table = true;
+      for (size_t e = 0; e < len; e += entry) {
+        bool wide = id == "ETN2";
+        uint64_t offset = Be(data + e, wide ? 8 : 4);
+        uint64_t bytes = Be(data + e + (wide ? 8 : 4), wide ? 8 : 4);
+        uint64_t mode = Be(data + e + (wide ? 16 : 8), 4);
+        uint64_t first = Be(data + e + (wide ? 20 : 12), 4);
+        uint64_t block = mode == 0 || mode == 2 ? 2048 : mode == 3 ? 2336 : mode == 7 ? 2352 : 0;
+        if (block == 0 || bytes % block != 0 || first * block != offset) {
+          return "whose track table is damaged";
+        }
+      }
+    } else {
+      return "written disc at once, which the sector helper does not read";
+    }
+    at += 8 + static_cast<size_t>(len);
+  }
+}
+
+FoundDisk OpenNrg(int fd, off_t size) {
+  std::string fault = NrgFooterFault(fd, size);
+  if (!fault.empty()) return NoDisk("NRG", "NRG image " + fault);
   LinkFolder links;
   std::string nrg = links.Link("disc.nrg", fd);
   return FirstDataTrack(nrg.empty() ? nullptr : cdio_open_nrg(nrg.c_str()), "NRG");
@@ -283,7 +345,7 @@ FoundDisk OpenNrg(int fd) {
 FoundDisk OpenCdImage(int fd, const std::string& hostPath) {
   struct stat st;
   if (fstat(fd, &st) != 0) return {};
-  if (IsNrg(fd, st.st_size)) return OpenNrg(fd);
+  if (IsNrg(fd, st.st_size)) return OpenNrg(fd, st.st_size);
   std::string file, mode;
   if (ReadCueSheet(fd, st.st_size, file, mode)) return OpenCue(fd, hostPath, file, mode);
   if (IsRawBin(fd)) return NoDisk("BIN", "BIN without a cue sheet: tracks unknown");

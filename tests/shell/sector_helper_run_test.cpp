@@ -233,6 +233,13 @@ TEST(SectorHelperRun, DamagedContainersGiveUnreadableDirectoriesOrTheirReason) {
       {"a BIN without its cue sheet",
        [](const TempDir& d) { d.WriteFile("alone.bin", RawMode1Of(d.ReadFile("disc.iso"))); },
        "alone.bin", "BIN without a cue sheet: tracks unknown", ""},
+      {"an NRG image whose track table is damaged",
+       [](const TempDir& d) {
+         std::string nrg = NrgOf(d.ReadFile("disc.iso"));
+         nrg.replace(nrg.rfind("ETNF") + 4, 4, Be32(24));
+         d.WriteFile("bad.nrg", nrg);
+       },
+       "bad.nrg", "NRG image whose track table is damaged", ""},
       {"a BIN cut inside its directories",
        [](const TempDir& d) {
          std::string bin = RawMode1Of(d.ReadFile("disc.iso"));
