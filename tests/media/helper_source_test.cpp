@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/unique_fd.h"
 #include "support/image_tools.h"
@@ -102,6 +104,29 @@ TEST_F(HelperSourceTest, AContainersDiskReadsAsTheRawImage) {
     ASSERT_EQ(source->ReadAt(c.Offset, got.data(), c.Size), c.Read) << c.Offset;
     EXPECT_EQ(got.substr(0, c.Read), raw.substr(c.Offset, c.Read)) << c.Offset;
   }
+}
+
+TEST_F(HelperSourceTest, ThreadsReadingAtOnceEachGetTheirOwnBytes) {
+  if (access("/usr/bin/dsktrans", X_OK) != 0) GTEST_SKIP() << "no dsktrans (libdsk-utils)";
+  dos::UniqueFd fd = OpenRead(Convert("tele"));
+  std::string why;
+  auto source = dos::OpenHelperSource(helper_, fd.get(), "", &why);
+  ASSERT_TRUE(source) << why;
+  std::string raw = dir_.ReadFile("floppy.img");
+  constexpr int kThreads = 4;
+  std::vector<std::string> mismatches(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (uint64_t at = static_cast<uint64_t>(t) * 4096; at < raw.size(); at += kThreads * 4096) {
+        std::string got(4096, '\0');
+        size_t n = source->ReadAt(at, got.data(), got.size());
+        if (got.substr(0, n) != raw.substr(at, 4096)) mismatches[t] += std::to_string(at) + " ";
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const std::string& m : mismatches) EXPECT_EQ(m, "");
 }
 
 TEST_F(HelperSourceTest, AHelperThatFailsGivesItsReasonAndNoDisk) {
