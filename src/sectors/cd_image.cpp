@@ -116,6 +116,7 @@ class LinkFolder {
   LinkFolder(const LinkFolder&) = delete;
   LinkFolder& operator=(const LinkFolder&) = delete;
 
+  const std::string& Path() const { return path_; }
   // The path of a link `name` in the folder to the descriptor `fd`; "" when none can be made.
   std::string Link(const std::string& name, int fd) {
     if (path_.empty()) return "";
@@ -179,42 +180,55 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// A cue sheet: text, with a FILE line and a TRACK line. `file` is the first FILE line's name,
-// `mode` the first TRACK line's mode ("MODE1/2352"), upper case.
-bool ReadCueSheet(int fd, off_t size, std::string& file, std::string& mode) {
+// A track sheet: a cue sheet ("TRACK 01 MODE1/2352", "FILE \"x.bin\" BINARY") or cdrdao's
+// TOC file ("TRACK MODE1_RAW", "DATAFILE \"x.bin\""). File is the first file it names, Mode the
+// first track's mode, upper case.
+struct TrackSheet {
+  bool Toc = false;
+  std::string File;
+  std::string Mode;
+};
+
+// The line's words after its first; a quoted one without its quotes.
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while ((at = line.find_first_not_of(" \t\r", at)) != std::string::npos) {
+    size_t stop = line[at] == '"' ? line.find('"', at + 1) : line.find_first_of(" \t\r", at);
+    size_t from = line[at] == '"' ? at + 1 : at;
+    words.push_back(line.substr(from, stop == std::string::npos ? std::string::npos : stop - from));
+    at = stop == std::string::npos ? line.size() : stop + 1;
+  }
+  return words;
+}
+
+// True for text with a TRACK line and a line naming a file.
+bool ReadTrackSheet(int fd, off_t size, TrackSheet& sheet) {
   if (size <= 0 || size > kCueSheetLimit) return false;
   std::string text(static_cast<size_t>(size), '\0');
   if (dos::ReadWholeAt(fd, 0, text.data(), text.size()) != text.size()) return false;
   bool tracks = false;
-  file.clear();
-  size_t line = 0;
-  while (line < text.size()) {
-    size_t end = text.find('\n', line);
-    if (end == std::string::npos) end = text.size();
-    std::string words = text.substr(line, end - line);
+  for (size_t line = 0; line < text.size();) {
+    size_t end = std::min(text.find('\n', line), text.size());
+    std::string one = text.substr(line, end - line);
     line = end + 1;
-    for (char c : words) {
+    for (char c : one) {
       if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r') return false;
     }
-    size_t from = words.find_first_not_of(" \t");
-    if (from == std::string::npos) continue;
-    std::string word = Upper(words.substr(from, words.find_first_of(" \t", from) - from));
-    if (word == "TRACK" && !tracks) {
+    std::vector<std::string> words = Words(one);
+    if (words.empty() || words[0].compare(0, 2, "//") == 0) continue;
+    std::string word = Upper(words[0]);
+    if (word == "TRACK" && !tracks && words.size() >= 2) {
       tracks = true;
-      std::string rest = Upper(words.substr(from + 5));
-      size_t modeAt = rest.find_first_not_of(" \t", rest.find_first_not_of(" \t") + 2);
-      if (rest.find_first_not_of(" \t") != std::string::npos && modeAt != std::string::npos) {
-        mode = rest.substr(modeAt, rest.find_first_of(" \t\r", modeAt) - modeAt);
-      }
+      // A cue sheet numbers its tracks; a TOC file names the mode at once.
+      sheet.Toc = words[1].find_first_not_of("0123456789") != std::string::npos;
+      sheet.Mode = Upper(words[sheet.Toc ? 1 : std::min<size_t>(2, words.size() - 1)]);
     }
-    if (word != "FILE" || !file.empty()) continue;
-    size_t at = words.find_first_not_of(" \t", from + 4);
-    if (at == std::string::npos) return false;
-    size_t stop = words[at] == '"' ? words.find('"', at + 1) : words.find_first_of(" \t\r", at);
-    if (words[at] == '"') ++at;
-    file = words.substr(at, stop == std::string::npos ? std::string::npos : stop - at);
+    if ((word == "FILE" || word == "DATAFILE") && sheet.File.empty() && words.size() >= 2) {
+      sheet.File = words[1];
+    }
   }
-  return tracks && !file.empty();
+  return tracks && !sheet.File.empty();
 }
 
 bool LeavesFolder(const std::string& name) {
@@ -238,36 +252,57 @@ dos::UniqueFd FolderHolding(int fd, const std::string& hostPath) {
   return dir;
 }
 
-FoundDisk OpenCue(int fd, const std::string& hostPath, const std::string& file,
-                  const std::string& mode) {
-  const std::string kind = "BIN/CUE";
-  if (LeavesFolder(file)) return NoDisk(kind, "cue sheet naming a file outside its folder");
+// The disc of a track sheet: its first data track, read from the file the sheet names in the
+// sheet's folder. libcdio opens the sheet and that file only by names it likes (a cue sheet's
+// BIN by the sheet's own name, a TOC file's files from the working folder): the links it gets
+// are named so, in a private folder that is the working one while it opens them.
+FoundDisk OpenTrackSheet(int fd, const std::string& hostPath, const TrackSheet& sheet) {
+  const std::string kind = sheet.Toc ? "cdrdao TOC" : "BIN/CUE";
+  const std::string what = sheet.Toc ? "TOC file" : "cue sheet";
+  if (LeavesFolder(sheet.File) || (sheet.Toc && sheet.File.find('/') != std::string::npos)) {
+    return NoDisk(kind, what + " naming a file outside its folder");
+  }
   dos::UniqueFd dir = FolderHolding(fd, hostPath);
-  if (!dir.IsOpen()) return NoDisk(kind, "cue sheet whose folder cannot be told");
-  dos::UniqueFd bin(openat(dir.get(), file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!dir.IsOpen()) return NoDisk(kind, what + " whose folder cannot be told");
+  dos::UniqueFd bin(
+      openat(dir.get(), sheet.File.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   struct stat st;
   if (!bin.IsOpen() || fstat(bin.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    return NoDisk(kind, "cue sheet whose BIN file is missing: " + file);
+    return NoDisk(kind, what + " whose BIN file is missing: " + sheet.File);
   }
-  if (mode == "MODE1/2048") {
+  if (sheet.Mode == (sheet.Toc ? "MODE1" : "MODE1/2048")) {
+    uint64_t count = static_cast<uint64_t>(st.st_size) / kUserBytes;
+    if (count == 0) return NoDisk(kind, what + " whose BIN file is empty: " + sheet.File);
     FoundDisk found;
     found.Container = kind;
-    uint64_t count = static_cast<uint64_t>(st.st_size) / kUserBytes;
-    if (count == 0) return NoDisk(kind, "cue sheet whose BIN file is empty: " + file);
     found.Disk = std::make_unique<PlainTrack>(std::move(bin), count);
     return found;
   }
   LinkFolder links;
-  std::string cue = links.Link("disc.cue", fd);
-  if (cue.empty() || links.Link("disc.bin", bin.get()).empty()) {
-    return NoDisk(kind, "cue sheet that cannot be read");
+  std::string name = links.Link(sheet.Toc ? "disc.toc" : "disc.cue", fd);
+  if (name.empty() || links.Link(sheet.Toc ? sheet.File : "disc.bin", bin.get()).empty()) {
+    return NoDisk(kind, what + " that cannot be read");
   }
-  FoundDisk found = FirstDataTrack(cdio_open_cue(cue.c_str()), kind);
-  // A track of raw sectors from the BIN's start, as a one-track data disc's cue sheet has it.
-  if (found.Disk && (mode == "MODE1/2352" || mode == "MODE2/2352")) {
-    auto* cd = static_cast<CdDisk*>(found.Disk.get());
-    uint32_t dataAt = mode == "MODE1/2352" ? kRawMode1DataAt : kRawMode2DataAt;
-    cd->OfferMapping(std::move(bin), dos::WireMapping{cd->FirstByte(kRawBytes), kRawBytes, dataAt});
+  CdIo_t* cd = nullptr;
+  if (sheet.Toc) {
+    dos::UniqueFd here(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (chdir(links.Path().c_str()) == 0) cd = cdio_open_cdrdao("disc.toc");
+    if (here.IsOpen() && fchdir(here.get()) != 0) {
+      if (cd) cdio_destroy(cd);
+      return NoDisk(kind, what + " that cannot be read");
+    }
+  } else {
+    cd = cdio_open_cue(name.c_str());
+  }
+  FoundDisk found = FirstDataTrack(cd, kind);
+  // A track of raw sectors, at equal steps in its file: the program may read it itself.
+  bool mode1 = sheet.Mode == "MODE1/2352" || sheet.Mode == "MODE1_RAW";
+  bool mode2 = sheet.Mode == "MODE2/2352" || sheet.Mode == "MODE2_RAW";
+  if (found.Disk && (mode1 || mode2)) {
+    auto* track = static_cast<CdDisk*>(found.Disk.get());
+    track->OfferMapping(std::move(bin),
+                        dos::WireMapping{track->FirstByte(kRawBytes), kRawBytes,
+                                         mode1 ? kRawMode1DataAt : kRawMode2DataAt});
   }
   return found;
 }
@@ -346,8 +381,8 @@ FoundDisk OpenCdImage(int fd, const std::string& hostPath) {
   struct stat st;
   if (fstat(fd, &st) != 0) return {};
   if (IsNrg(fd, st.st_size)) return OpenNrg(fd, st.st_size);
-  std::string file, mode;
-  if (ReadCueSheet(fd, st.st_size, file, mode)) return OpenCue(fd, hostPath, file, mode);
+  TrackSheet sheet;
+  if (ReadTrackSheet(fd, st.st_size, sheet)) return OpenTrackSheet(fd, hostPath, sheet);
   if (IsRawBin(fd)) return NoDisk("BIN", "BIN without a cue sheet: tracks unknown");
   return {};
 }

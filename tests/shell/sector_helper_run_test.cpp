@@ -165,6 +165,19 @@ TEST(SectorHelperRun, EachCdImageGivesTheCatalogueOfTheIsoImage) {
          d.WriteFile("cooked.cue", Cue("the disc.iso", "MODE1/2048"));
        },
        "BIN/CUE image holding ISO 9660"},
+      {"raw.toc",
+       [](const TempDir& d, const std::string& i) {
+         d.WriteFile("toc.bin", RawMode1Of(d.ReadFile(i.substr(d.Path().size() + 1))));
+         d.WriteFile("raw.toc",
+                     "// cdrdao's own words\nCD_ROM\n\nTRACK MODE1_RAW\n"
+                     "DATAFILE \"toc.bin\"\n");
+       },
+       "cdrdao TOC image holding ISO 9660"},
+      {"cooked.toc",
+       [](const TempDir& d, const std::string&) {
+         d.WriteFile("cooked.toc", "CD_ROM\nTRACK MODE1\nDATAFILE \"the disc.iso\"\n");
+       },
+       "cdrdao TOC image holding ISO 9660"},
       {"disc.nrg",
        [](const TempDir& d, const std::string& i) {
          d.WriteFile("disc.nrg", NrgOf(d.ReadFile(i.substr(d.Path().size() + 1))));
