@@ -35,6 +35,13 @@ constexpr int kAboveHelperFds = 10;
 // floppy container is decoded in milliseconds): it is ended and its disk cannot be read.
 constexpr int kAnswerTimeoutMs = 10000;
 
+// The bytes of the disk `disk` describes, kept within what a file offset can hold.
+int64_t DiskBytes(const WireDisk& disk) {
+  if (disk.SectorBytes == 0) return 0;
+  uint64_t sectors = std::min<uint64_t>(disk.SectorCount, INT64_MAX / disk.SectorBytes);
+  return static_cast<int64_t>(sectors * disk.SectorBytes);
+}
+
 std::string ExecutableFolder() {
   char path[4096];
   ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -56,11 +63,7 @@ class HelperSource : public SectorSource {
   bool Greet(std::string& why, UniqueFd& mapped);
   const WireDisk& Disk() const { return disk_; }
 
-  int64_t Size() const override {
-    if (disk_.SectorBytes == 0) return 0;
-    return static_cast<int64_t>(
-        std::min<uint64_t>(disk_.SectorCount, INT64_MAX / disk_.SectorBytes) * disk_.SectorBytes);
-  }
+  int64_t Size() const override { return DiskBytes(disk_); }
   size_t ReadAt(uint64_t offset, void* buf, size_t len) override;
   const char* Container() const override { return disk_.Container.c_str(); }
 
@@ -155,10 +158,7 @@ class MappedSource : public SectorSource {
  public:
   MappedSource(UniqueFd file, const WireDisk& disk) : file_(std::move(file)), disk_(disk) {}
 
-  int64_t Size() const override {
-    return static_cast<int64_t>(
-        std::min<uint64_t>(disk_.SectorCount, INT64_MAX / disk_.SectorBytes) * disk_.SectorBytes);
-  }
+  int64_t Size() const override { return DiskBytes(disk_); }
   size_t ReadAt(uint64_t offset, void* buf, size_t len) override {
     uint64_t size = static_cast<uint64_t>(Size());
     if (offset >= size) return 0;
