@@ -364,4 +364,25 @@ BENCHMARK_CAPTURE(ImageCatalogue, isojoliet, EnsureJolietIsoImage, JolietIsoImag
 
 }  // namespace
 
+// Images read by the sector helper, each drive mapped afresh: the helper started, the container
+// decoded, the catalogue written; beside the raw images they hold.
+std::string EnsureImdFloppy() {
+  return EnsureFloppyContainer("imd");
+}
+std::string EnsureTeleFloppy() {
+  return EnsureFloppyContainer("tele");
+}
+BENCHMARK_CAPTURE(ImageCatalogue, floppy_raw, EnsureFloppyImage, FloppyImageShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ImageCatalogue, floppy_imd, EnsureImdFloppy, FloppyImageShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ImageCatalogue, floppy_teledisk, EnsureTeleFloppy, FloppyImageShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ImageCatalogue, iso_bincue, EnsureBinCueImage, IsoImageShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 BENCHMARK_MAIN();

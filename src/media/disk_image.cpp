@@ -12,6 +12,7 @@
 #include "base/short_names.h"
 #include "base/whole_io.h"
 #include "media/compressed_image.h"
+#include "media/helper_source.h"
 #include "media/medium.h"
 #include "media/split_raw.h"
 #include "media/tsk_fs_refusal.h"
@@ -61,6 +62,24 @@ std::string NoFileSystemReason(int fd) {
   return reason + "starts with the bytes " + hex + " ('" + text + "')";
 }
 
+// The file system of the disk the sector helper finds in a file none of the program's own
+// readers knows (a floppy container, a CD image), open as `fd`. `why` tells of a container that
+// gave no disk or no file system, or that the helper is missing.
+bool OpenHelperAndVolume(DiskImage& image, int fd, const std::string& hostPath, std::string* why) {
+  std::string helper = SectorHelperPath();
+  if (helper.empty()) {
+    *why = NoFileSystemReason(fd) + "; the sector helper " + kSectorHelperName +
+           ", which reads floppy containers and CD images, is missing";
+    return false;
+  }
+  image.Source = OpenHelperSource(helper, fd, hostPath, why);
+  if (!image.Source) return false;
+  if (OpenVolume(image)) return true;
+  *why = std::string(image.Source->Container()) + " image holding no file system the program reads";
+  image.Source.reset();
+  return false;
+}
+
 // The file systems of the disk in the container the file open as `fd` is, else of the split
 // raw image it starts, else of the file itself: a fixed-size VHD is its disk followed by its
 // footer, and shows as the container it is. `why` tells of a container or a series found that
@@ -83,7 +102,8 @@ bool OpenSourceAndVolume(DiskImage& image, int fd, int64_t size, const std::stri
   image.Source = RawFileSource(fd, size);
   if (OpenVolume(image)) return true;
   if (why->empty()) *why = TskFsRefusal(*image.Source);
-  return false;
+  if (!why->empty()) return false;
+  return OpenHelperAndVolume(image, fd, hostPath, why);
 }
 
 // The path through which a container's library may open the decompressed disk again: its own
