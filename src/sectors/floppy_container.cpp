@@ -147,7 +147,11 @@ FoundDisk OpenFloppyContainer(int fd) {
   for (const DriverName& d : kDrivers) {
     DSK_PDRIVER drive = nullptr;
     if (dsk_open(&drive, name.c_str(), d.Driver, nullptr) != DSK_ERR_OK) continue;
-    return DiskOf(std::move(copy), drive, d.Shown);
+    FoundDisk found = DiskOf(std::move(copy), drive, d.Shown);
+    // A driver without a signature opens files that are no container of its kind at all: its
+    // refusal says nothing about the file.
+    if (!found.Disk && !d.Signature) return {};
+    return found;
   }
   const DriverName* known = SignedAs(fd);
   if (known) return NoDisk(known->Shown, "but it cannot be read (damaged or cut short)");
