@@ -26,6 +26,7 @@ constexpr uint64_t kIsoBlockBytes = 2048;
 constexpr size_t kMbrTableAt = 446;
 constexpr uint64_t kMbrSectorBytes = 512;
 constexpr char kFirstSegment[] = ".001";
+constexpr size_t kDigitLimit = 18;  // a segment number that fits a 64-bit count
 
 uint64_t Le64(const uint8_t* p) {
   return static_cast<uint64_t>(Le32(p + 4)) << 32 | Le32(p);
@@ -163,7 +164,9 @@ std::string NextSegmentPath(const std::string& path) {
   size_t dot = path.rfind('.');
   if (dot == std::string::npos || dot + 1 == path.size()) return "";
   std::string digits = path.substr(dot + 1);
-  if (digits.find_first_not_of("0123456789") != std::string::npos) return "";
+  if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > kDigitLimit) {
+    return "";
+  }
   std::string next = std::to_string(std::stoull(digits) + 1);
   if (next.size() < digits.size()) next.insert(0, digits.size() - next.size(), '0');
   return path.substr(0, dot + 1) + next;

@@ -31,6 +31,12 @@ constexpr size_t kBlockSizeAt = 32;
 constexpr uint32_t kUnusedBlock = 0xFFFFFFFF;
 constexpr uint64_t kBlockLimit = uint64_t{1} << 28;  // larger blocks are a damaged header
 
+// The bytes of the bitmap before each block's data: a bit a sector, in whole sectors.
+uint64_t BitmapBytes(uint64_t blockBytes) {
+  uint64_t bytes = (blockBytes / kSectorBytes + 7) / 8;
+  return (bytes + kSectorBytes - 1) / kSectorBytes * kSectorBytes;
+}
+
 uint64_t Be(const uint8_t* p, size_t n) {
   uint64_t v = 0;
   for (size_t i = 0; i < n; ++i) v = v << 8 | p[i];
@@ -73,10 +79,11 @@ class FixedVhd : public SectorSource {
 class DynamicVhd : public SectorSource {
  public:
   DynamicVhd(int fd, int64_t size, uint64_t blockBytes, std::vector<uint32_t> table)
-      : fd_(fd), size_(size), blockBytes_(blockBytes), table_(std::move(table)) {
-    uint64_t bitmapBytes = blockBytes_ / kSectorBytes / 8;
-    bitmapBytes_ = (bitmapBytes + kSectorBytes - 1) / kSectorBytes * kSectorBytes;
-  }
+      : fd_(fd),
+        size_(size),
+        blockBytes_(blockBytes),
+        bitmapBytes_(BitmapBytes(blockBytes)),
+        table_(std::move(table)) {}
   int64_t Size() const override { return size_; }
   const char* Container() const override { return "VHD"; }
 
@@ -144,7 +151,7 @@ class DynamicVhd : public SectorSource {
   int fd_;
   int64_t size_;
   uint64_t blockBytes_;
-  uint64_t bitmapBytes_ = 0;
+  uint64_t bitmapBytes_;
   std::vector<uint32_t> table_;
   std::mutex lock_;  // of the bitmaps: several threads list the image at once
   std::unordered_map<uint64_t, std::vector<uint8_t>> bitmaps_;
@@ -167,8 +174,7 @@ std::unique_ptr<SectorSource> OpenDynamic(int fd, int64_t fileBytes, const uint8
   std::vector<uint8_t> raw(static_cast<size_t>(entries * 4));
   if (ReadWholeAt(fd, tableAt, raw.data(), raw.size()) != raw.size()) return nullptr;
   std::vector<uint32_t> table(static_cast<size_t>(entries));
-  uint64_t bitmapBytes =
-      (blockBytes / kSectorBytes / 8 + kSectorBytes - 1) / kSectorBytes * kSectorBytes;
+  uint64_t bitmapBytes = BitmapBytes(blockBytes);
   for (size_t i = 0; i < table.size(); ++i) {
     table[i] = static_cast<uint32_t>(Be(&raw[4 * i], 4));
     // A block that lies past the end of the file is a container cut short.

@@ -319,6 +319,22 @@ TEST(TskImageRun, EntryLargerThanItsFileSystemIsLeftUnread) {
   }
 }
 
+// An ext4 file system that records more blocks than any disk holds: its total space is the
+// largest count there is, not a product that overflows.
+TEST(TskImageRun, BlockCountLargerThanAnyDiskGivesTheLargestTotal) {
+  if (!HaveTool("mkfs.ext4") || !HaveTool("debugfs")) GTEST_SKIP() << "no mkfs.ext4 or debugfs";
+  TempDir dir;
+  std::string img = dir / "fs.img";
+  ASSERT_TRUE(RunTool({"mkfs.ext4", "-q", "-O", "64bit", img, "4M"}));
+  ASSERT_TRUE(RunTool({"debugfs", "-w", "-R", "ssv blocks_count 7953674095206334720", img}));
+  auto image = dos::OpenDiskImageFile(img);
+  ASSERT_TRUE(image);
+  int64_t freeBytes = -1, totalBytes = -1;
+  dos::ImageDiskSpace(*image, freeBytes, totalBytes);
+  EXPECT_EQ(totalBytes, INT64_MAX);
+  EXPECT_GE(freeBytes, 0);
+}
+
 // One container of the ext4 image: the tool that writes it and its arguments before the
 // source and target.
 struct ContainerCase {
