@@ -29,6 +29,10 @@ struct DirListing {
   size_t RowsPerChunk = 0;
   std::vector<std::string> RowChunks;
   std::vector<uint32_t> RowEnds;
+  // The rows as the sink packed them for a record of its own, each with its name on the
+  // medium (PacksRows), in the directory's order rather than the section's; "" when it packs
+  // none.
+  std::string PackedRows;
 };
 
 // The prepared text of row `i` of a listing whose rows were prepared.
@@ -55,6 +59,15 @@ class ListingSink {
   // multiple of RowsPerChunk); RowChunks and RowEnds have been sized beforehand. Runs on the
   // walk's worker threads, for several listings and ranges at once.
   virtual void PrepareRows(DirListing&, size_t /*first*/, size_t /*last*/) const {}
+
+  // True when the sink keeps a record of every row with its name on the medium: the walk then
+  // hands each row to PackRow, on the thread that reads its directory.
+  virtual bool PacksRows() const { return false; }
+  // Appends one row of a listing to `packed` (its PackedRows) with its name on the medium
+  // (UTF-8: a host name, the long name an image keeps, else its stored name). Runs on the
+  // walk's worker threads, for several listings at once.
+  virtual void PackRow(std::string& /*packed*/, const FileEntry& /*row*/,
+                       std::string_view /*mediumName*/) const {}
 };
 
 }  // namespace dos

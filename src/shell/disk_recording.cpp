@@ -3,6 +3,7 @@
 
 #include "shell/program.h"
 #include "store/disk_identity.h"
+#include "store/entry_blob.h"
 
 namespace {
 
@@ -28,8 +29,13 @@ void BeginRunRecording(Program& prog, RunRecording& rec) {
   rec.Writer = std::make_unique<store::BackgroundWriter>(dos.CataloguePath, disk);
 }
 
+void RecordingSink::PackRow(std::string& packed, const dos::FileEntry& row,
+                            std::string_view mediumName) const {
+  store::AppendPackedEntry(packed, row, mediumName);
+}
+
 void RecordingSink::TakeListing(dos::DirListing&& listing) {
-  if (rec_.Writer) rec_.Writer->Queue(listing.Path, listing.Entries);
+  if (rec_.Writer) rec_.Writer->Queue(listing);
   inner_.TakeListing(std::move(listing));
 }
 

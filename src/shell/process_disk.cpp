@@ -29,6 +29,11 @@ class WatchedSink : public dos::ListingSink {
   void PrepareRows(dos::DirListing& listing, size_t first, size_t last) const override {
     writer_.PrepareRows(listing, first, last);
   }
+  bool PacksRows() const override { return writer_.PacksRows(); }
+  void PackRow(std::string& packed, const dos::FileEntry& row,
+               std::string_view mediumName) const override {
+    writer_.PackRow(packed, row, mediumName);
+  }
 
  private:
   dos::ListingSink& writer_;

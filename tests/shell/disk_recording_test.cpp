@@ -5,14 +5,19 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "dos/dos_config.h"
 #include "shell/process_disk.h"
 #include "shell/program.h"
 #include "store/catalogue_queries.h"
 #include "store/catalogue_schema.h"
+#include "store/disk_identity.h"
+#include "store/whole_disk.h"
+#include "support/image_tools.h"
 #include "support/test_platform.h"
 #include "text_file_run.h"
 
@@ -63,6 +68,76 @@ TEST(DiskRecording, ARunRecordsWhatItWalkedWithItsStartIncludeListAndLayout) {
   EXPECT_EQ(r.IncludeList, "TXT");
   EXPECT_EQ(r.Layout, "A");
   EXPECT_EQ(r.Paths, (std::vector<std::string>{"C:\\W\\A.TXT", "C:\\W\\SUB\\C.TXT"}));
+}
+
+// Every file of the latest generation as "path long-name", sorted; with `add` (RecordWholeDisk)
+// first recording `drive` whole, as `torviks add` does.
+std::vector<std::string> RecordedFiles(const std::string& path, dos::Dos* addFrom = nullptr,
+                                       int drive = 0) {
+  store::Database db;
+  std::string error;
+  EXPECT_TRUE(store::OpenCatalogue(path, store::OpenMode::Create, db, error)) << error;
+  if (addFrom) {
+    store::DiskRecord disk;
+    EXPECT_EQ(store::DescribeDisk(*addFrom, drive, disk), dos::kOk);
+    store::GenerationWriter writer(db);
+    EXPECT_TRUE(writer.Begin(disk, error) &&
+                store::RecordWholeDisk(*addFrom, drive, writer, nullptr, error) &&
+                writer.Commit(error))
+        << error;
+  }
+  std::vector<store::FoundEntry> found;
+  EXPECT_TRUE(store::FindEntries(db, store::FindQuery{}, found, error)) << error;
+  std::vector<std::string> files;
+  for (const store::FoundEntry& f : found) {
+    if (!(f.Attr & dos::kAttrDirectory)) files.push_back(f.Path + " " + f.LongName);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST(DiskRecording, ARunRecordsEachEntrysNameOnTheMediumAsAddDoes) {
+  TestPlatform tp;
+  tp.Root.WriteFile("Read Me.txt", "hello");
+  tp.Root.WriteFile("Docs/report.final.doc", "r");
+  tp.Root.WriteFile("Docs/NOTES.TXT", "n");
+  tp.Root.MakeDir("OUT");
+  TempDir work;
+  std::string floppy = work / "floppy.img";
+  testing_support::MakeSampleFloppy(work, floppy);
+  work.WriteFile("cd/A Very Long Name.text", "x");
+  work.WriteFile("cd/Sub Folder/inner file.txt", "y");
+  std::string iso = work / "cd.iso";
+  ASSERT_TRUE(testing_support::RunTool({"genisoimage", "-quiet", "-R", "-o", iso, work / "cd"}));
+  std::string error;
+  ASSERT_TRUE(dos::ApplyDosMap(tp.Plat.dos, "A: = " + floppy + "\nD: = " + iso + "\n", "/", error))
+      << error;
+  struct Case {
+    const char* StartPath;
+    int Drive;
+    const char* Named;  // one of the files, with its long name
+  };
+  const Case cases[] = {
+      {"C:", 2, "C:\\DOCS\\REPORT~1.DOC report.final.doc"},
+      {"A:", 0, "A:\\LONGNA~2.TXT longname_a.txt"},
+      {"D:", 3, "D:\\SUB_FOLD\\INNER_FI.TXT inner file.txt"},
+  };
+  for (const Case& c : cases) {
+    // Both walks: on one thread, and with workers reading ahead.
+    for (int workers : {0, 2}) {
+      TempDir data;
+      tp.Plat.dos.CataloguePath = data / "run.db";
+      Program prog(tp.Plat);
+      prog.WalkWorkers = workers;
+      UseTextFile(prog, 'A', "C:\\OUT\\CAT.TXT");
+      prog.Set.StartPath = c.StartPath;
+      ProcessDisk(prog);
+      std::vector<std::string> run = RecordedFiles(tp.Plat.dos.CataloguePath);
+      tp.Plat.dos.CataloguePath.clear();
+      EXPECT_EQ(run, RecordedFiles(data / "add.db", &tp.Plat.dos, c.Drive)) << c.StartPath;
+      EXPECT_NE(std::find(run.begin(), run.end(), c.Named), run.end()) << c.StartPath;
+    }
+  }
 }
 
 TEST(DiskRecording, ATagRecordsItsTwoComments) {
