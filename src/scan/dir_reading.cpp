@@ -70,8 +70,10 @@ std::vector<dos::FileEntry> SectionRows(const Settings& set, dos::DirTable& tabl
 
 void PackSectionRows(const Settings& set, const dos::DirTable& table,
                      const std::vector<std::string>& longNames, const dos::ListingSink& sink,
-                     std::string& packed) {
+                     dos::DirListing& listing) {
+  std::string& packed = listing.PackedRows;
   packed.clear();
+  sink.BeginPackedRows(packed, listing.Path, table.Items.size());
   for (size_t i = 0; i < table.Items.size(); ++i) {
     const dos::DirItem& item = table.Items[i];
     if (!SectionShows(set.ListingType, item.Entry) ||
@@ -81,6 +83,7 @@ void PackSectionRows(const Settings& set, const dos::DirTable& table,
     bool hasLong = i < longNames.size() && !longNames[i].empty();
     sink.PackRow(packed, item.Entry, hasLong ? longNames[i] : item.MediumName);
   }
+  sink.EndPackedRows(packed, listing.Path);
 }
 
 void LeaveCurrentDir(dos::Dos& dos, const WalkStart& start, const std::string& lastEntered) {

@@ -41,13 +41,13 @@ std::vector<dos::FileEntry> SectionRows(const Settings& set, dos::DirTable& tabl
                                         FileTable& scratch,
                                         const std::function<void(dos::DirItem&)>& subdir);
 
-// Packs into `packed`, through `sink` (ListingSink::PackRow), the items of the table that
-// SectionRows makes rows of, in the table's order, each with the long name its medium keeps
-// for it (`longNames`, Medium::LongNames of the directory) where it has one, else its medium
-// name. Called before SectionRows takes the rows.
+// Packs `listing` (its PackedRows, for its Path) through `sink` (ListingSink::PacksRows): the
+// items of the table that SectionRows makes rows of, in the table's order, each with the long
+// name its medium keeps for it (`longNames`, Medium::LongNames of the directory) where it has
+// one, else its medium name. Called before SectionRows takes the rows.
 void PackSectionRows(const Settings& set, const dos::DirTable& table,
                      const std::vector<std::string>& longNames, const dos::ListingSink& sink,
-                     std::string& packed);
+                     dos::DirListing& listing);
 
 // Leaves the DOS current directory at `lastEntered` (a DOS path below the start path, "" for
 // none), as if the walk had changed into every directory it entered.

@@ -260,7 +260,7 @@ class AheadReader : public DirReader {
   void PackRows(AheadDir& dir) {
     std::vector<std::string> longNames;
     if (dir.Listing.Readable) start_.Mounted->LongNames(dir.Handle, longNames);
-    PackSectionRows(set_, dir.Table, longNames, sink_, dir.Listing.PackedRows);
+    PackSectionRows(set_, dir.Table, longNames, sink_, dir.Listing);
   }
 
   // Claims the place of a directory just opened, on a medium that has places.

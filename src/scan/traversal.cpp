@@ -76,7 +76,7 @@ void ListDirectory(Walk& w, const std::string& dir) {
   if (w.Sink.PacksRows()) {
     w.LongNames.clear();
     if (listing.Readable) w.Start.Mounted->LongNames(handle, w.LongNames);
-    PackSectionRows(w.Set, w.Table, w.LongNames, w.Sink, listing.PackedRows);
+    PackSectionRows(w.Set, w.Table, w.LongNames, w.Sink, listing);
   }
   listing.Entries = CollectEntries(w, dir, w.Table);
   w.Sink.TakeListing(std::move(listing));

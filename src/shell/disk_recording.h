@@ -34,8 +34,10 @@ class RecordingSink : public dos::ListingSink {
     inner_.PrepareRows(listing, first, last);
   }
   bool PacksRows() const override { return rec_.Writer != nullptr; }
+  void BeginPackedRows(std::string& packed, const std::string& path, size_t rows) const override;
   void PackRow(std::string& packed, const dos::FileEntry& row,
                std::string_view mediumName) const override;
+  void EndPackedRows(std::string& packed, const std::string& path) const override;
 
  private:
   dos::ListingSink& inner_;

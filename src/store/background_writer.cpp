@@ -42,12 +42,21 @@ BackgroundWriter::~BackgroundWriter() {
   if (thread_.joinable()) thread_.join();
 }
 
-void BackgroundWriter::Queue(const dos::DirListing& listing) {
+void BackgroundWriter::Queue(dos::DirListing& listing) {
   if (failed_.load(std::memory_order_relaxed)) return;
-  AppendPackedDir(filling_.Bytes, listing.Path, listing.PackedRows);
-  filling_.Entries += static_cast<int64_t>(listing.Entries.size());
-  for (const dos::FileEntry& e : listing.Entries) {
-    if (!(e.Attr & dos::kAttrDirectory)) filling_.FileBytes += e.Size;
+  std::string& dir = listing.PackedRows;
+  if (dir.empty()) {
+    AppendPackedDir(filling_.Bytes, listing.Path, "");
+  } else if (dir.size() < GenerationWriter::kRunBytes) {
+    filling_.Bytes += dir;
+  } else {
+    // A run of its own, after what came before it.
+    if (!filling_.Bytes.empty()) HandOver();
+    Chunk own;
+    own.Bytes = std::move(dir);
+    own.RunEnds.push_back(own.Bytes.size());
+    Push(std::move(own));
+    return;
   }
   if (filling_.Bytes.size() - runStart_ >= GenerationWriter::kRunBytes) EndRun();
   if (filling_.Bytes.size() >= kChunkBytes) HandOver();
@@ -59,19 +68,25 @@ void BackgroundWriter::EndRun() {
   runStart_ = filling_.Bytes.size();
 }
 
-void BackgroundWriter::HandOver() {
-  EndRun();
+bool BackgroundWriter::Push(Chunk&& chunk) {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return done_ || queue_.size() < kChunksQueued; });
-  if (done_) return;
-  queue_.push_back(std::move(filling_));
-  filling_ = Chunk();
-  if (!spares_.empty()) {
-    filling_ = std::move(spares_.back());
-    spares_.pop_back();
-  }
-  runStart_ = 0;
+  if (done_) return false;
+  queue_.push_back(std::move(chunk));
   changed_.notify_all();
+  return true;
+}
+
+void BackgroundWriter::HandOver() {
+  EndRun();
+  Chunk full = std::move(filling_);
+  filling_ = Chunk();
+  runStart_ = 0;
+  if (!Push(std::move(full))) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (spares_.empty()) return;
+  filling_ = std::move(spares_.back());
+  spares_.pop_back();
 }
 
 bool BackgroundWriter::Finish(const std::string& comment1, const std::string& comment2,
@@ -98,7 +113,10 @@ bool BackgroundWriter::RecordChunk(const Chunk& chunk) {
     if (!writer_.AddRun(bytes.substr(start, end - start), error_)) return false;
     start = end;
   }
-  writer_.CountEntries(chunk.Entries, chunk.FileBytes);
+  // Counted here, beside the walk, rather than by the walk as it queues them.
+  int64_t entries = 0, fileBytes = 0;
+  CountPackedRun(bytes.substr(0, start), entries, fileBytes);
+  writer_.CountEntries(entries, fileBytes);
   return true;
 }
 
@@ -122,7 +140,6 @@ void BackgroundWriter::Record() {
     ok = RecordChunk(chunk);
     chunk.Bytes.clear();
     chunk.RunEnds.clear();
-    chunk.Entries = chunk.FileBytes = 0;
     lock.lock();
     spares_.push_back(std::move(chunk));
   }

@@ -32,13 +32,15 @@ class BackgroundWriter {
   BackgroundWriter& operator=(const BackgroundWriter&) = delete;
   ~BackgroundWriter();
 
-  // Queues a directory with its rows as the walk packed them (DirListing::PackedRows), into
-  // runs of directories of about GenerationWriter::kRunBytes, which the recorder writes as
-  // they are: the walk's side copies them once, and takes the lock once a chunk of runs, not
-  // once a directory. Waits while kChunksQueued chunks are queued already, so a recording
-  // that falls behind holds the walk back rather than piling up the whole disk in memory.
-  // Does nothing once recording has failed.
-  void Queue(const dos::DirListing& listing);
+  // Queues a directory as the walk packed it (DirListing::PackedRows, entry_blob.h's
+  // BeginPackedDir; "" for a directory not listed) into runs of directories of about
+  // GenerationWriter::kRunBytes, which the recorder writes as they are: the walk's side copies
+  // a small directory once and takes a large one as it is (leaving the listing's PackedRows
+  // empty), and takes the lock once a chunk of runs, not once a directory. Waits while
+  // kChunksQueued chunks are queued already, so a recording that falls behind holds the walk
+  // back rather than piling up the whole disk in memory. Does nothing once recording has
+  // failed.
+  void Queue(dos::DirListing& listing);
 
   // Waits for the queue to be recorded, notes `comment1` and `comment2` (a tag's, known only
   // at the end of its run), and commits. False with `error` set when the disk was not recorded.
@@ -53,13 +55,13 @@ class BackgroundWriter {
   struct Chunk {
     std::string Bytes;
     std::vector<size_t> RunEnds;
-    int64_t Entries = 0;
-    int64_t FileBytes = 0;
   };
   // Ends the run being filled, if it has anything.
   void EndRun();
   // Hands the chunk being filled to the recorder and starts another (from a spare).
   void HandOver();
+  // Hands `chunk` to the recorder once there is room; false once recording has ended.
+  bool Push(Chunk&& chunk);
   void Record();
   bool RecordChunk(const Chunk& chunk);
 

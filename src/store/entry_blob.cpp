@@ -57,6 +57,48 @@ void AppendPackedDir(std::string& run, std::string_view dosPath, std::string_vie
   run += entries;
 }
 
+namespace {
+
+constexpr size_t kFixedSizeBytes = 5;  // seven bits each: up to 32 GB
+constexpr size_t kEntryBytesGuess = 40;
+
+size_t NumberBytes(uint64_t value) {
+  size_t bytes = 1;
+  for (; value >= 0x80; value >>= 7) ++bytes;
+  return bytes;
+}
+
+}  // namespace
+
+void BeginPackedDir(std::string& dir, std::string_view dosPath, size_t entries) {
+  dir.reserve(dosPath.size() + kFixedSizeBytes + 1 + entries * kEntryBytesGuess);
+  AppendNumber(dir, dosPath.size());
+  dir += dosPath;
+  dir.append(kFixedSizeBytes, '\0');
+}
+
+void EndPackedDir(std::string& dir, std::string_view dosPath) {
+  size_t at = NumberBytes(dosPath.size()) + dosPath.size();
+  uint64_t size = dir.size() - at - kFixedSizeBytes;
+  for (size_t i = 0; i < kFixedSizeBytes; ++i, size >>= 7) {
+    bool more = i + 1 < kFixedSizeBytes;
+    dir[at + i] = static_cast<char>((size & 0x7F) | (more ? 0x80 : 0));
+  }
+}
+
+void CountPackedRun(std::string_view run, int64_t& entries, int64_t& fileBytes) {
+  PackedDirReader dirs(run);
+  std::string_view path, packed, longName;
+  dos::FileEntry entry;
+  while (dirs.Next(path, packed)) {
+    PackedEntryReader reader(packed);
+    while (reader.Next(entry, longName)) {
+      ++entries;
+      if (!(entry.Attr & dos::kAttrDirectory)) fileBytes += entry.Size;
+    }
+  }
+}
+
 bool PackedDirReader::Next(std::string_view& dosPath, std::string_view& entries) {
   if (rest_.empty()) return false;
   if (ReadText(rest_, dosPath) && ReadText(rest_, entries)) return true;

@@ -18,6 +18,17 @@ void AppendPackedEntry(std::string& packed, const dos::FileEntry& entry, std::st
 // Appends one directory: its DOS path and its packed entries.
 void AppendPackedDir(std::string& run, std::string_view dosPath, std::string_view entries);
 
+// A directory packed where it stays, its entries appended (AppendPackedEntry) between the two
+// calls to a `dir` that holds nothing else: the size of its entries is written in a fixed
+// five bytes, which EndPackedDir fills, rather than in as few as it needs, so that they are
+// never moved. Begin makes room for about `entries` entries.
+void BeginPackedDir(std::string& dir, std::string_view dosPath, size_t entries);
+void EndPackedDir(std::string& dir, std::string_view dosPath);
+
+// Adds to `entries` the entries of the directories of a packed run, and to `fileBytes` the
+// sizes of those that are files.
+void CountPackedRun(std::string_view run, int64_t& entries, int64_t& fileBytes);
+
 // Reads the directories of a packed run from the front, one a call.
 class PackedDirReader {
  public:

@@ -28,6 +28,7 @@ using testing_support::TestPlatform;
 
 struct Recorded {
   std::string StartPath, IncludeList, Layout, Comment1, Comment2;
+  int64_t Entries = 0, Bytes = 0;
   std::vector<std::string> Paths;
 };
 
@@ -38,12 +39,13 @@ Recorded ReadLatest(const std::string& path) {
   Recorded r;
   store::Statement st;
   EXPECT_TRUE(st.Prepare(db,
-                         "SELECT start_path, include_list, layout, comment1, comment2"
-                         " FROM generations ORDER BY id DESC LIMIT 1",
+                         "SELECT start_path, include_list, layout, comment1, comment2,"
+                         " entry_count, byte_count FROM generations ORDER BY id DESC LIMIT 1",
                          error))
       << error;
   if (st.Step() != store::StepResult::Row) return r;
-  r = Recorded{st.Text(0), st.Text(1), st.Text(2), st.Text(3), st.Text(4), {}};
+  r = Recorded{st.Text(0), st.Text(1), st.Text(2), st.Text(3),
+               st.Text(4), st.Int(5),  st.Int(6),  {}};
   std::vector<store::FoundEntry> found;
   EXPECT_TRUE(store::FindEntries(db, store::FindQuery{}, found, error)) << error;
   for (const store::FoundEntry& f : found) r.Paths.push_back(f.Path);
@@ -55,6 +57,14 @@ TEST(DiskRecording, ARunRecordsWhatItWalkedWithItsStartIncludeListAndLayout) {
   tp.Root.WriteFile("W/A.TXT", "hello");
   tp.Root.WriteFile("W/B.DOC", "doc");
   tp.Root.WriteFile("W/SUB/C.TXT", "c");
+  // A directory of its own run in the database, between two that share one.
+  std::vector<std::string> paths = {"C:\\W\\A.TXT"};
+  for (int i = 0; i < 300; ++i) {
+    std::string name = "F" + std::to_string(1000 + i) + ".TXT";
+    tp.Root.WriteFile("W/MANY/" + name, "12");
+    paths.push_back("C:\\W\\MANY\\" + name);
+  }
+  paths.push_back("C:\\W\\SUB\\C.TXT");
   tp.Root.MakeDir("OUT");
   TempDir data;
   tp.Plat.dos.CataloguePath = data / "torviks/catalogue.db";
@@ -67,7 +77,10 @@ TEST(DiskRecording, ARunRecordsWhatItWalkedWithItsStartIncludeListAndLayout) {
   EXPECT_EQ(r.StartPath, "C:\\W");
   EXPECT_EQ(r.IncludeList, "TXT");
   EXPECT_EQ(r.Layout, "A");
-  EXPECT_EQ(r.Paths, (std::vector<std::string>{"C:\\W\\A.TXT", "C:\\W\\SUB\\C.TXT"}));
+  std::sort(r.Paths.begin(), r.Paths.end());  // the sub-directories as the host lists them
+  EXPECT_EQ(r.Paths, paths);
+  EXPECT_EQ(r.Entries, 302);
+  EXPECT_EQ(r.Bytes, 5 + 300 * 2 + 1);
 }
 
 // Every file of the latest generation as "path long-name", sorted; with `add` (RecordWholeDisk)
