@@ -27,6 +27,25 @@ bool ReadNumber(std::string_view& in, uint64_t& value) {
   return false;
 }
 
+// Bits of a packed entry's attribute byte beside the DOS attributes (which never use them):
+// its long name is not written, being its 8.3 name as it is, or in lower case.
+constexpr uint8_t kLongIsShort = 0x80;
+constexpr uint8_t kLongIsLowerShort = 0x40;
+constexpr uint8_t kDosAttributes = 0x3F;
+
+char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// True for a `longName` that is `name` with its ASCII letters in lower case, and not `name`.
+bool IsLowerCaseOf(std::string_view longName, std::string_view name) {
+  if (longName.size() != name.size() || longName.empty()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (longName[i] != LowerAscii(name[i])) return false;
+  }
+  return true;
+}
+
 bool ReadText(std::string_view& in, std::string_view& text) {
   uint64_t length = 0;
   if (!ReadNumber(in, length) || length > in.size()) return false;
@@ -39,7 +58,15 @@ bool ReadText(std::string_view& in, std::string_view& text) {
 
 void AppendPackedEntry(std::string& packed, const dos::FileEntry& entry,
                        std::string_view longName) {
-  packed.push_back(static_cast<char>(entry.Attr));
+  uint8_t attr = entry.Attr;
+  if (longName == entry.Name) {
+    attr |= kLongIsShort;
+    longName = {};
+  } else if (IsLowerCaseOf(longName, entry.Name)) {
+    attr |= kLongIsLowerShort;
+    longName = {};
+  }
+  packed.push_back(static_cast<char>(attr));
   for (int shift = 0; shift < 32; shift += 8) {
     packed.push_back(static_cast<char>((entry.Time >> shift) & 0xFF));
   }
@@ -88,13 +115,18 @@ void EndPackedDir(std::string& dir, std::string_view dosPath) {
 
 void CountPackedRun(std::string_view run, int64_t& entries, int64_t& fileBytes) {
   PackedDirReader dirs(run);
-  std::string_view path, packed, longName;
-  dos::FileEntry entry;
+  std::string_view path, packed, name, longName;
   while (dirs.Next(path, packed)) {
-    PackedEntryReader reader(packed);
-    while (reader.Next(entry, longName)) {
+    // Only the attributes and the size are read: the names are passed over, not copied.
+    uint64_t size = 0;
+    while (packed.size() >= 5) {
+      bool file = !(static_cast<uint8_t>(packed[0]) & dos::kAttrDirectory);
+      packed.remove_prefix(5);
+      if (!ReadNumber(packed, size) || !ReadText(packed, name) || !ReadText(packed, longName)) {
+        break;
+      }
       ++entries;
-      if (!(entry.Attr & dos::kAttrDirectory)) fileBytes += entry.Size;
+      if (file) fileBytes += static_cast<int64_t>(size);
     }
   }
 }
@@ -118,7 +150,8 @@ bool PackedEntryReader::Skip() {
 
 bool PackedEntryReader::Next(dos::FileEntry& entry, std::string_view& longName) {
   if (rest_.size() < 5) return false;
-  entry.Attr = static_cast<uint8_t>(rest_[0]);
+  auto attr = static_cast<uint8_t>(rest_[0]);
+  entry.Attr = attr & kDosAttributes;
   entry.Time = 0;
   for (int i = 0; i < 4; ++i) {
     entry.Time |= static_cast<uint32_t>(static_cast<unsigned char>(rest_[1 + i])) << (8 * i);
@@ -132,6 +165,13 @@ bool PackedEntryReader::Next(dos::FileEntry& entry, std::string_view& longName) 
   }
   entry.Size = static_cast<int64_t>(size);
   entry.Name.assign(name);
+  if (attr & kLongIsShort) {
+    longName = name;
+  } else if (attr & kLongIsLowerShort) {
+    lower_.assign(name);
+    for (char& c : lower_) c = LowerAscii(c);
+    longName = lower_;
+  }
   return true;
 }
 
