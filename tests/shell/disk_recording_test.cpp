@@ -4,6 +4,7 @@
 #include "shell/disk_recording.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -122,19 +123,29 @@ TEST(DiskRecording, ARunRecordsEachEntrysNameOnTheMediumAsAddDoes) {
   work.WriteFile("cd/Sub Folder/inner file.txt", "y");
   std::string iso = work / "cd.iso";
   ASSERT_TRUE(testing_support::RunTool({"genisoimage", "-quiet", "-R", "-o", iso, work / "cd"}));
+  // A file system of the Sleuth Kit's, where mkfs.ext4 is there to make one.
+  work.WriteFile("ext/Sub Dir/big data.bin", "b");
+  std::string ext = work / "ext.img";
+  bool hasExt =
+      (access("/usr/sbin/mkfs.ext4", X_OK) == 0 || access("/sbin/mkfs.ext4", X_OK) == 0) &&
+      testing_support::RunTool({"mkfs.ext4", "-q", "-d", work / "ext", ext, "4M"});
   std::string error;
-  ASSERT_TRUE(dos::ApplyDosMap(tp.Plat.dos, "A: = " + floppy + "\nD: = " + iso + "\n", "/", error))
+  ASSERT_TRUE(dos::ApplyDosMap(
+      tp.Plat.dos,
+      "A: = " + floppy + "\nD: = " + iso + "\n" + (hasExt ? "B: = " + ext + "\n" : std::string()),
+      "/", error))
       << error;
   struct Case {
     const char* StartPath;
     int Drive;
     const char* Named;  // one of the files, with its long name
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"C:", 2, "C:\\DOCS\\REPORT~1.DOC report.final.doc"},
       {"A:", 0, "A:\\LONGNA~2.TXT longname_a.txt"},
       {"D:", 3, "D:\\SUB_FOLD\\INNER_FI.TXT inner file.txt"},
   };
+  if (hasExt) cases.push_back({"B:", 1, "B:\\SUBDIR~1\\BIGDAT~1.BIN big data.bin"});
   for (const Case& c : cases) {
     // Both walks: on one thread, and with workers reading ahead.
     for (int workers : {0, 2}) {
