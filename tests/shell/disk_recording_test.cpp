@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -147,19 +148,28 @@ TEST(DiskRecording, ARunRecordsEachEntrysNameOnTheMediumAsAddDoes) {
   };
   if (hasExt) cases.push_back({"B:", 1, "B:\\SUBDIR~1\\BIGDAT~1.BIN big data.bin"});
   for (const Case& c : cases) {
-    // Both walks: on one thread, and with workers reading ahead.
+    // Both walks: on one thread, and with workers reading ahead; recorded, then not.
     for (int workers : {0, 2}) {
       TempDir data;
-      tp.Plat.dos.CataloguePath = data / "run.db";
-      Program prog(tp.Plat);
-      prog.WalkWorkers = workers;
-      UseTextFile(prog, 'A', "C:\\OUT\\CAT.TXT");
-      prog.Set.StartPath = c.StartPath;
-      ProcessDisk(prog);
-      std::vector<std::string> run = RecordedFiles(tp.Plat.dos.CataloguePath);
-      tp.Plat.dos.CataloguePath.clear();
+      std::string catalogues[2];
+      for (int recorded = 1; recorded >= 0; --recorded) {
+        tp.Plat.dos.CataloguePath = recorded ? data / "run.db" : "";
+        std::remove((tp.Root.Path() + "/OUT/CAT.TXT").c_str());  // a text file is added to
+        Program prog(tp.Plat);
+        prog.WalkWorkers = workers;
+        UseTextFile(prog, 'A', "C:\\OUT\\CAT.TXT");
+        prog.Set.StartPath = c.StartPath;
+        ProcessDisk(prog);
+        catalogues[recorded] = tp.Root.ReadFile("OUT/CAT.TXT");
+      }
+      std::vector<std::string> run = RecordedFiles(data / "run.db");
       EXPECT_EQ(run, RecordedFiles(data / "add.db", &tp.Plat.dos, c.Drive)) << c.StartPath;
       EXPECT_NE(std::find(run.begin(), run.end(), c.Named), run.end()) << c.StartPath;
+      // A host drive's catalogue holds its own file, which grows between the two runs.
+      if (c.Drive != 2) {
+        EXPECT_EQ(catalogues[1], catalogues[0]) << c.StartPath;
+        EXPECT_NE(catalogues[0].find("This listing:"), std::string::npos) << catalogues[0];
+      }
     }
   }
 }
