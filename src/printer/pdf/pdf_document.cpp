@@ -20,8 +20,8 @@ namespace dos {
 
 namespace {
 
-// The content streams' compression: level 1 makes files a few per cent larger than the
-// default level in a third of its time.
+// The content streams' compression: at level 1 they come out about a sixth larger than at
+// zlib's default level, in a little over half its time.
 constexpr int kCompression = 1;
 // The sample page: big enough for every glyph of the three faces in columns.
 constexpr double kSampleSide = 1000;
@@ -126,14 +126,13 @@ std::vector<GlyphKey> SampleOrder(const UsedGlyphs& used) {
 
 // One page showing every used glyph once, each on a line of its own (so that each glyph's code
 // is what its line shows), in the order of `order`.
-bool DrawSample(const PdfFonts& fonts, const UsedGlyphs& used, std::mutex* starting,
+bool DrawSample(const PdfFonts& fonts, const UsedGlyphs& used, std::mutex& starting,
                 std::string& sample, std::vector<GlyphKey>& order, std::string& error) {
   order = SampleOrder(used);
-  std::unique_lock<std::mutex> turn;
-  if (starting) turn = std::unique_lock<std::mutex>(*starting);
+  std::unique_lock<std::mutex> turn(starting);
   cairo_surface_t* surface =
       cairo_pdf_surface_create_for_stream(AppendToString, &sample, kSampleSide, kSampleSide);
-  if (turn.owns_lock()) turn.unlock();
+  turn.unlock();
   cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "TORVIKS");
   cairo_t* cr = cairo_create(surface);
   for (size_t k = 0; k < order.size(); ++k)
@@ -161,7 +160,6 @@ bool Inflate(std::string_view stored, std::string& out) {
     z.avail_out = sizeof block;
     result = inflate(&z, Z_NO_FLUSH);
     out.append(block, sizeof block - z.avail_out);
-    if (result == Z_BUF_ERROR && z.avail_in == 0) break;
   }
   inflateEnd(&z);
   return result == Z_STREAM_END;
@@ -542,7 +540,7 @@ bool WritePart(PdfPart& part, const PrintedPages& pages, PrinterLanguage languag
   UsedGlyphs used;
   CollectGlyphs(pages, part.First, part.End, fonts, used);
   std::vector<GlyphKey> order;
-  if (!DrawSample(fonts, used, &starting, part.Sample, order, part.Error)) return false;
+  if (!DrawSample(fonts, used, starting, part.Sample, order, part.Error)) return false;
   PdfAssembly fontsOnly;
   std::string fontDict, stored, content;
   GlyphCodes codes;

@@ -12,7 +12,6 @@
 #include "printer/pdf/pdf_document.h"
 #include "printer/pdf/pdf_fonts.h"
 #include "printer/pdf/pdf_geometry.h"
-#include "printer/pdf_assembly.h"
 
 namespace dos {
 
