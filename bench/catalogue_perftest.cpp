@@ -374,5 +374,8 @@ BENCHMARK_CAPTURE(ImageCatalogue, floppy_teledisk, EnsureTeleFloppy, FloppyImage
 BENCHMARK_CAPTURE(ImageCatalogue, iso_bincue, EnsureBinCueImage, IsoImageShape)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK_CAPTURE(ImageCatalogue, iso_nrg, EnsureNrgImage, IsoImageShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

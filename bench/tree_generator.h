@@ -72,3 +72,5 @@ ImageShape FloppyImageShape();
 std::string EnsureFloppyImage();
 std::string EnsureFloppyContainer(const std::string& type);
 std::string EnsureBinCueImage();
+// cd.nrg: cd.iso as an NRG image of Mode 2 Form 1 sectors of 2336 bytes after a pregap.
+std::string EnsureNrgImage();
