@@ -12,6 +12,7 @@
 #include "base/short_names.h"
 #include "base/whole_io.h"
 #include "media/helper_source.h"
+#include "media/image_listed.h"
 #include "media/medium.h"
 
 namespace dos {
@@ -49,7 +50,11 @@ bool OpenHelperAndVolume(DiskImage& image, const std::string& hostPath, std::str
            ", which reads floppy containers and CD images, is missing";
     return false;
   }
-  image.Source = OpenHelperSource(helper, image.Fd.get(), hostPath, why);
+  image.Source = OpenHelperSource(helper, image.Fd.get(), hostPath, why, &image.Listed);
+  if (image.Listed) {
+    image.Kind = ImageKind::Udf;
+    return true;
+  }
   if (!image.Source) return false;
   if (OpenVolume(image)) return true;
   *why = std::string(image.Source->Container()) + " image holding no file system the program reads";
@@ -128,6 +133,7 @@ DiskImage::~DiskImage() {
   Fat.reset();
   Iso.reset();
   Tsk.reset();
+  Listed.reset();
   Source.reset();  // the descriptor they read through closes after them
 }
 
@@ -151,6 +157,8 @@ const char* ImageKindName(ImageKind kind) {
       return "ext2";
     case ImageKind::Ext3:
       return "ext3";
+    case ImageKind::Udf:
+      return "UDF";
     case ImageKind::Ext4:
       break;
   }
@@ -164,6 +172,7 @@ std::string ImageWhat(const DiskImage& image) {
 }
 
 ImageItem ImageRoot(const DiskImage& image) {
+  if (image.Listed) return ListedRoot();
   if (image.Tsk) return TskFsRoot(*image.Tsk);
   return image.Fat ? FatRoot(*image.Fat) : IsoRoot(*image.Iso);
 }
@@ -178,6 +187,8 @@ std::shared_ptr<const ImageDir> ImageDirOf(DiskImage& image, const ImageItem& di
   auto listed = std::make_shared<ImageDir>();
   if (image.Fat) {
     ListFatDir(*image.Fat, dir, *listed);
+  } else if (image.Listed) {
+    ListListedDir(*image.Listed, dir, *listed);
   } else if (image.Tsk) {
     std::lock_guard<std::mutex> turn(image.TskLock);
     ListTskFsDir(*image.Tsk, dir, *listed);
@@ -243,6 +254,7 @@ DosError ListImageDir(DiskImage& image, const std::string& dosPath,
 }
 
 std::string ImageVolumeLabel(DiskImage& image) {
+  if (image.Listed) return DosLabel(image.Listed->Volume().Label);
   if (image.Tsk) return DosLabel(TskFsLabel(*image.Tsk));
   if (image.Iso) return DosLabel(IsoVolumeId(*image.Iso));
   std::shared_ptr<const ImageDir> root;
@@ -251,7 +263,7 @@ std::string ImageVolumeLabel(DiskImage& image) {
 }
 
 uint32_t ImageLabelTime(DiskImage& image) {
-  if (image.Tsk) return 0;
+  if (image.Tsk || image.Listed) return 0;
   if (image.Iso) return ImageRoot(image).Entry.Time;
   return ImageDirOf(image, ImageRoot(image))->LabelTime;
 }
@@ -263,6 +275,11 @@ void ImageDiskSpace(DiskImage& image, int64_t& freeBytes, int64_t& totalBytes) {
   }
   if (image.Tsk) {
     TskFsDiskSpace(*image.Tsk, freeBytes, totalBytes);
+    return;
+  }
+  if (image.Listed) {
+    freeBytes = 0;
+    totalBytes = static_cast<int64_t>(image.Listed->Volume().TotalBytes);
     return;
   }
   freeBytes = 0;
