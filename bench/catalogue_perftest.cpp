@@ -377,5 +377,8 @@ BENCHMARK_CAPTURE(ImageCatalogue, iso_bincue, EnsureBinCueImage, IsoImageShape)
 BENCHMARK_CAPTURE(ImageCatalogue, iso_nrg, EnsureNrgImage, IsoImageShape)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK_CAPTURE(ImageCatalogue, udf, EnsureUdfImage, UdfImageShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -194,3 +194,17 @@ std::string EnsureNrgImage() {
   out.close();
   return out ? nrg : "";
 }
+
+ImageShape UdfImageShape() {
+  ImageShape shape = IsoImageShape();
+  shape.Name = "cd-udf.iso";
+  return shape;
+}
+
+std::string EnsureUdfImage() {
+  // genisoimage writes UDF beside ISO 9660; the ISO volume's descriptors lose their "CD001".
+  return EnsureImage(UdfImageShape(),
+                     "genisoimage -quiet -udf -V BENCHUDF -o \"$IMAGE\" \"$TREE\" && "
+                     "for s in 16 17; do printf XXXXX | dd of=\"$IMAGE\" bs=1 "
+                     "seek=$((s * 2048 + 1)) conv=notrunc status=none; done");
+}

@@ -30,14 +30,21 @@ bool HasNsrDescriptor(int fd) {
   return false;
 }
 
-// libudf lists a directory by walking its dirent, which it frees at the walk's end, so a
-// directory is found again from the root each time by the names on its way.
+// libudf lists a directory by walking its dirent, which it frees at the walk's end: a directory
+// is opened when its parent is listed, for its first listing, and found again from the root by
+// the names on its way for any later one.
 class UdfVolume : public ListedVolume {
  public:
   UdfVolume(udf_t* udf, uint64_t totalBytes) : udf_(udf), totalBytes_(totalBytes) {
     paths_.emplace_back();
+    kept_.push_back(nullptr);
   }
-  ~UdfVolume() override { udf_close(udf_); }
+  ~UdfVolume() override {
+    for (udf_dirent_t* dir : kept_) {
+      if (dir) udf_dirent_free(dir);
+    }
+    udf_close(udf_);
+  }
   UdfVolume(const UdfVolume&) = delete;
   UdfVolume& operator=(const UdfVolume&) = delete;
 
@@ -50,7 +57,8 @@ class UdfVolume : public ListedVolume {
   bool List(uint64_t dir, std::vector<dos::WireEntry>& out) override {
     out.clear();
     if (dir >= paths_.size()) return false;
-    udf_dirent_t* at = Open(paths_[dir]);
+    udf_dirent_t* at = kept_[dir] ? kept_[dir] : Open(paths_[dir]);
+    kept_[dir] = nullptr;
     if (!at) return false;
     const std::vector<std::string> path = paths_[dir];
     while (udf_readdir(at)) {
@@ -65,6 +73,7 @@ class UdfVolume : public ListedVolume {
         e.Number = paths_.size();
         paths_.push_back(path);
         paths_.back().push_back(name);
+        kept_.push_back(udf_opendir(at));
       }
       out.push_back(std::move(e));
     }
@@ -94,6 +103,8 @@ class UdfVolume : public ListedVolume {
   udf_t* udf_;
   uint64_t totalBytes_;
   std::vector<std::vector<std::string>> paths_;  // by directory number
+  // A directory opened when its parent was listed, for its first listing (a walk frees it).
+  std::vector<udf_dirent_t*> kept_;
 };
 
 }  // namespace
