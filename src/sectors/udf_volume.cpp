@@ -5,6 +5,7 @@
 
 #include <cdio/udf.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +20,17 @@ namespace {
 constexpr uint64_t kUdfSectorBytes = 2048;
 constexpr uint64_t kFirstRecognitionSector = 16;
 constexpr uint64_t kRecognitionSectors = 16;
+
+constexpr size_t kNameLimit = 1024;
+
+// A name or label as the wire takes it: a control byte as "_", at most `limit` bytes.
+std::string WireText(const char* text, size_t limit) {
+  std::string out(text, std::min(std::strlen(text), limit));
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+  }
+  return out;
+}
 
 bool HasNsrDescriptor(int fd) {
   for (uint64_t s = kFirstRecognitionSector; s < kFirstRecognitionSector + kRecognitionSectors;
@@ -51,7 +63,7 @@ class UdfVolume : public ListedVolume {
   dos::WireVolume Describe() override {
     char id[UDF_VOLID_SIZE + 1] = {};
     udf_get_volume_id(udf_, id, sizeof id);
-    return dos::WireVolume{"UDF", id, totalBytes_};
+    return dos::WireVolume{"UDF", WireText(id, UDF_VOLID_SIZE), totalBytes_};
   }
 
   bool List(uint64_t dir, std::vector<dos::WireEntry>& out) override {
@@ -65,7 +77,7 @@ class UdfVolume : public ListedVolume {
       const char* name = udf_get_filename(at);
       if (!name || !*name || at->b_parent || std::strchr(name, '/')) continue;
       dos::WireEntry e;
-      e.Name = name;
+      e.Name = WireText(name, kNameLimit);
       e.Dir = udf_is_dir(at);
       e.Size = e.Dir ? 0 : udf_get_file_length(at);
       e.Modified = udf_get_modification_time(at);
