@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "base/sector_wire.h"
@@ -35,6 +36,9 @@ constexpr int kAboveHelperFds = 10;
 // A helper that takes longer than this to look at an image or to answer a read is stuck (a
 // floppy container is decoded in milliseconds): it is ended and its disk cannot be read.
 constexpr int kAnswerTimeoutMs = 10000;
+// How long a helper that closed its socket is given to end, in steps, before it is killed.
+constexpr int kEndWaits = 100;
+constexpr useconds_t kEndWaitUs = 1000;
 
 // The bytes of the disk `disk` describes, kept within what a file offset can hold.
 int64_t DiskBytes(const WireDisk& disk) {
@@ -85,6 +89,8 @@ class HelperSource : public SectorSource, public HelperVolume {
 
  private:
   bool ReadSectors(const WireRead& want, WireSectors& got);
+  // Why a helper that closed its socket before its first answer gave none.
+  std::string ClosedWhy();
 
   std::mutex lock_;  // one round trip at a time
   pid_t pid_;
@@ -147,10 +153,30 @@ bool HelperSource::Greet(std::string& why, UniqueFd& mapped) {
     return false;
   }
   why = got == FrameResult::TimedOut ? "the sector helper gave no answer"
-        : got == FrameResult::Closed ? "the sector helper ended without an answer"
+        : got == FrameResult::Closed ? ClosedWhy()
                                      : "the sector helper answered garbage";
   End();
   return false;
+}
+
+std::string HelperSource::ClosedWhy() {
+  // A helper that closed its socket is ending: its status comes at once, unless it went on
+  // without the socket, which End then stops.
+  int status = 0;
+  for (int wait = 0; wait < kEndWaits; ++wait) {
+    pid_t ended = waitpid(pid_, &status, WNOHANG);
+    if (ended == pid_) {
+      pid_ = -1;
+      if (WIFSIGNALED(status)) {
+        return "the sector helper crashed on this file (signal " +
+               std::to_string(WTERMSIG(status)) + ")";
+      }
+      break;
+    }
+    if (ended < 0) break;
+    usleep(kEndWaitUs);
+  }
+  return "the sector helper ended without an answer";
 }
 
 size_t HelperSource::ReadAt(uint64_t offset, void* buf, size_t len) {

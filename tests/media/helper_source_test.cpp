@@ -142,6 +142,8 @@ TEST_F(HelperSourceTest, AHelperThatFailsGivesItsReasonAndNoDisk) {
     std::string Why;  // "" when the source opens
   } cases[] = {
       {"exit 0", "the sector helper ended without an answer"},
+      // As a library that follows a bad pointer in a damaged container ends it.
+      {"kill -SEGV $$", "the sector helper crashed on this file (signal 11)"},
       {"printf 'garbage!' >&4", "the sector helper answered garbage"},
       {"printf '\\001\\000\\000\\000\\007x' >&4", "the sector helper answered garbage"},
       {"printf '\\004\\000\\000\\000\\002\\002\\000ok' >&4", "ok"},
