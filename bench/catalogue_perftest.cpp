@@ -384,5 +384,11 @@ BENCHMARK_CAPTURE(ImageCatalogue, floppy_teledisk, EnsureTeleFloppy, FloppyImage
 BENCHMARK_CAPTURE(ImageCatalogue, iso_bincue, EnsureBinCueImage, IsoImageShape)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK_CAPTURE(ImageCatalogue, iso_nrg, EnsureNrgImage, IsoImageShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ImageCatalogue, udf, EnsureUdfImage, UdfImageShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -77,3 +77,8 @@ std::string EnsureGzipFloppyImage();
 std::string EnsureJolietIsoImage();
 std::string EnsureFloppyContainer(const std::string& type);
 std::string EnsureBinCueImage();
+// cd.nrg: cd.iso as an NRG image of Mode 2 Form 1 sectors of 2336 bytes after a pregap.
+std::string EnsureNrgImage();
+// cd-udf.iso: the tree of cd.iso as a UDF file system alone, which the sector helper lists.
+ImageShape UdfImageShape();
+std::string EnsureUdfImage();

@@ -184,3 +184,48 @@ std::string EnsureBinCueImage() {
                      << "    INDEX 01 00:00:00\r\n";
   return cue;
 }
+
+namespace {
+
+std::string Be32(uint32_t v) {
+  return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                     static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+}  // namespace
+
+std::string EnsureNrgImage() {
+  std::string iso = EnsureIsoImage();
+  if (iso.empty()) return "";
+  std::string nrg = ScratchDir() + "/cd.nrg";
+  if (Exists(nrg)) return nrg;
+  const uint32_t kBlock = 2336, kPregap = 150;
+  std::ifstream in(iso, std::ios::binary);
+  std::ofstream out(nrg, std::ios::binary);
+  out << std::string(size_t{kPregap} * kBlock, '\0');
+  std::string sector(2048, '\0');
+  uint32_t sectors = 0;
+  for (; in.read(sector.data(), 2048); ++sectors) {
+    out << std::string("\0\0\x08\0\0\0\x08\0", 8) << sector << std::string(280, '\0');
+  }
+  uint32_t start = kPregap * kBlock, bytes = sectors * kBlock;
+  std::string table = Be32(start) + Be32(bytes) + Be32(3) + Be32(kPregap) + Be32(0);
+  out << "ETNF" << Be32(static_cast<uint32_t>(table.size())) << table << "END!" << Be32(0) << "NERO"
+      << Be32(start + bytes);
+  out.close();
+  return out ? nrg : "";
+}
+
+ImageShape UdfImageShape() {
+  ImageShape shape = IsoImageShape();
+  shape.Name = "cd-udf.iso";
+  return shape;
+}
+
+std::string EnsureUdfImage() {
+  // genisoimage writes UDF beside ISO 9660; the ISO volume's descriptors lose their "CD001".
+  return EnsureImage(UdfImageShape(),
+                     "genisoimage -quiet -udf -V BENCHUDF -o \"$IMAGE\" \"$TREE\" && "
+                     "for s in 16 17; do printf XXXXX | dd of=\"$IMAGE\" bs=1 "
+                     "seek=$((s * 2048 + 1)) conv=notrunc status=none; done");
+}

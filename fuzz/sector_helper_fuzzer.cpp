@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as the file the sector helper is handed: a floppy container for libdsk, an NRG
-// image or a cue sheet for libcdio, or nothing it knows. Either no disk, with a reason in
-// printable words, or a disk of whole sectors whose every read within it is answered (each
-// sector read or marked unreadable) and every read past it refused. The same bytes as the
+// image or a cue sheet for libcdio, a UDF file system for libudf, or nothing it knows. Either
+// no disk, with a reason in printable words; or a disk of whole sectors whose every read within
+// it is answered (each sector read or marked unreadable) and every read past it refused; or a
+// volume whose listings cross the wire as the program can take them. The same bytes as the
 // helper's messages must be refused or decode within their bounds. Built without The Sleuth Kit
 // and the program's own libraries, as the helper is.
 //
@@ -18,10 +19,13 @@
 
 #include <cdio/logging.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "base/sector_wire.h"
 #include "sectors/sector_server.h"
@@ -82,6 +86,33 @@ void CheckDisk(sectors::SectorDisk& disk) {
                  "a read past it is refused");
 }
 
+// The directories of a listed volume, from the root, at most kDirsListed of them: each listing
+// crosses the wire whole, in parts, and names its entries as the program can take them.
+constexpr uint64_t kDirsListed = 64;
+
+void CheckVolume(sectors::ListedVolume& volume) {
+  dos::WireVolume described = volume.Describe(), decoded;
+  RequireInChild(dos::DecodeVolume(dos::EncodeVolume(described), decoded),
+                 "a volume's description decodes");
+  std::vector<uint64_t> dirs = {0};
+  for (size_t i = 0; i < dirs.size() && i < kDirsListed; ++i) {
+    std::vector<dos::WireEntry> entries;
+    if (!volume.List(dirs[i], entries)) continue;
+    for (size_t at = 0; at < entries.size(); at += dos::kWireListingPart) {
+      dos::WireListing part, back;
+      part.Dir = dirs[i];
+      size_t n = std::min(dos::kWireListingPart, entries.size() - at);
+      part.Entries.assign(entries.begin() + static_cast<std::ptrdiff_t>(at),
+                          entries.begin() + static_cast<std::ptrdiff_t>(at + n));
+      RequireInChild(dos::DecodeListing(dos::EncodeListing(part), dirs[i], back),
+                     "a listing's part decodes as sent");
+    }
+    for (const dos::WireEntry& e : entries) {
+      if (e.Dir) dirs.push_back(e.Number);
+    }
+  }
+}
+
 // Looks at the file as the helper would, in this process (the forked child).
 [[noreturn]] void LookAtFile(const uint8_t* data, size_t size) {
   // A fault inside the libraries ends the child by its signal, not by the sanitizer's report.
@@ -90,6 +121,8 @@ void CheckDisk(sectors::SectorDisk& disk) {
   sectors::FoundDisk found = sectors::FindDisk(fd, "");
   if (found.Disk) {
     CheckDisk(*found.Disk);
+  } else if (found.Volume) {
+    CheckVolume(*found.Volume);
   } else {
     std::string why;
     RequireInChild(dos::DecodeNoDisk(dos::EncodeNoDisk(found.Why), why) && why == found.Why,

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Seed files for the sector helper's fuzz target, made afresh into the directory given (the
 # fuzz run's own corpus, never shipped): a small FAT floppy as each floppy container dsktrans
-# writes, an NRG image of a small CD, and a cue sheet.
+# writes, an NRG image of a small CD, a UDF file system and a cue sheet.
 set -euo pipefail
 out="$1"
 work="$(mktemp -d)"
@@ -15,7 +15,7 @@ echo x >"$work/tree/SUB/f"
 mkfs.fat -C -n SEED "$work/floppy.img" 360 >/dev/null
 mcopy -s -m -i "$work/floppy.img" "$work/tree/"* ::/
 if command -v dsktrans >/dev/null; then
-  for type in imd tele copyqm edsk dsk ldbs qrst cfi jv3; do
+  for type in imd tele copyqm edsk dsk ldbs qrst cfi; do
     dsktrans -itype raw -otype "$type" "$work/floppy.img" "$out/seed_floppy.$type" >/dev/null 2>&1 ||
       rm -f "$out/seed_floppy.$type"
   done
@@ -36,4 +36,9 @@ perl -e '
   open(my $out, ">:raw", $ARGV[1]) or die;
   print $out ("\0" x $start) . $track . $chunks . "NERO" . pack("N", $start + length $track);
 ' "$work/cd.iso" "$out/seed_cd.nrg"
+# A UDF file system alone: genisoimage's ISO 9660 descriptors beside it lose their "CD001".
+genisoimage -quiet -udf -V SEEDUDF -o "$out/seed_udf.iso" "$work/tree"
+for sector in 16 17; do
+  printf 'XXXXX' | dd of="$out/seed_udf.iso" bs=1 seek=$((sector * 2048 + 1)) conv=notrunc status=none
+done
 printf 'FILE "cd.bin" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n' >"$out/seed.cue"

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // torviks-sectors: the program's sector helper. It reads the disk inside a floppy container or
-// a CD image with libdsk and libcdio, which are under the GPL alone and so are kept out of the
-// program itself, and serves its sectors on a socket. The program starts it with the image
+// a CD image with libdsk and libcdio, and lists a UDF file system with libudf; these are under
+// the GPL alone and so are kept out of the program itself. It serves sectors or listings on a
+// socket. The program starts it with the image
 // open as descriptor 3, its end of a socket pair as descriptor 4, and the path the drive was
 // given as the one argument (for the files a cue sheet names); it ends when the program
 // closes the socket.

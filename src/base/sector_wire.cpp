@@ -14,6 +14,9 @@ namespace {
 
 constexpr size_t kContainerNameLimit = 64;
 constexpr size_t kReasonLimit = 200;
+constexpr size_t kVolumeKindLimit = 16;
+constexpr size_t kLabelLimit = 128;
+constexpr size_t kNameLimit = 1024;
 constexpr uint32_t kSmallestSector = 128;
 constexpr uint32_t kLargestSector = 8192;
 constexpr size_t kFrameHeadBytes = 5;
@@ -204,6 +207,74 @@ bool DecodeSectors(const std::string& payload, const WireRead& want, uint32_t se
   }
   sectors.Data = payload.substr(in.At + bitBytes);
   return true;
+}
+
+std::string EncodeVolume(const WireVolume& volume) {
+  std::string out;
+  PutText(out, volume.Kind);
+  PutText(out, volume.Label);
+  PutLe(out, volume.TotalBytes, 8);
+  return out;
+}
+
+bool DecodeVolume(const std::string& payload, WireVolume& volume) {
+  Reader in{payload};
+  volume.Kind = in.Text();
+  volume.Label = in.Text();
+  volume.TotalBytes = in.Le(8);
+  return in.AtEnd() && !volume.Kind.empty() && volume.Kind.size() <= kVolumeKindLimit &&
+         Printable(volume.Kind) && volume.Label.size() <= kLabelLimit && Printable(volume.Label);
+}
+
+std::string EncodeList(uint64_t dir) {
+  std::string out;
+  PutLe(out, dir, 8);
+  return out;
+}
+
+bool DecodeList(const std::string& payload, uint64_t& dir) {
+  Reader in{payload};
+  dir = in.Le(8);
+  return in.AtEnd();
+}
+
+std::string EncodeListing(const WireListing& listing) {
+  std::string out;
+  PutLe(out, listing.Dir, 8);
+  PutLe(out, (listing.Readable ? 1 : 0) | (listing.More ? 2 : 0), 1);
+  PutLe(out, listing.Entries.size(), 4);
+  for (const WireEntry& e : listing.Entries) {
+    PutText(out, e.Name);
+    PutLe(out, e.Dir ? 1 : 0, 1);
+    PutLe(out, e.Size, 8);
+    PutLe(out, static_cast<uint64_t>(e.Modified), 8);
+    PutLe(out, e.Number, 8);
+  }
+  return out;
+}
+
+bool DecodeListing(const std::string& payload, uint64_t dir, WireListing& listing) {
+  Reader in{payload};
+  listing.Dir = in.Le(8);
+  uint64_t flags = in.Le(1);
+  uint64_t count = in.Le(4);
+  if (!in.Ok || listing.Dir != dir || flags > 3 || count > kWireListingPart) return false;
+  listing.Readable = flags & 1;
+  listing.More = flags & 2;
+  listing.Entries.assign(static_cast<size_t>(count), WireEntry{});
+  for (WireEntry& e : listing.Entries) {
+    e.Name = in.Text();
+    uint64_t kind = in.Le(1);
+    e.Size = in.Le(8);
+    e.Modified = static_cast<int64_t>(in.Le(8));
+    e.Number = in.Le(8);
+    if (!in.Ok || kind > 1 || e.Name.empty() || e.Name.size() > kNameLimit || !Printable(e.Name) ||
+        e.Name.find('/') != std::string::npos) {
+      return false;
+    }
+    e.Dir = kind == 1;
+  }
+  return in.AtEnd();
 }
 
 bool SendFrame(int fd, WireKind kind, const std::string& payload) {

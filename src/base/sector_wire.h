@@ -17,6 +17,9 @@ enum class WireKind : uint8_t {
   NoDisk = 2,   // helper: none, and why ("" for a file it does not know)
   Read = 3,     // program: sectors wanted (WireRead)
   Sectors = 4,  // helper: the sectors read (WireSectors)
+  Volume = 5,   // helper: a file system it lists itself (WireVolume)
+  List = 6,     // program: a directory's entries wanted (its number, 8 bytes)
+  Listing = 7,  // helper: a part of them (WireListing)
 };
 
 // No frame is longer: a read is answered in one frame.
@@ -54,6 +57,32 @@ struct WireSectors {
   std::string Data;              // Count sectors; an unreadable one's bytes are zero
 };
 
+// A file system the helper lists itself (UDF): its directories are numbered, the root 0.
+struct WireVolume {
+  std::string Kind;   // "UDF"
+  std::string Label;  // as the volume records it, UTF-8
+  uint64_t TotalBytes = 0;
+};
+
+struct WireEntry {
+  std::string Name;  // UTF-8, as the file system stores it
+  bool Dir = false;
+  uint64_t Size = 0;
+  int64_t Modified = 0;  // seconds since 1970 (UTC)
+  uint64_t Number = 0;   // a directory's, for listing it
+};
+
+// Entries of directory Dir, in parts: More is set on every part but the last.
+struct WireListing {
+  uint64_t Dir = 0;
+  bool Readable = true;
+  bool More = false;
+  std::vector<WireEntry> Entries;
+};
+
+// The most entries one part of a listing holds.
+constexpr size_t kWireListingPart = 500;
+
 std::string EncodeDisk(const WireDisk& disk);
 // False unless `payload` is exactly one disk record with a sector size that is a power of two
 // from 128 to 8192, a container name of 1 to 64 printable bytes and, when mapped, a stride
@@ -72,6 +101,19 @@ std::string EncodeSectors(const WireSectors& sectors);
 // it asked.
 bool DecodeSectors(const std::string& payload, const WireRead& want, uint32_t sectorBytes,
                    WireSectors& sectors);
+
+std::string EncodeVolume(const WireVolume& volume);
+// False unless `payload` is one volume record: a kind of 1 to 16 and a label of at most 128
+// bytes, neither with a control byte.
+bool DecodeVolume(const std::string& payload, WireVolume& volume);
+
+std::string EncodeList(uint64_t dir);
+bool DecodeList(const std::string& payload, uint64_t& dir);
+
+std::string EncodeListing(const WireListing& listing);
+// False unless `payload` is one part of the listing of directory `dir`, of at most
+// kWireListingPart entries, each named by 1 to 1024 bytes without a control byte or "/".
+bool DecodeListing(const std::string& payload, uint64_t dir, WireListing& listing);
 
 // Sends one frame on the stream socket or pipe `fd`: false when it cannot be written whole (the
 // peer gone: no signal is raised).

@@ -13,6 +13,7 @@
 #include "base/whole_io.h"
 #include "media/compressed_image.h"
 #include "media/helper_source.h"
+#include "media/image_listed.h"
 #include "media/medium.h"
 #include "media/split_raw.h"
 #include "media/tsk_fs_refusal.h"
@@ -63,8 +64,9 @@ std::string NoFileSystemReason(int fd) {
 }
 
 // The file system of the disk the sector helper finds in a file none of the program's own
-// readers knows (a floppy container, a CD image), open as `fd`. `why` tells of a container that
-// gave no disk or no file system, or that the helper is missing.
+// readers knows (a floppy container, a CD image), open as `fd`, or the UDF file system the
+// helper lists. `why` tells of a container that gave no disk or no file system, or that the
+// helper is missing.
 bool OpenHelperAndVolume(DiskImage& image, int fd, const std::string& hostPath, std::string* why) {
   std::string helper = SectorHelperPath();
   if (helper.empty()) {
@@ -72,7 +74,11 @@ bool OpenHelperAndVolume(DiskImage& image, int fd, const std::string& hostPath, 
            ", which reads floppy containers and CD images, is missing";
     return false;
   }
-  image.Source = OpenHelperSource(helper, fd, hostPath, why);
+  image.Source = OpenHelperSource(helper, fd, hostPath, why, &image.Listed);
+  if (image.Listed) {
+    image.Kind = ImageKind::Udf;
+    return true;
+  }
   if (!image.Source) return false;
   if (OpenVolume(image)) return true;
   *why = std::string(image.Source->Container()) + " image holding no file system the program reads";
@@ -161,6 +167,7 @@ DiskImage::~DiskImage() {
   Fat.reset();
   Iso.reset();
   Tsk.reset();
+  Listed.reset();
   Source.reset();  // the descriptors they read through close after them
 }
 
@@ -184,6 +191,8 @@ const char* ImageKindName(ImageKind kind) {
       return "ext2";
     case ImageKind::Ext3:
       return "ext3";
+    case ImageKind::Udf:
+      return "UDF";
     case ImageKind::Ext4:
       break;
   }
@@ -201,6 +210,7 @@ std::string ImageWhat(const DiskImage& image) {
 }
 
 ImageItem ImageRoot(const DiskImage& image) {
+  if (image.Listed) return ListedRoot();
   if (image.Tsk) return TskFsRoot(*image.Tsk);
   return image.Fat ? FatRoot(*image.Fat) : IsoRoot(*image.Iso);
 }
@@ -215,6 +225,8 @@ std::shared_ptr<const ImageDir> ImageDirOf(DiskImage& image, const ImageItem& di
   auto listed = std::make_shared<ImageDir>();
   if (image.Fat) {
     ListFatDir(*image.Fat, dir, *listed);
+  } else if (image.Listed) {
+    ListListedDir(*image.Listed, dir, *listed);
   } else if (image.Tsk) {
     std::lock_guard<std::mutex> turn(image.TskLock);
     ListTskFsDir(*image.Tsk, dir, *listed);
@@ -280,6 +292,7 @@ DosError ListImageDir(DiskImage& image, const std::string& dosPath,
 }
 
 std::string ImageVolumeLabel(DiskImage& image) {
+  if (image.Listed) return DosLabel(image.Listed->Volume().Label);
   if (image.Tsk) return DosLabel(TskFsLabel(*image.Tsk));
   if (image.Iso) return DosLabel(IsoVolumeId(*image.Iso));
   std::shared_ptr<const ImageDir> root;
@@ -288,7 +301,7 @@ std::string ImageVolumeLabel(DiskImage& image) {
 }
 
 uint32_t ImageLabelTime(DiskImage& image) {
-  if (image.Tsk) return 0;
+  if (image.Tsk || image.Listed) return 0;
   if (image.Iso) return ImageRoot(image).Entry.Time;
   return ImageDirOf(image, ImageRoot(image))->LabelTime;
 }
@@ -300,6 +313,11 @@ void ImageDiskSpace(DiskImage& image, int64_t& freeBytes, int64_t& totalBytes) {
   }
   if (image.Tsk) {
     TskFsDiskSpace(*image.Tsk, freeBytes, totalBytes);
+    return;
+  }
+  if (image.Listed) {
+    freeBytes = 0;
+    totalBytes = static_cast<int64_t>(image.Listed->Volume().TotalBytes);
     return;
   }
   freeBytes = 0;

@@ -12,6 +12,7 @@
 
 #include "base/dos_errors.h"
 #include "base/unique_fd.h"
+#include "media/helper_source.h"
 #include "media/image_dir.h"
 #include "media/image_fat.h"
 #include "media/image_iso.h"
@@ -42,6 +43,7 @@ struct DiskImage {
   FatVolumePtr Fat;                      // set for the FAT kinds
   IsoVolumePtr Iso;                      // set for ISO 9660
   TskFsVolumePtr Tsk;                    // set for exFAT, NTFS, HFS+ and ext
+  std::unique_ptr<HelperVolume> Listed;  // set for UDF: the sector helper lists it
   // The Sleuth Kit's file system layer is not known to list one volume on several threads at
   // once, so its listings take turns.
   std::mutex TskLock;
@@ -61,7 +63,9 @@ struct DiskImage {
 // one is given) is searched the same way for the disk it holds. A compressed file (see
 // compressed_image.h) is decompressed first, and the disk it holds searched as a file is;
 // the first segment of a split raw image (see split_raw.h, by `hostPath`) is read with its
-// other segments.
+// other segments. A file none of the program's readers knows goes to the sector helper
+// (helper_source.h): a floppy container or CD image whose disk is searched the same way, or a
+// UDF file system the helper lists.
 // Null (with `fd` closed) when the image holds none of them or cannot be read: a drive with no
 // disk in it. Then `why`, when given, says which in plain words: "not a regular file", "cannot
 // be read: ...", or "not a FAT or ISO 9660 image: " and what the file starts with ("starts with
@@ -76,7 +80,7 @@ std::unique_ptr<DiskImage> OpenDiskImageFile(const std::string& hostPath,
                                              std::string* why = nullptr);
 
 // The file system's name: "FAT12", "FAT16", "FAT32", "ISO 9660", "exFAT", "NTFS", "HFS+",
-// "ext2", "ext3", "ext4".
+// "ext2", "ext3", "ext4", "UDF".
 const char* ImageKindName(ImageKind kind);
 
 // What the drive check says the image is: "NTFS image", or with a container "VHD image

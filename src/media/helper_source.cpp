@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "base/sector_wire.h"
 #include "base/unique_fd.h"
@@ -34,6 +36,9 @@ constexpr int kAboveHelperFds = 10;
 // A helper that takes longer than this to look at an image or to answer a read is stuck (a
 // floppy container is decoded in milliseconds): it is ended and its disk cannot be read.
 constexpr int kAnswerTimeoutMs = 10000;
+// How long a helper that closed its socket is given to end, in steps, before it is killed.
+constexpr int kEndWaits = 100;
+constexpr useconds_t kEndWaitUs = 1000;
 
 // The bytes of the disk `disk` describes, kept within what a file offset can hold.
 int64_t DiskBytes(const WireDisk& disk) {
@@ -50,7 +55,7 @@ std::string ExecutableFolder() {
   return exe.substr(0, exe.rfind('/'));
 }
 
-class HelperSource : public SectorSource {
+class HelperSource : public SectorSource, public HelperVolume {
  public:
   HelperSource(pid_t pid, UniqueFd socket) : pid_(pid), socket_(std::move(socket)) {}
   ~HelperSource() override { End(); }
@@ -62,6 +67,10 @@ class HelperSource : public SectorSource {
   // it does not know), and the helper has ended.
   bool Greet(std::string& why, UniqueFd& mapped);
   const WireDisk& Disk() const { return disk_; }
+  // True when the helper lists a file system rather than serves a disk.
+  bool Lists() const { return lists_; }
+  const WireVolume& Volume() const override { return volume_; }
+  bool List(uint64_t dir, std::vector<WireEntry>& out) override;
 
   int64_t Size() const override { return DiskBytes(disk_); }
   size_t ReadAt(uint64_t offset, void* buf, size_t len) override;
@@ -80,12 +89,38 @@ class HelperSource : public SectorSource {
 
  private:
   bool ReadSectors(const WireRead& want, WireSectors& got);
+  // Why a helper that closed its socket before its first answer gave none.
+  std::string ClosedWhy();
 
   std::mutex lock_;  // one round trip at a time
   pid_t pid_;
   UniqueFd socket_;
   WireDisk disk_;
+  bool lists_ = false;
+  WireVolume volume_;
 };
+
+bool HelperSource::List(uint64_t dir, std::vector<WireEntry>& out) {
+  std::lock_guard<std::mutex> hold(lock_);
+  out.clear();
+  if (pid_ <= 0 || !SendFrame(socket_.get(), WireKind::List, EncodeList(dir))) {
+    End();
+    return false;
+  }
+  WireListing part;
+  do {
+    WireKind kind;
+    std::string payload;
+    if (ReceiveFrame(socket_.get(), kAnswerTimeoutMs, kind, payload) != FrameResult::Ok ||
+        kind != WireKind::Listing || !DecodeListing(payload, dir, part)) {
+      End();
+      out.clear();
+      return false;
+    }
+    out.insert(out.end(), part.Entries.begin(), part.Entries.end());
+  } while (part.More);
+  return part.Readable;
+}
 
 bool HelperSource::ReadSectors(const WireRead& want, WireSectors& got) {
   WireKind kind;
@@ -105,6 +140,11 @@ bool HelperSource::Greet(std::string& why, UniqueFd& mapped) {
   int passed = -1;
   FrameResult got = ReceiveFrame(socket_.get(), kAnswerTimeoutMs, kind, payload, &passed);
   mapped.reset(passed);
+  if (got == FrameResult::Ok && kind == WireKind::Volume && !mapped.IsOpen() &&
+      DecodeVolume(payload, volume_)) {
+    lists_ = true;
+    return true;
+  }
   bool disk = got == FrameResult::Ok && kind == WireKind::Disk && DecodeDisk(payload, disk_);
   if (disk && disk_.SectorCount > 0 && disk_.Mapped == mapped.IsOpen()) return true;
   mapped.reset();
@@ -113,10 +153,30 @@ bool HelperSource::Greet(std::string& why, UniqueFd& mapped) {
     return false;
   }
   why = got == FrameResult::TimedOut ? "the sector helper gave no answer"
-        : got == FrameResult::Closed ? "the sector helper ended without an answer"
+        : got == FrameResult::Closed ? ClosedWhy()
                                      : "the sector helper answered garbage";
   End();
   return false;
+}
+
+std::string HelperSource::ClosedWhy() {
+  // A helper that closed its socket is ending: its status comes at once, unless it went on
+  // without the socket, which End then stops.
+  int status = 0;
+  for (int wait = 0; wait < kEndWaits; ++wait) {
+    pid_t ended = waitpid(pid_, &status, WNOHANG);
+    if (ended == pid_) {
+      pid_ = -1;
+      if (WIFSIGNALED(status)) {
+        return "the sector helper crashed on this file (signal " +
+               std::to_string(WTERMSIG(status)) + ")";
+      }
+      break;
+    }
+    if (ended < 0) break;
+    usleep(kEndWaitUs);
+  }
+  return "the sector helper ended without an answer";
 }
 
 size_t HelperSource::ReadAt(uint64_t offset, void* buf, size_t len) {
@@ -234,7 +294,8 @@ std::string SectorHelperPath() {
 }
 
 std::unique_ptr<SectorSource> OpenHelperSource(const std::string& helperPath, int fd,
-                                               const std::string& hostPath, std::string* why) {
+                                               const std::string& hostPath, std::string* why,
+                                               std::unique_ptr<HelperVolume>* volume) {
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
     SetWhy(why, std::string("sector helper not started: ") + std::strerror(errno));
@@ -252,6 +313,11 @@ std::unique_ptr<SectorSource> OpenHelperSource(const std::string& helperPath, in
   UniqueFd mapped;
   if (!source->Greet(helperWhy, mapped)) {
     SetWhy(why, helperWhy);
+    return nullptr;
+  }
+  if (source->Lists()) {
+    SetWhy(why, volume ? "" : source->Volume().Kind + " file system, which is not read here");
+    if (volume) *volume = std::move(source);
     return nullptr;
   }
   if (!mapped.IsOpen()) return source;

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The disk inside a floppy container or a CD image, read by the sector helper program
-// (torviks-sectors), which links the GPL-only libraries that read those formats and so runs
-// as a process of its own. It is handed the descriptor the drive holds and one end of a socket
-// pair, says what it found, and answers sector reads until the source closes.
+// The disk inside a floppy container or a CD image, or a UDF file system, read by the sector
+// helper program (torviks-sectors), which links the GPL-only libraries that read those formats
+// and so runs as a process of its own. It is handed the descriptor the drive holds and one end of a
+// socket pair, says what it found, and answers sector reads until the source closes.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/sector_wire.h"
 #include "media/sector_source.h"
 
 namespace dos {
@@ -33,7 +34,21 @@ std::string SectorHelperPath();
 // sector the container holds no good copy of makes a read stop short with EIO, and a helper
 // that dies, stops answering or answers garbage makes every read from then on fail. The helper
 // ends when the source does.
+// A file system the helper lists itself (UDF), its directories by number, the root 0. Listings
+// are one round trip at a time; a helper that dies or answers garbage makes every listing from
+// then on fail. The helper ends when the volume does.
+class HelperVolume {
+ public:
+  virtual ~HelperVolume() = default;
+  virtual const WireVolume& Volume() const = 0;
+  // The entries of directory `dir`: false when they cannot be read.
+  virtual bool List(uint64_t dir, std::vector<WireEntry>& out) = 0;
+};
+
+// When the helper finds such a file system rather than a disk, and `volume` is given, it is
+// put there and the result is null with `why` empty.
 std::unique_ptr<SectorSource> OpenHelperSource(const std::string& helperPath, int fd,
-                                               const std::string& hostPath, std::string* why);
+                                               const std::string& hostPath, std::string* why,
+                                               std::unique_ptr<HelperVolume>* volume = nullptr);
 
 }  // namespace dos

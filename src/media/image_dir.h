@@ -11,7 +11,7 @@
 namespace dos {
 
 // The file systems an image drive can hold, found from the image's content.
-enum class ImageKind { Fat12, Fat16, Fat32, Iso9660, Exfat, Ntfs, HfsPlus, Ext2, Ext3, Ext4 };
+enum class ImageKind { Fat12, Fat16, Fat32, Iso9660, Exfat, Ntfs, HfsPlus, Ext2, Ext3, Ext4, Udf };
 
 // One entry of an image directory.
 struct ImageItem {
@@ -36,5 +36,9 @@ struct ImageDir {
   std::string Label;       // FAT root only: the volume-label entry's name, "" when there is none
   uint32_t LabelTime = 0;  // the volume-label entry's stored date-time
 };
+
+// 8.3 names for `items` of a file system that has names of its own (their Stored names), made
+// as host names get them; the items that take one are put in `out` in their order.
+void AssignImageShortNames(std::vector<ImageItem>& items, ImageDir& out);
 
 }  // namespace dos

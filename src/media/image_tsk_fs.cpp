@@ -212,20 +212,6 @@ bool IsListedMeta(const TSK_FS_FILE* file) {
   return file->meta->type == (dir ? TSK_FS_META_TYPE_DIR : TSK_FS_META_TYPE_REG);
 }
 
-// 8.3 names as host names get them.
-void AssignNames(std::vector<ImageItem>& items, ImageDir& out) {
-  DirTable table;
-  for (const ImageItem& item : items) table.Items.push_back(DirItem{item.Stored, {}});
-  AssignShortNames(table);
-  size_t i = 0;
-  for (const DirItem& named : table.Items) {
-    while (i < items.size() && items[i].Stored != named.MediumName) ++i;
-    if (i == items.size()) break;
-    items[i].Entry.Name = named.Entry.Name;
-    out.Items.push_back(items[i]);
-  }
-}
-
 std::string NtfsLabel(TskFsVolume& v) {
   TSK_FS_FILE* file = tsk_fs_file_open_meta(v.Fs, nullptr, kNtfsVolumeRecord);
   std::string label;
@@ -392,7 +378,7 @@ void ListTskFsDir(TskFsVolume& volume, const ImageItem& dir, ImageDir& out) {
   }
   tsk_fs_dir_close(listing);
   tsk_error_reset();
-  AssignNames(items, out);
+  AssignImageShortNames(items, out);
 }
 
 std::string TskFsLabel(TskFsVolume& volume) {

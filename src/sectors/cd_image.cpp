@@ -26,6 +26,7 @@ constexpr uint32_t kUserBytes = 2048;
 constexpr uint32_t kRawBytes = 2352;
 constexpr uint32_t kRawMode1DataAt = 16;  // after the sync and the header
 constexpr uint32_t kRawMode2DataAt = 24;  // and the XA subheader
+constexpr uint32_t kXaSubheaderBytes = 8;
 constexpr off_t kCueSheetLimit = 64 * 1024;
 constexpr size_t kNrgFooterBytes = 12;
 constexpr unsigned char kRawSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
@@ -320,7 +321,10 @@ uint64_t Be(const unsigned char* p, int bytes) {
 // why not.
 constexpr size_t kNrgFooterLimit = 4096;
 
-std::string NrgFooterFault(int fd, off_t size) {
+// The first track of an NRG image's table: where its sectors start in the file, their size and
+// where the 2048 bytes lie in each (Mode 1 and Mode 2 Form 1 sectors of 2048 bytes, Mode 2
+// sectors of 2336 after their subheader); Stride 0 for a track of another kind.
+std::string NrgFooterFault(int fd, off_t size, dos::WireMapping& first) {
   unsigned char foot[kNrgFooterBytes];
   if (dos::ReadWholeAt(fd, static_cast<uint64_t>(size) - sizeof foot, foot, sizeof foot) !=
       sizeof foot) {
@@ -354,10 +358,13 @@ std::string NrgFooterFault(int fd, off_t size) {
         uint64_t offset = Be(data + e, wide ? 8 : 4);
         uint64_t bytes = Be(data + e + (wide ? 8 : 4), wide ? 8 : 4);
         uint64_t mode = Be(data + e + (wide ? 16 : 8), 4);
-        uint64_t first = Be(data + e + (wide ? 20 : 12), 4);
+        uint64_t firstSector = Be(data + e + (wide ? 20 : 12), 4);
         uint64_t block = mode == 0 || mode == 2 ? 2048 : mode == 3 ? 2336 : mode == 7 ? 2352 : 0;
-        if (block == 0 || bytes % block != 0 || first * block != offset) {
+        if (block == 0 || bytes % block != 0 || firstSector * block != offset) {
           return "whose track table is damaged";
+        }
+        if (e == 0 && mode != 7) {
+          first = {offset, static_cast<uint32_t>(block), mode == 3 ? kXaSubheaderBytes : 0};
         }
       }
     } else {
@@ -368,11 +375,17 @@ std::string NrgFooterFault(int fd, off_t size) {
 }
 
 FoundDisk OpenNrg(int fd, off_t size) {
-  std::string fault = NrgFooterFault(fd, size);
+  dos::WireMapping first;
+  std::string fault = NrgFooterFault(fd, size, first);
   if (!fault.empty()) return NoDisk("NRG", "NRG image " + fault);
   LinkFolder links;
   std::string nrg = links.Link("disc.nrg", fd);
-  return FirstDataTrack(nrg.empty() ? nullptr : cdio_open_nrg(nrg.c_str()), "NRG");
+  FoundDisk found = FirstDataTrack(nrg.empty() ? nullptr : cdio_open_nrg(nrg.c_str()), "NRG");
+  dos::UniqueFd file(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  if (found.Disk && first.Stride != 0 && file.IsOpen()) {
+    static_cast<CdDisk*>(found.Disk.get())->OfferMapping(std::move(file), first);
+  }
+  return found;
 }
 
 }  // namespace

@@ -29,7 +29,9 @@ constexpr unsigned kMostSectors = 255;
 
 // The libdsk drivers tried, each with the name the drive check shows. Only drivers that know a
 // container by its content: the raw ones take any file, and the program reads raw images itself.
-// JV3 has no signature and comes last.
+// JV3 is left out: it has no signature, its driver takes seconds to refuse a file of a few
+// megabytes (8 s for a 3 MB CD image, 41 s for 30 MB), and the TRS-80 disks it holds have no
+// file system the program reads.
 // A container's signature, where it has one, names a file that the driver then refuses as a
 // damaged container rather than as none.
 struct DriverName {
@@ -43,7 +45,7 @@ constexpr DriverName kDrivers[] = {
     {"dsk", "DSK", "MV - CPC"},     {"apridisk", "APRIDISK", "ACT Apricot disk image"},
     {"ldbs", "LDBS", "LBS\x01"},    {"qrst", "QRST", "QRST"},
     {"ydsk", "YDSK", "<CPM_Disk>"}, {"sap", "SAP", nullptr},
-    {"cfi", "CFI", nullptr},        {"jv3", "JV3", nullptr},
+    {"cfi", "CFI", nullptr},
 };
 
 // The container whose signature the file starts with; null for none.
@@ -110,8 +112,9 @@ FoundDisk NoDisk(const std::string& container, const std::string& why) {
   return found;
 }
 
-// The disk of an open container: its geometry, and sector 0 read to show it is there.
-FoundDisk DiskOf(dos::UniqueFd copy, DSK_PDRIVER drive, const std::string& shown) {
+// The disk of an open container: its geometry, and sector 0 read to show it is there. The
+// copy the library reads goes to the disk only when there is one.
+FoundDisk DiskOf(dos::UniqueFd& copy, DSK_PDRIVER drive, const std::string& shown) {
   DSK_GEOMETRY geometry{};
   dsk_err_t err = dsk_getgeom(drive, &geometry);
   // The geometry starts at the lowest sector the first track holds: a sector below it that
@@ -129,9 +132,12 @@ FoundDisk DiskOf(dos::UniqueFd copy, DSK_PDRIVER drive, const std::string& shown
     dsk_close(&drive);
     return NoDisk(shown, "but its geometry is no floppy disk's");
   }
+  std::vector<uint8_t> first(geometry.dg_secsize);
+  if (dsk_lread(drive, &geometry, first.data(), 0) != DSK_ERR_OK) {
+    dsk_close(&drive);
+    return NoDisk(shown, "but sector 0 is missing");
+  }
   auto disk = std::make_unique<FloppyDisk>(std::move(copy), drive, geometry);
-  std::vector<uint8_t> first(disk->SectorBytes());
-  if (!disk->ReadSector(0, first.data())) return NoDisk(shown, "but sector 0 is missing");
   FoundDisk found;
   found.Container = shown;
   found.Disk = std::move(disk);
@@ -147,11 +153,9 @@ FoundDisk OpenFloppyContainer(int fd) {
   for (const DriverName& d : kDrivers) {
     DSK_PDRIVER drive = nullptr;
     if (dsk_open(&drive, name.c_str(), d.Driver, nullptr) != DSK_ERR_OK) continue;
-    FoundDisk found = DiskOf(std::move(copy), drive, d.Shown);
-    // A driver without a signature opens files that are no container of its kind at all: its
-    // refusal says nothing about the file.
-    if (!found.Disk && !d.Signature) return {};
-    return found;
+    FoundDisk found = DiskOf(copy, drive, d.Shown);
+    // A driver that knows no signature takes files that are none of its kind.
+    if (found.Disk || d.Signature) return found;
   }
   const DriverName* known = SignedAs(fd);
   if (known) return NoDisk(known->Shown, "but it cannot be read (damaged or cut short)");

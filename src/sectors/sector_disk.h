@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/sector_wire.h"
 
@@ -28,13 +29,25 @@ class SectorDisk {
   }
 };
 
-// What a look into a file found. Disk set: the container named; else Container and Why say what
-// the file is and why it gives no disk ("ImageDisk container, but sector 0 is missing"), or
-// both are empty for a file that is no container the helper knows.
+// A file system the helper lists itself rather than hand over its sectors (UDF, whose reader is
+// under the GPL alone like the others here). Its directories are numbered, the root 0.
+class ListedVolume {
+ public:
+  virtual ~ListedVolume() = default;
+  virtual dos::WireVolume Describe() = 0;
+  // The entries of directory `dir` (a number a listing gave), each directory with its number:
+  // false when it cannot be read.
+  virtual bool List(uint64_t dir, std::vector<dos::WireEntry>& out) = 0;
+};
+
+// What a look into a file found. Disk (or Volume) set: the container named; else Container and Why
+// say what the file is and why it gives no disk ("ImageDisk container, but sector 0 is missing"),
+// or both are empty for a file that is no container the helper knows.
 struct FoundDisk {
   std::string Container;  // "ImageDisk", "Teledisk", "BIN/CUE" ...
   std::string Why;
   std::unique_ptr<SectorDisk> Disk;
+  std::unique_ptr<ListedVolume> Volume;  // instead of a disk: a file system listed here
 };
 
 }  // namespace sectors

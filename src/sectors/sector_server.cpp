@@ -1,15 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sectors/sector_server.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "sectors/cd_image.h"
 #include "sectors/floppy_container.h"
+#include "sectors/udf_volume.h"
 
 namespace sectors {
 
 FoundDisk FindDisk(int fd, const std::string& hostPath) {
   FoundDisk found = OpenFloppyContainer(fd);
   if (found.Disk || !found.Container.empty()) return found;
-  return OpenCdImage(fd, hostPath);
+  found = OpenCdImage(fd, hostPath);
+  if (found.Disk || !found.Container.empty()) return found;
+  return OpenUdfVolume(fd);
 }
 
 bool AnswerRead(SectorDisk& disk, const dos::WireRead& read, dos::WireSectors& out) {
@@ -32,7 +38,43 @@ bool AnswerRead(SectorDisk& disk, const dos::WireRead& read, dos::WireSectors& o
   return true;
 }
 
+namespace {
+
+// Tells of the volume, then answers its listings until the program closes the socket.
+int ServeVolume(int socket, ListedVolume& volume) {
+  if (!dos::SendFrame(socket, dos::WireKind::Volume, dos::EncodeVolume(volume.Describe()))) {
+    return 1;
+  }
+  for (;;) {
+    dos::WireKind kind;
+    std::string payload;
+    dos::FrameResult got = dos::ReceiveFrame(socket, -1, kind, payload);
+    if (got == dos::FrameResult::Closed) return 0;
+    uint64_t dir = 0;
+    if (got != dos::FrameResult::Ok || kind != dos::WireKind::List ||
+        !dos::DecodeList(payload, dir)) {
+      return 1;
+    }
+    std::vector<dos::WireEntry> entries;
+    dos::WireListing part;
+    part.Dir = dir;
+    part.Readable = volume.List(dir, entries);
+    size_t at = 0;
+    do {
+      size_t n = std::min(dos::kWireListingPart, entries.size() - at);
+      part.Entries.assign(entries.begin() + static_cast<std::ptrdiff_t>(at),
+                          entries.begin() + static_cast<std::ptrdiff_t>(at + n));
+      at += n;
+      part.More = at < entries.size();
+      if (!dos::SendFrame(socket, dos::WireKind::Listing, dos::EncodeListing(part))) return 1;
+    } while (part.More);
+  }
+}
+
+}  // namespace
+
 int ServeDisk(int socket, FoundDisk& found) {
+  if (found.Volume) return ServeVolume(socket, *found.Volume);
   if (!found.Disk) {
     return dos::SendFrame(socket, dos::WireKind::NoDisk, dos::EncodeNoDisk(found.Why)) ? 0 : 1;
   }

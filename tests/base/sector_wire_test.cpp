@@ -127,6 +127,42 @@ TEST(SectorWire, FramesCrossASocketAndAnEndIsToldFromGarbage) {
   EXPECT_FALSE(dos::SendFrame(b.get(), dos::WireKind::Read, "x"));
 }
 
+TEST(SectorWire, ListingsOfAVolumeDecodeAndRefuseNamesNoDirectoryMayHold) {
+  dos::WireVolume volume{"UDF", "Photos 1999", 4700000000ull}, gotVolume;
+  ASSERT_TRUE(dos::DecodeVolume(dos::EncodeVolume(volume), gotVolume));
+  EXPECT_EQ(gotVolume.Label, "Photos 1999");
+  EXPECT_EQ(gotVolume.TotalBytes, 4700000000ull);
+  uint64_t dir = 0;
+  ASSERT_TRUE(dos::DecodeList(dos::EncodeList(7), dir));
+  EXPECT_EQ(dir, 7u);
+
+  dos::WireListing listing;
+  listing.Dir = 7;
+  listing.More = true;
+  listing.Entries = {{"Read Me.txt", false, 6, 1000000000, 0}, {"Sub Dir", true, 0, -5, 8}};
+  dos::WireListing got;
+  ASSERT_TRUE(dos::DecodeListing(dos::EncodeListing(listing), 7, got));
+  EXPECT_TRUE(got.More);
+  EXPECT_TRUE(got.Readable);
+  ASSERT_EQ(got.Entries.size(), 2u);
+  EXPECT_EQ(got.Entries[1].Name, "Sub Dir");
+  EXPECT_TRUE(got.Entries[1].Dir);
+  EXPECT_EQ(got.Entries[1].Modified, -5);
+  EXPECT_EQ(got.Entries[1].Number, 8u);
+
+  EXPECT_FALSE(dos::DecodeListing(dos::EncodeListing(listing), 6, got)) << "another directory's";
+  for (const char* name : {"a/b", "", "bell\a"}) {
+    dos::WireListing bad = listing;
+    bad.Entries[0].Name = name;
+    EXPECT_FALSE(dos::DecodeListing(dos::EncodeListing(bad), 7, got)) << name;
+  }
+  dos::WireListing big;
+  big.Entries.assign(dos::kWireListingPart + 1, {"x", false, 0, 0, 0});
+  EXPECT_FALSE(dos::DecodeListing(dos::EncodeListing(big), 0, got)) << "more than a part holds";
+  dos::WireVolume noKind{"", "label", 0};
+  EXPECT_FALSE(dos::DecodeVolume(dos::EncodeVolume(noKind), gotVolume));
+}
+
 TEST(SectorWire, ADescriptorTravelsWithItsFrame) {
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -104,6 +105,11 @@ TEST_F(HelperSourceTest, AContainersDiskReadsAsTheRawImage) {
     ASSERT_EQ(source->ReadAt(c.Offset, got.data(), c.Size), c.Read) << c.Offset;
     EXPECT_EQ(got.substr(0, c.Read), raw.substr(c.Offset, c.Read)) << c.Offset;
   }
+  // The helper ends with its source, and is waited for.
+  source.reset();
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
 }
 
 TEST_F(HelperSourceTest, ThreadsReadingAtOnceEachGetTheirOwnBytes) {
@@ -136,6 +142,8 @@ TEST_F(HelperSourceTest, AHelperThatFailsGivesItsReasonAndNoDisk) {
     std::string Why;  // "" when the source opens
   } cases[] = {
       {"exit 0", "the sector helper ended without an answer"},
+      // As a library that follows a bad pointer in a damaged container ends it.
+      {"kill -SEGV $$", "the sector helper crashed on this file (signal 11)"},
       {"printf 'garbage!' >&4", "the sector helper answered garbage"},
       {"printf '\\001\\000\\000\\000\\007x' >&4", "the sector helper answered garbage"},
       {"printf '\\004\\000\\000\\000\\002\\002\\000ok' >&4", "ok"},

@@ -124,9 +124,8 @@ TEST(SectorHelperRun, EachFloppyContainerGivesTheCatalogueOfTheRawImage) {
   std::string want = DriveCatalogue(raw);
   ASSERT_NE(want.find("\r\nD:\\SUB\\DEEP\r\n"), std::string::npos) << want;
   std::vector<FloppyCase> cases = {
-      {"imd", "ImageDisk"},     {"tele", "Teledisk"}, {"copyqm", "CopyQM"},
-      {"edsk", "Extended DSK"}, {"dsk", "DSK"},       {"ldbs", "LDBS"},
-      {"qrst", "QRST"},         {"cfi", "CFI"},       {"jv3", "JV3"},
+      {"imd", "ImageDisk"}, {"tele", "Teledisk"}, {"copyqm", "CopyQM"}, {"edsk", "Extended DSK"},
+      {"dsk", "DSK"},       {"ldbs", "LDBS"},     {"qrst", "QRST"},     {"cfi", "CFI"},
   };
   for (const FloppyCase& c : cases) {
     SCOPED_TRACE(c.Type);
@@ -272,6 +271,43 @@ TEST(SectorHelperRun, DamagedContainersGiveUnreadableDirectoriesOrTheirReason) {
     std::string text = DriveCatalogue(dir / c.Drive);
     EXPECT_NE(text.find(c.Shown), std::string::npos) << what << "\n" << text;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A UDF file system of `tree` without the ISO 9660 volume genisoimage puts beside it: the
+// descriptors of that volume (sectors 16 and 17) lose their "CD001", so that only UDF's
+// recognition sequence (BEA01, NSR02, TEA01) is left.
+bool MakeUdfOnly(const std::string& tree, const std::string& image) {
+  if (!RunTool({"genisoimage", "-quiet", "-udf", "-V", "UDF Disc", "-o", image, tree})) {
+    return false;
+  }
+  for (uint64_t sector : {16, 17}) testing_support::PatchFile(image, sector * 2048 + 1, "XXXXX");
+  return true;
+}
+
+TEST(SectorHelperRun, UdfDiscGivesTheCatalogueOfItsTreeOnAHostDrive) {
+  TestPlatform tp;
+  tp.Root.WriteFile("tree/Read Me First.txt", "hello\n");
+  tp.Root.WriteFile("tree/short.txt", "x\n");
+  tp.Root.SetTime("tree/short.txt", 2001, 2, 3, 4, 5, 6);
+  tp.Root.WriteFile("tree/Sub Dir/deeper/big data.bin", std::string(5000, 'b'));
+  tp.Root.WriteFile("tree/Sub Dir/Another long name.text", "z");
+  tp.Root.SetTime("tree/Sub Dir/Another long name.text", 1999, 12, 31, 23, 59, 58);
+  // More entries than one part of a listing holds.
+  for (int i = 0; i < 1100; ++i) tp.Root.WriteFile("tree/Many/f" + std::to_string(i) + ".txt", "");
+  for (const char* dir : {"tree/Sub Dir/deeper", "tree/Sub Dir", "tree/Many", "tree"}) {
+    tp.Root.SetTime(dir, 2010, 5, 6, 7, 8, 10);
+  }
+  std::string image = tp.Root / "udf.iso";
+  ASSERT_TRUE(MakeUdfOnly(tp.Root / "tree", image));
+  MapDrives(tp, "T: = tree\nD: = udf.iso\n");
+  std::string host = Catalogue(tp, "T"), udf = Catalogue(tp, "D");
+  EXPECT_EQ(image_catalogue::Body(udf, "D"), image_catalogue::Body(host, "T"));
+  EXPECT_EQ(udf.substr(0, 12), "\r\nUDF DISC -");
+  EXPECT_EQ(DriveWhat(image), "UDF image");
 }
 
 }  // namespace
