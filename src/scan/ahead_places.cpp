@@ -2,11 +2,12 @@
 #include "scan/ahead_places.h"
 
 PlaceClaim AheadPlaces::Claim(const PlacedDir& dir, bool consumersNext) {
-  std::lock_guard<std::mutex> hold(lock_);
   // The consumer has taken every directory before this one, so what it passes over now is
   // what this one lies in.
   if (consumersNext && PassesOver(dir)) return PlaceClaim::kSkip;
-  auto [at, fresh] = holders_.try_emplace(dir.Place, Holder{dir.Serial, false});
+  HolderShard& shard = ShardOf(dir.Place);
+  std::lock_guard<std::mutex> hold(shard.Lock);
+  auto [at, fresh] = shard.Holders.try_emplace(dir.Place, Holder{dir.Serial, false});
   Holder& holder = at->second;
   if (fresh || holder.Serial == dir.Serial) return PlaceClaim::kList;
   if (holder.Taken) return PlaceClaim::kSkip;
@@ -17,21 +18,24 @@ PlaceClaim AheadPlaces::Claim(const PlacedDir& dir, bool consumersNext) {
 }
 
 PlaceTaken AheadPlaces::Take(const PlacedDir& dir, bool placed) {
-  std::lock_guard<std::mutex> hold(lock_);
+  HolderShard& shard = ShardOf(dir.Place);
   if (PassesOver(dir)) {
+    if (!placed) return PlaceTaken::kPassOver;
     // A place it holds goes back, for a later directory to list.
-    auto at = placed ? holders_.find(dir.Place) : holders_.end();
-    if (at != holders_.end() && at->second.Serial == dir.Serial && !at->second.Taken) {
-      holders_.erase(at);
+    std::lock_guard<std::mutex> hold(shard.Lock);
+    auto at = shard.Holders.find(dir.Place);
+    if (at != shard.Holders.end() && at->second.Serial == dir.Serial && !at->second.Taken) {
+      shard.Holders.erase(at);
     }
     return PlaceTaken::kPassOver;
   }
-  passing_ = false;
+  passing_.store(false, std::memory_order_relaxed);
   if (!placed) return PlaceTaken::kWrite;
-  Holder& holder = holders_[dir.Place];
+  std::lock_guard<std::mutex> hold(shard.Lock);
+  Holder& holder = shard.Holders[dir.Place];
   if (holder.Taken && holder.Serial != dir.Serial) {
-    passing_ = true;
-    passDepth_ = dir.Depth;
+    passDepth_.store(dir.Depth, std::memory_order_relaxed);
+    passing_.store(true, std::memory_order_relaxed);
     return PlaceTaken::kListedBefore;
   }
   holder = Holder{dir.Serial, true};

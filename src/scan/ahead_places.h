@@ -12,9 +12,12 @@
 // over when the consumer comes to them. The consumer's passes over a stretch of the walk are
 // kept here too, so that a directory inside one is not read once it is the consumer's next.
 //
-// One record per walk, shared by its threads: each call takes its lock once, once a directory.
+// One record per walk, shared by its threads. The places are kept in parts, each under a lock
+// of its own, so that threads claiming different places seldom wait for each other: each call
+// takes the lock of its place's part once, once a directory.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -49,8 +52,7 @@ class AheadPlaces {
   PlaceTaken Take(const PlacedDir& dir, bool placed);
 
   // True while the consumer passes over the directories below one that was listed before.
-  // Only the consumer may call it without the lock.
-  bool Passing() const { return passing_; }
+  bool Passing() const { return passing_.load(std::memory_order_relaxed); }
 
  private:
   struct Holder {
@@ -58,10 +60,23 @@ class AheadPlaces {
     bool Taken = false;  // by the consumer, for good
   };
 
-  bool PassesOver(const PlacedDir& dir) const { return passing_ && dir.Depth > passDepth_; }
+  struct HolderShard {
+    std::mutex Lock;
+    std::unordered_map<uint64_t, Holder> Holders;
+  };
 
-  std::mutex lock_;
-  std::unordered_map<uint64_t, Holder> holders_;
-  bool passing_ = false;  // written by the consumer under the lock
-  size_t passDepth_ = 0;  // the depth of the directory whose subtree is passed over
+  static constexpr size_t kShards = 16;
+  HolderShard& ShardOf(uint64_t place) { return shards_[place % kShards]; }
+
+  // Only the consumer changes what it passes over, and Claim looks at it only for the
+  // consumer's next directory, which the consumer has not reached yet: the two never run at
+  // once (the engine publishes its next directory after the consumer's last Take).
+  bool PassesOver(const PlacedDir& dir) const {
+    return passing_.load(std::memory_order_relaxed) &&
+           dir.Depth > passDepth_.load(std::memory_order_relaxed);
+  }
+
+  HolderShard shards_[kShards];
+  std::atomic<bool> passing_{false};
+  std::atomic<size_t> passDepth_{0};  // the depth of the directory whose subtree is passed over
 };

@@ -78,6 +78,9 @@ struct ReadAheadState {
   std::pmr::unsynchronized_pool_resource PartedNodes;
   JobSet Parted{&PartedNodes};
   ReadJob* Head = nullptr;  // the consumer's next directory as the workers know it
+  // Head published for ReadsConsumersNext, which every directory of an image asks without the
+  // lock; stored after everything the consumer did with the directories before it.
+  std::atomic<const ReadJob*> PublishedHead{nullptr};
   // The consumer's own: its next directory, and those it is done with whose release waits
   // for the next trip through the lock (releasing each at once would take the lock, under
   // the workers' feet, for every directory written).
@@ -513,6 +516,7 @@ void ApplyReleases(ReadAheadState& s, Garbage& garbage) {
   }
   s.Pending.clear();
   s.Head = s.Cursor;
+  s.PublishedHead.store(s.Head, std::memory_order_release);
   // Only while some worker is busy and so comes back for it, and never much of it.
   bool busy = s.IdleWorkers < s.Workers.size();
   if (busy && s.TrashReads.size() < kReleaseBatch * 8) {
@@ -597,10 +601,10 @@ bool StopRequested(const ReadControl& control) {
   return control.State->Stopping;
 }
 
+// Once the head, a job stays so until the consumer has taken it, which it cannot while the job
+// is read: a head seen a moment late only makes a false answer, never a wrong true one.
 bool ReadsConsumersNext(ReadControl& control) {
-  ReadAheadState& s = *control.State;
-  Lock lock(s.Mutex);
-  return control.Job == s.Head;
+  return control.Job == control.State->PublishedHead.load(std::memory_order_acquire);
 }
 
 namespace {
@@ -617,6 +621,7 @@ ReadAhead::ReadAhead(DirReader& reader, std::unique_ptr<DirRead> start, int work
     : State(std::make_unique<ReadAheadState>(reader, std::move(start), Sane(limits), spares)) {
   ReadAheadState& s = *State;
   s.Head = s.Cursor = s.Tree.Root();
+  s.PublishedHead.store(s.Head, std::memory_order_release);
   StartWorkers(s, std::clamp(workers, 0, kMaxWorkers));
   if (s.Threaded) s.ReleaseBatch = kReleaseBatch;
 }
