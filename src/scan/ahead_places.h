@@ -13,8 +13,9 @@
 // kept here too, so that a directory inside one is not read once it is the consumer's next.
 //
 // One record per walk, shared by its threads. The places are kept in parts, each under a lock
-// of its own, so that threads claiming different places seldom wait for each other: each call
-// takes the lock of its place's part once, once a directory.
+// of its own, so that threads claiming different places seldom wait for each other: a claim
+// takes the lock of its place's part once. The consumer marks a place taken through the
+// holder its directory's claim handed it, with no lock, as the only one that marks it.
 #pragma once
 
 #include <atomic>
@@ -23,11 +24,21 @@
 #include <mutex>
 #include <unordered_map>
 
+// Who holds a place: the directory that listed it, and whether the consumer has taken that one.
+struct PlaceHolder {
+  explicit PlaceHolder(uint64_t serial = 0) : Serial(serial) {}
+  // Changed under its part's lock, and then only for the consumer's next directory, which the
+  // consumer cannot be taking at the same time.
+  uint64_t Serial;
+  std::atomic<bool> Taken{false};  // by the consumer, for good; set by the consumer alone
+};
+
 // One directory of the walk as the record knows it.
 struct PlacedDir {
   uint64_t Place = 0;
-  uint64_t Serial = 0;  // no two directories of one walk share one
-  size_t Depth = 0;     // below the start directory
+  uint64_t Serial = 0;            // no two directories of one walk share one
+  size_t Depth = 0;               // below the start directory
+  PlaceHolder* Holder = nullptr;  // set by a claim that says kList
 };
 
 enum class PlaceClaim {
@@ -45,7 +56,7 @@ enum class PlaceTaken {
 class AheadPlaces {
  public:
   // A directory about to be listed; `consumersNext` when ReadsConsumersNext says so.
-  PlaceClaim Claim(const PlacedDir& dir, bool consumersNext);
+  PlaceClaim Claim(PlacedDir& dir, bool consumersNext);
 
   // The consumer takes the next directory in walk order: `placed` when it was listed at a
   // place (Claim said kList), else `dir.Place` is not looked at.
@@ -55,14 +66,10 @@ class AheadPlaces {
   bool Passing() const { return passing_.load(std::memory_order_relaxed); }
 
  private:
-  struct Holder {
-    uint64_t Serial = 0;
-    bool Taken = false;  // by the consumer, for good
-  };
-
+  // A holder stays where it is in its map until the directory holding it is passed over.
   struct HolderShard {
     std::mutex Lock;
-    std::unordered_map<uint64_t, Holder> Holders;
+    std::unordered_map<uint64_t, PlaceHolder> Holders;
   };
 
   static constexpr size_t kShards = 16;
