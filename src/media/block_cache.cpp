@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/table_parts.h"
 #include "media/sector_source.h"
 
 namespace dos {
@@ -14,7 +15,7 @@ namespace {
 constexpr size_t kShards = 16;
 
 BlockShard& ShardOf(BlockCache& cache, uint64_t block) {
-  return cache.Shards[block % cache.ShardCount];
+  return cache.Shards[PartOf(block, cache.ShardCount)];
 }
 
 size_t ShardBlocks(const BlockCache& cache) {

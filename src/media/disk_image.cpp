@@ -10,6 +10,7 @@
 
 #include "base/dos_errors.h"
 #include "base/short_names.h"
+#include "base/table_parts.h"
 #include "base/whole_io.h"
 #include "media/medium.h"
 
@@ -146,7 +147,7 @@ ImageItem ImageRoot(const DiskImage& image) {
 }
 
 std::shared_ptr<const ImageDir> ImageDirOf(DiskImage& image, const ImageItem& dir) {
-  ImageDirShard& shard = image.DirShards[dir.Start % DiskImage::kDirShards];
+  ImageDirShard& shard = image.DirShards[PartOf(dir.Start, DiskImage::kDirShards)];
   {
     std::lock_guard<std::mutex> hold(shard.Lock);
     auto found = shard.Dirs.find(dir.Start);

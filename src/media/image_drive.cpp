@@ -12,6 +12,7 @@
 #include "base/cp437.h"
 #include "base/dos_errors.h"
 #include "base/short_names.h"
+#include "base/table_parts.h"
 #include "media/disk_image.h"
 
 namespace dos {
@@ -278,7 +279,7 @@ class ImageDrive : public Medium {
     std::unordered_map<uint64_t, std::shared_ptr<const ImageItem>> Items;
   };
   static constexpr size_t kNodeShards = 16;
-  NodeShard& ShardOf(uint64_t node) { return nodes_[node % kNodeShards]; }
+  NodeShard& ShardOf(uint64_t node) { return nodes_[PartOf(node, kNodeShards)]; }
   NodeShard nodes_[kNodeShards];
 };
 

@@ -24,6 +24,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "base/table_parts.h"
+
 // Who holds a place: the directory that listed it, and whether the consumer has taken that one.
 struct PlaceHolder {
   explicit PlaceHolder(uint64_t serial = 0) : Serial(serial) {}
@@ -73,7 +75,7 @@ class AheadPlaces {
   };
 
   static constexpr size_t kShards = 16;
-  HolderShard& ShardOf(uint64_t place) { return shards_[place % kShards]; }
+  HolderShard& ShardOf(uint64_t place) { return shards_[PartOf(place, kShards)]; }
 
   // Only the consumer changes what it passes over, and Claim looks at it only for the
   // consumer's next directory, which the consumer has not reached yet: the two never run at
