@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
@@ -59,18 +60,19 @@ const ImageItem* FindStored(const ImageDir& dir, const std::string& name) {
 }
 
 // The sub-directory `name` of an open directory; its names are unique, so the first found is
-// the one.
+// the one. The search goes out both ways from where the last one ended: the walk's threads
+// open sub-directories near each other in listing order, though not one after the other.
 const ImageItem* FindSubdir(const ImageOpenDir& dir, const std::string& name) {
   const std::vector<ImageItem>& items = dir.Listing->Items;
   size_t count = items.size();
-  size_t from = dir.NextSearch.load(std::memory_order_relaxed);
-  if (from >= count) from = 0;
-  for (size_t k = 0; k < count; ++k) {
-    size_t i = from + k < count ? from + k : from + k - count;
-    if (items[i].Stored != name) continue;
-    if (!(items[i].Entry.Attr & kAttrDirectory)) return nullptr;
-    dir.NextSearch.store(i + 1, std::memory_order_relaxed);
-    return &items[i];
+  size_t from = std::min(dir.NextSearch.load(std::memory_order_relaxed), count);
+  for (size_t d = 0; d < std::max(from, count - from); ++d) {
+    for (size_t i : {from + d, from - 1 - d}) {
+      if (i >= count || items[i].Stored != name) continue;  // from - 1 - d wraps past 0
+      if (!(items[i].Entry.Attr & kAttrDirectory)) return nullptr;
+      dir.NextSearch.store(i + 1, std::memory_order_relaxed);
+      return &items[i];
+    }
   }
   return nullptr;
 }
