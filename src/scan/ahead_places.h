@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <mutex>
 #include <unordered_map>
 
@@ -68,10 +69,13 @@ class AheadPlaces {
   bool Passing() const { return passing_.load(std::memory_order_relaxed); }
 
  private:
-  // A holder stays where it is in its map until the directory holding it is passed over.
+  // A holder stays where it is in its map until the directory holding it is passed over. The
+  // map's nodes come from memory of its own, freed at once with the record: made by the workers
+  // and freed one by one, they cost the consumer a lock of each worker's allocator per node.
   struct HolderShard {
     std::mutex Lock;
-    std::unordered_map<uint64_t, PlaceHolder> Holders;
+    std::pmr::monotonic_buffer_resource Memory;
+    std::pmr::unordered_map<uint64_t, PlaceHolder> Holders{&Memory};
   };
 
   static constexpr size_t kShards = 16;
