@@ -27,8 +27,10 @@ constexpr int kMaxWorkers = 16;
 // Entries a listing admits before it takes the lock to reserve them; a small directory's
 // entries are reserved once, with the lock its listing takes when it ends anyway.
 constexpr size_t kReserveBatch = 1024;
-// Directories the consumer is done with that it releases in one trip through the lock.
+// Directories the consumer is done with that it releases in one trip through the lock, and the
+// batches it holds back at most while a worker has the lock.
 constexpr size_t kReleaseBatch = 32;
+constexpr size_t kReleaseBatchesHeld = 4;
 constexpr std::chrono::milliseconds kPollInterval(10);
 // Directories a worker takes at once at most.
 constexpr size_t kClaimBatch = 8;
@@ -653,7 +655,13 @@ void ReleaseDir(ReadAhead& ahead) {
   s.Cursor = NextInWalk(done);
   if (s.Pending.size() < s.ReleaseBatch) return;
   Garbage garbage(*s.Reader);
-  Lock lock(s.Mutex);
+  // A worker holding the lock would keep the writer waiting: the releases wait for a later
+  // trip instead, up to a few batches.
+  Lock lock(s.Mutex, std::try_to_lock);
+  if (!lock.owns_lock()) {
+    if (s.Pending.size() < s.ReleaseBatch * kReleaseBatchesHeld) return;
+    lock.lock();
+  }
   ApplyReleases(s, garbage);
   lock.unlock();
 }
