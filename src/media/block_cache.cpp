@@ -116,4 +116,12 @@ bool ReadCached(BlockCache& cache, uint64_t offset, void* out, size_t size) {
   return true;
 }
 
+bool ReadDirRecords(BlockCache& cache, uint64_t offset, void* out, size_t size) {
+  if (cache.BlockLimit * cache.BlockBytes >= cache.FileBytes) {
+    return ReadCached(cache, offset, out, size);
+  }
+  if (offset > cache.FileBytes || size > cache.FileBytes - offset) return false;
+  return cache.Source->ReadAt(offset, out, size) == size;
+}
+
 }  // namespace dos

@@ -32,8 +32,8 @@ constexpr uint8_t kKanjiE5 = 0x05;  // a stored name whose first byte is E5h kee
 constexpr uint32_t kBootBytes = 512;
 constexpr uint64_t kFat32BackupBootSector = 6;
 constexpr size_t kFatChunkBytes = 3 * 21845;  // whole FAT12 entry pairs, about 64 KiB
-// The image's blocks kept for its listings: the directories' own clusters, and the FAT
-// sectors past those the volume keeps itself (FatBlocks).
+// The image's blocks kept for its listings: the FAT sectors past those the volume keeps
+// itself (FatBlocks), and the directories' own clusters of an image the cache holds whole.
 constexpr size_t kCacheBlockBytes = 4096;
 constexpr size_t kCacheBytes = size_t{2} << 20;
 // The FAT a volume keeps in blocks of its own, at most its first 2 MiB (the whole FAT of a
@@ -402,7 +402,8 @@ bool TakeEntries(DirReading& r, uint64_t first, const std::vector<uint8_t>& byte
 bool ReadSectors(DirReading& r, uint64_t first, uint64_t count) {
   uint32_t sectorBytes = r.Volume.Layout.SectorBytes;
   r.Bytes.resize(count * sectorBytes);
-  return ReadVolume(r.Volume, first * sectorBytes, r.Bytes.data(), r.Bytes.size());
+  uint64_t at = r.Volume.Offset + first * sectorBytes;
+  return ReadDirRecords(r.Volume.Cache, at, r.Bytes.data(), r.Bytes.size());
 }
 
 // The entries of `run`, read at once; where the whole cannot be read (an image cut short) sector
