@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/table_parts.h"
 #include "media/sector_source.h"
 
 namespace dos {
@@ -14,7 +15,7 @@ namespace {
 constexpr size_t kShards = 16;
 
 BlockShard& ShardOf(BlockCache& cache, uint64_t block) {
-  return cache.Shards[block % cache.ShardCount];
+  return cache.Shards[PartOf(block, cache.ShardCount)];
 }
 
 size_t ShardBlocks(const BlockCache& cache) {
@@ -51,26 +52,41 @@ void Keep(BlockCache& cache, BlockShard& shard, uint64_t block, const uint8_t* b
   std::memcpy(&shard.Data[slot * cache.BlockBytes], bytes, cache.BlockBytes);
 }
 
-// One block's bytes [from, from + size) into `out`. A block at the end of the file may be cut
-// short; the bytes asked for must lie inside the file.
+// Reads block `block` into `bytes` (BlockBytes of room); a block at the end of the file may be
+// cut short, and the rest of its room is then cleared.
+bool ReadBlock(BlockCache& cache, uint64_t block, uint8_t* bytes) {
+  uint64_t at = block * cache.BlockBytes;
+  size_t want = static_cast<size_t>(std::min<uint64_t>(cache.BlockBytes, cache.FileBytes - at));
+  cache.Reads.fetch_add(1, std::memory_order_relaxed);
+  if (cache.Source->ReadAt(at, bytes, want) != want) return false;
+  std::memset(bytes + want, 0, cache.BlockBytes - want);
+  return true;
+}
+
+// One block's bytes [from, from + size) into `out`; the bytes asked for must lie inside the
+// file. A whole block is read straight into `out`.
 bool ReadBlockPart(BlockCache& cache, uint64_t block, size_t from, uint8_t* out, size_t size) {
   BlockShard& shard = ShardOf(cache, block);
   {
     std::lock_guard<std::mutex> hold(shard.Lock);
     if (CopyHeld(cache, shard, block, from, out, size)) return true;
   }
-  std::vector<uint8_t> bytes(cache.BlockBytes, 0);
-  uint64_t at = block * cache.BlockBytes;
-  size_t want = static_cast<size_t>(std::min<uint64_t>(cache.BlockBytes, cache.FileBytes - at));
-  cache.Reads.fetch_add(1, std::memory_order_relaxed);
-  if (cache.Source->ReadAt(at, bytes.data(), want) != want) {
+  constexpr size_t kOnStack = 4096;
+  uint8_t onStack[kOnStack];
+  std::vector<uint8_t> onHeap;
+  uint8_t* bytes = out;
+  if (size != cache.BlockBytes) {
+    if (cache.BlockBytes > kOnStack) onHeap.resize(cache.BlockBytes);
+    bytes = onHeap.empty() ? onStack : onHeap.data();
+  }
+  if (!ReadBlock(cache, block, bytes)) {
     // A container may lack single sectors: the bytes asked for may still be there, and a
     // directory beside a missing sector stays readable.
-    return cache.Source->ReadAt(at + from, out, size) == size;
+    return cache.Source->ReadAt(block * cache.BlockBytes + from, out, size) == size;
   }
-  std::memcpy(out, &bytes[from], size);
+  if (bytes != out) std::memcpy(out, bytes + from, size);
   std::lock_guard<std::mutex> hold(shard.Lock);
-  Keep(cache, shard, block, bytes.data());
+  Keep(cache, shard, block, bytes);
   return true;
 }
 
@@ -102,6 +118,14 @@ bool ReadCached(BlockCache& cache, uint64_t offset, void* out, size_t size) {
     size -= part;
   }
   return true;
+}
+
+bool ReadDirRecords(BlockCache& cache, uint64_t offset, void* out, size_t size) {
+  if (cache.BlockLimit * cache.BlockBytes >= cache.FileBytes) {
+    return ReadCached(cache, offset, out, size);
+  }
+  if (offset > cache.FileBytes || size > cache.FileBytes - offset) return false;
+  return cache.Source->ReadAt(offset, out, size) == size;
 }
 
 }  // namespace dos

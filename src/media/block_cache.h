@@ -50,4 +50,10 @@ void InitBlockCache(BlockCache& cache, SectorSource& source, uint64_t fileBytes,
 // cannot be read. Safe to call from several threads at once.
 bool ReadCached(BlockCache& cache, uint64_t offset, void* out, size_t size);
 
+// Reads a directory's records as ReadCached does, through the cache when it holds the whole
+// file (a floppy), else straight from the file: a walk reads each directory once, so a cache
+// smaller than the directories only cycles through them, with no hit, at a copy and two trips
+// through a shard's lock each.
+bool ReadDirRecords(BlockCache& cache, uint64_t offset, void* out, size_t size);
+
 }  // namespace dos

@@ -10,6 +10,7 @@
 
 #include "base/dos_errors.h"
 #include "base/short_names.h"
+#include "base/table_parts.h"
 #include "base/whole_io.h"
 #include "media/compressed_image.h"
 #include "media/helper_source.h"
@@ -215,13 +216,7 @@ ImageItem ImageRoot(const DiskImage& image) {
   return image.Fat ? FatRoot(*image.Fat) : IsoRoot(*image.Iso);
 }
 
-std::shared_ptr<const ImageDir> ImageDirOf(DiskImage& image, const ImageItem& dir) {
-  ImageDirShard& shard = image.DirShards[dir.Start % DiskImage::kDirShards];
-  {
-    std::lock_guard<std::mutex> hold(shard.Lock);
-    auto found = shard.Dirs.find(dir.Start);
-    if (found != shard.Dirs.end()) return found->second;
-  }
+std::shared_ptr<const ImageDir> ReadImageDir(DiskImage& image, const ImageItem& dir) {
   auto listed = std::make_shared<ImageDir>();
   if (image.Fat) {
     ListFatDir(*image.Fat, dir, *listed);
@@ -233,6 +228,17 @@ std::shared_ptr<const ImageDir> ImageDirOf(DiskImage& image, const ImageItem& di
   } else {
     ListIsoDir(*image.Iso, dir, *listed);
   }
+  return listed;
+}
+
+std::shared_ptr<const ImageDir> ImageDirOf(DiskImage& image, const ImageItem& dir) {
+  ImageDirShard& shard = image.DirShards[PartOf(dir.Start, DiskImage::kDirShards)];
+  {
+    std::lock_guard<std::mutex> hold(shard.Lock);
+    auto found = shard.Dirs.find(dir.Start);
+    if (found != shard.Dirs.end()) return found->second;
+  }
+  std::shared_ptr<const ImageDir> listed = ReadImageDir(image, dir);
   size_t entries = listed->Items.size();
   if (image.CachedEntries.load() + entries > kCachedEntryLimit) DropListings(image);
   std::lock_guard<std::mutex> hold(shard.Lock);

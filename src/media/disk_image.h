@@ -96,6 +96,10 @@ ImageItem ImageRoot(const DiskImage& image);
 // read it; either listing is kept.
 std::shared_ptr<const ImageDir> ImageDirOf(DiskImage& image, const ImageItem& dir);
 
+// The listing of `dir` read from the image now, whether kept or not, and not kept: for a walk,
+// which lists each directory once.
+std::shared_ptr<const ImageDir> ReadImageDir(DiskImage& image, const ImageItem& dir);
+
 // The directory at `dosPath`: 8.3 names below the root joined by "\" ("" for the root), in
 // any case. Returns 0 with `out` set (Readable false when its records cannot be read), or
 // kPathNotFound when a component is missing, no directory or inside an unreadable directory.

@@ -3,11 +3,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
-#include <unordered_map>
 
 #include "base/cp437.h"
 #include "base/dos_errors.h"
@@ -15,6 +16,17 @@
 #include "media/disk_image.h"
 
 namespace dos {
+
+// An open directory of an image: its item, its listing as read when it was opened, and the disk
+// it was opened on (a handle of a disk since taken out of the drive names nothing). Unchanged
+// once the handle holds it, but for where the search for the next sub-directory starts.
+struct ImageOpenDir {
+  ImageItem Item;
+  std::shared_ptr<const ImageDir> Listing;
+  uint64_t Disk = 0;
+  // A walk opens the sub-directories in listing order: a search starts after the last found.
+  mutable std::atomic<size_t> NextSearch{0};
+};
 
 namespace {
 
@@ -43,6 +55,24 @@ std::string Utf8FromCp437(const std::string& text) {
 const ImageItem* FindStored(const ImageDir& dir, const std::string& name) {
   for (const ImageItem& item : dir.Items) {
     if (item.Stored == name) return &item;
+  }
+  return nullptr;
+}
+
+// The sub-directory `name` of an open directory; its names are unique, so the first found is
+// the one. The search goes out both ways from where the last one ended: the walk's threads
+// open sub-directories near each other in listing order, though not one after the other.
+const ImageItem* FindSubdir(const ImageOpenDir& dir, const std::string& name) {
+  const std::vector<ImageItem>& items = dir.Listing->Items;
+  size_t count = items.size();
+  size_t from = std::min(dir.NextSearch.load(std::memory_order_relaxed), count);
+  for (size_t d = 0; d < std::max(from, count - from); ++d) {
+    for (size_t i : {from + d, from - 1 - d}) {
+      if (i >= count || items[i].Stored != name) continue;  // from - 1 - d wraps past 0
+      if (!(items[i].Entry.Attr & kAttrDirectory)) return nullptr;
+      dir.NextSearch.store(i + 1, std::memory_order_relaxed);
+      return &items[i];
+    }
   }
   return nullptr;
 }
@@ -102,25 +132,27 @@ class ImageDrive : public Medium {
       if (!Subdir(at, relPath.substr(start, end - start), at)) return kPathNotFound;
       start = end + 1;
     }
-    out = HandleOf(at);
+    out = HandleOf(at, ImageDirOf(*image_, at));
     return kOk;
   }
 
+  // A walk lists each directory once, through its parent: its listing is read afresh, and
+  // kept by its handle alone.
   DosError OpenSubdir(const DirHandle& dir, const std::string& name, DirHandle& out) override {
     std::shared_lock<std::shared_mutex> hold(lock_);
-    std::shared_ptr<const ImageItem> at = ItemOf(dir);
+    const ImageOpenDir* at = OpenOf(dir);
     if (!at) return image_ ? kPathNotFound : kDriveNotReady;
-    ImageItem sub;
-    if (!Subdir(*at, name, sub)) return kPathNotFound;
-    out = HandleOf(sub);
+    const ImageItem* sub = FindSubdir(*at, name);
+    if (!sub) return kPathNotFound;
+    out = HandleOf(*sub, ReadImageDir(*image_, *sub));
     return kOk;
   }
 
   DosError ListDir(const DirHandle& dir, DirTable& table) override {
     std::shared_lock<std::shared_mutex> hold(lock_);
-    std::shared_ptr<const ImageItem> at = ItemOf(dir);
+    const ImageOpenDir* at = OpenOf(dir);
     if (!at) return kDriveNotReady;
-    std::shared_ptr<const ImageDir> listing = ImageDirOf(*image_, *at);
+    const std::shared_ptr<const ImageDir>& listing = at->Listing;
     table.Items.clear();
     table.Items.reserve(listing->Items.size());
     table.Readable = listing->Readable;
@@ -133,16 +165,16 @@ class ImageDrive : public Medium {
   void LongNames(const DirHandle& dir, std::vector<std::string>& names) override {
     std::shared_lock<std::shared_mutex> hold(lock_);
     names.clear();
-    std::shared_ptr<const ImageItem> at = ItemOf(dir);
+    const ImageOpenDir* at = OpenOf(dir);
     if (!at) return;
-    for (const ImageItem& item : ImageDirOf(*image_, *at)->Items) names.push_back(item.LongName);
+    for (const ImageItem& item : at->Listing->Items) names.push_back(item.LongName);
   }
 
   bool DirPlace(const DirHandle& dir, uint64_t& place) override {
     std::shared_lock<std::shared_mutex> hold(lock_);
-    std::shared_ptr<const ImageItem> at = ItemOf(dir);
+    const ImageOpenDir* at = OpenOf(dir);
     if (!at) return false;
-    place = at->Place;
+    place = at->Item.Place;
     return true;
   }
 
@@ -150,18 +182,18 @@ class ImageDrive : public Medium {
 
   DosError DirSelf(const DirHandle& dir, FileEntry& self) override {
     std::shared_lock<std::shared_mutex> hold(lock_);
-    std::shared_ptr<const ImageItem> at = ItemOf(dir);
+    const ImageOpenDir* at = OpenOf(dir);
     if (!at) return kDriveNotReady;
-    self = at->Entry;
+    self = at->Item.Entry;
     return kOk;
   }
 
   DosError StatEntry(const DirHandle& dir, const std::string& name, EntryState& state) override {
     std::shared_lock<std::shared_mutex> hold(lock_);
     state = EntryState{};
-    std::shared_ptr<const ImageItem> at = ItemOf(dir);
+    const ImageOpenDir* at = OpenOf(dir);
     if (!at) return kDriveNotReady;
-    const ImageItem* item = FindStored(*ImageDirOf(*image_, *at), name);
+    const ImageItem* item = FindStored(*at->Listing, name);
     if (!item) return kOk;
     state.Exists = true;
     state.Regular = !(item->Entry.Attr & kAttrDirectory);
@@ -216,7 +248,7 @@ class ImageDrive : public Medium {
   void Eject() {
     image_.reset();
     damaged_ = false;
-    for (NodeShard& shard : nodes_) shard.Items.clear();
+    ++disk_;
     tried_ = false;
   }
 
@@ -228,23 +260,21 @@ class ImageDrive : public Medium {
     return kDriveNotReady;
   }
 
-  // A handle names a directory by a number of its own, never 0 (which means "not open"). A
-  // thread keeps the item it looked up while another puts a new one in its place.
-  DirHandle HandleOf(const ImageItem& dir) {
-    uint64_t node = dir.Start + 1;
-    auto item = std::make_shared<const ImageItem>(dir);
-    NodeShard& shard = ShardOf(node);
-    std::lock_guard<std::mutex> hold(shard.Lock);
-    shard.Items[node] = std::move(item);
-    return DirHandle(ImageDirState{node});
+  // A handle names a directory by a number of its own, never 0 (which means "not open"), and
+  // holds the drive's record of it.
+  DirHandle HandleOf(const ImageItem& dir, std::shared_ptr<const ImageDir> listing) {
+    auto open = std::make_shared<ImageOpenDir>();
+    open->Item = dir;
+    open->Listing = std::move(listing);
+    open->Disk = disk_;
+    return DirHandle(ImageDirState{dir.Start + 1, std::move(open)});
   }
 
-  std::shared_ptr<const ImageItem> ItemOf(const DirHandle& dir) {
-    if (!image_) return nullptr;
-    NodeShard& shard = ShardOf(dir.Node());
-    std::lock_guard<std::mutex> hold(shard.Lock);
-    auto found = shard.Items.find(dir.Node());
-    return found == shard.Items.end() ? nullptr : found->second;
+  // The record of an open directory of the disk in the drive; null for any other handle.
+  const ImageOpenDir* OpenOf(const DirHandle& dir) const {
+    const ImageDirState* state = dir.Image();
+    if (!image_ || !state || !state->Dir || state->Dir->Disk != disk_) return nullptr;
+    return state->Dir.get();
   }
 
   bool Subdir(const ImageItem& dir, const std::string& name, ImageItem& out) {
@@ -271,15 +301,7 @@ class ImageDrive : public Medium {
   // read and whose space is unknown, so that a run under way when it happened can end.
   bool damaged_ = false;
   std::string notReady_;  // why the last Check found no disk, for State
-  // The directories handles name, in parts with a lock each, held while an item is looked up
-  // or kept.
-  struct NodeShard {
-    std::mutex Lock;
-    std::unordered_map<uint64_t, std::shared_ptr<const ImageItem>> Items;
-  };
-  static constexpr size_t kNodeShards = 16;
-  NodeShard& ShardOf(uint64_t node) { return nodes_[node % kNodeShards]; }
-  NodeShard nodes_[kNodeShards];
+  uint64_t disk_ = 0;     // counts the disks taken out, so that their handles name nothing
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <tsk/libtsk.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -31,10 +32,14 @@ constexpr uint8_t kKanjiE5 = 0x05;  // a stored name whose first byte is E5h kee
 constexpr uint32_t kBootBytes = 512;
 constexpr uint64_t kFat32BackupBootSector = 6;
 constexpr size_t kFatChunkBytes = 3 * 21845;  // whole FAT12 entry pairs, about 64 KiB
-// The image's blocks kept for its listings: the FAT sectors that the cluster chains go
-// through, and the directories' own clusters.
+// The image's blocks kept for its listings: the FAT sectors past those the volume keeps
+// itself (FatBlocks), and the directories' own clusters of an image the cache holds whole.
 constexpr size_t kCacheBlockBytes = 4096;
-constexpr size_t kCacheBytes = size_t{4} << 20;
+constexpr size_t kCacheBytes = size_t{2} << 20;
+// The FAT a volume keeps in blocks of its own, at most its first 2 MiB (the whole FAT of a
+// FAT32 volume of half a million clusters).
+constexpr size_t kFatBlockBytes = 4096;
+constexpr size_t kFatKeptBytes = size_t{2} << 20;
 
 bool IsPowerOfTwo(uint32_t v) {
   return v != 0 && (v & (v - 1)) == 0;
@@ -57,12 +62,27 @@ struct FatLayout {
   std::string Label;                // the boot sector's label, trailing blanks dropped
 };
 
+// The blocks of the first FAT read so far, each kept until the volume closes: every cluster
+// chain goes through them, on every thread at once, so they are read with no lock. A block is
+// published once, whole; a thread that read one another published first drops its own.
+struct FatBlocks {
+  FatBlocks() = default;
+  FatBlocks(const FatBlocks&) = delete;
+  FatBlocks& operator=(const FatBlocks&) = delete;
+  ~FatBlocks() {
+    for (size_t i = 0; i < Count; ++i) delete[] Blocks[i].load(std::memory_order_relaxed);
+  }
+  std::unique_ptr<std::atomic<uint8_t*>[]> Blocks;  // null: not read yet
+  size_t Count = 0;
+};
+
 // The Sleuth Kit finds the file system and reads its boot sector; the listings are read
 // through the volume's own cache, so that threads list it at once without the library's lock.
 struct FatVolume : TskVolume {
   FatLayout Layout;
   uint64_t Offset = 0;  // of the file system in the image file
   BlockCache Cache;
+  FatBlocks Fat;
   int64_t FreeClusters = -1;  // counted once: the image never changes under the drive
 };
 
@@ -194,12 +214,52 @@ bool ReadVolume(FatVolume& v, uint64_t at, void* out, size_t size) {
   return ReadCached(v.Cache, v.Offset + at, out, size);
 }
 
-// The FAT's entry for `cluster`, read from its first copy; false when it cannot be read.
+uint64_t FatBytes(const FatLayout& l) {
+  return l.FatSectors * l.SectorBytes;
+}
+
+// The blocks of the first FAT the volume keeps (FatBlocks): all of them, up to the bound.
+void InitFatBlocks(FatVolume& v) {
+  uint64_t blocks = (FatBytes(v.Layout) + kFatBlockBytes - 1) / kFatBlockBytes;
+  v.Fat.Count = static_cast<size_t>(std::min<uint64_t>(blocks, kFatKeptBytes / kFatBlockBytes));
+  v.Fat.Blocks = std::make_unique<std::atomic<uint8_t*>[]>(v.Fat.Count);
+}
+
+// Block `index` of the first FAT, read now unless kept; null when it cannot be read whole (up
+// to the FAT's end), as in an image cut short.
+const uint8_t* FatBlock(FatVolume& v, size_t index) {
+  std::atomic<uint8_t*>& kept = v.Fat.Blocks[index];
+  uint8_t* block = kept.load(std::memory_order_acquire);
+  if (block) return block;
+  uint64_t from = uint64_t{index} * kFatBlockBytes;
+  size_t bytes = static_cast<size_t>(std::min<uint64_t>(kFatBlockBytes, FatBytes(v.Layout) - from));
+  std::unique_ptr<uint8_t[]> read(new uint8_t[kFatBlockBytes]());
+  uint64_t at = v.Offset + v.Layout.FatStart * v.Layout.SectorBytes + from;
+  if (v.Cache.Source->ReadAt(at, read.get(), bytes) != bytes) return nullptr;
+  if (kept.compare_exchange_strong(block, read.get(), std::memory_order_acq_rel)) {
+    return read.release();
+  }
+  return block;  // another thread's, published meanwhile
+}
+
+// The FAT's entry for `cluster`, read from its first copy; false when it cannot be read. An
+// entry in a block the volume keeps is read from there, any other through the cache.
 bool NextCluster(FatVolume& v, uint64_t cluster, uint64_t& next) {
   const FatLayout& l = v.Layout;
-  uint64_t at = l.FatStart * l.SectorBytes + cluster * l.EntryBits / 8;
+  uint64_t inFat = cluster * l.EntryBits / 8;
+  size_t size = l.EntryBits == 32 ? 4 : 2;
   uint8_t b[4] = {};
-  if (!ReadVolume(v, at, b, l.EntryBits == 32 ? 4 : 2)) return false;
+  uint64_t index = inFat / kFatBlockBytes;
+  size_t within = static_cast<size_t>(inFat % kFatBlockBytes);
+  const uint8_t* block = nullptr;
+  if (index < v.Fat.Count && within + size <= kFatBlockBytes && inFat + size <= FatBytes(l)) {
+    block = FatBlock(v, static_cast<size_t>(index));
+  }
+  if (block) {
+    std::memcpy(b, block + within, size);
+  } else if (!ReadVolume(v, l.FatStart * l.SectorBytes + inFat, b, size)) {
+    return false;
+  }
   next = DecodeFatEntry(b, cluster % 2 != 0, l.EntryBits);
   return true;
 }
@@ -342,7 +402,8 @@ bool TakeEntries(DirReading& r, uint64_t first, const std::vector<uint8_t>& byte
 bool ReadSectors(DirReading& r, uint64_t first, uint64_t count) {
   uint32_t sectorBytes = r.Volume.Layout.SectorBytes;
   r.Bytes.resize(count * sectorBytes);
-  return ReadVolume(r.Volume, first * sectorBytes, r.Bytes.data(), r.Bytes.size());
+  uint64_t at = r.Volume.Offset + first * sectorBytes;
+  return ReadDirRecords(r.Volume.Cache, at, r.Bytes.data(), r.Bytes.size());
 }
 
 // The entries of `run`, read at once; where the whole cannot be read (an image cut short) sector
@@ -370,7 +431,7 @@ void DropRepeatedNames(std::vector<ImageItem>& items) {
 int64_t CountFreeClusters(FatVolume& v) {
   const FatLayout& l = v.Layout;
   uint32_t bits = l.EntryBits;
-  uint64_t fatBytes = l.FatSectors * l.SectorBytes;
+  uint64_t fatBytes = FatBytes(l);
   uint64_t entries = std::min<uint64_t>(l.Clusters + 2, fatBytes * 8 / bits);
   uint64_t chunkEntries = kFatChunkBytes * 8 / bits;
   std::vector<uint8_t> buf(kFatChunkBytes + 1);
@@ -405,6 +466,7 @@ FatVolumePtr OpenFatVolume(SectorSource& source, bool searchPartitions) {
               : OpenFsAt(img, 0, TSK_FS_TYPE_FAT_DETECT, IsFat);
   if (!v->Fs || !ReadLayout(*v)) return nullptr;
   v->Offset = static_cast<uint64_t>(v->Fs->offset);
+  InitFatBlocks(*v);
   InitBlockCache(v->Cache, source, static_cast<uint64_t>(source.Size()), kCacheBlockBytes,
                  kCacheBytes);
   return v;

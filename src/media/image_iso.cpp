@@ -227,7 +227,9 @@ bool ReadDirRecords(IsoVolume& v, const ImageItem& dir, std::vector<IsoRecord>& 
   uint64_t blocks = (static_cast<uint64_t>(dir.Length) + kBlockBytes - 1) / kBlockBytes;
   if (blocks == 0 || dir.Start + blocks > v.ImageBlocks) return false;
   std::vector<uint8_t> extent(blocks * kBlockBytes);
-  if (!ReadCached(v.Cache, dir.Start * kBlockBytes, extent.data(), extent.size())) return false;
+  if (!ReadDirRecords(v.Cache, dir.Start * kBlockBytes, extent.data(), extent.size())) {
+    return false;
+  }
   for (uint64_t b = 0; b < blocks; ++b) {
     size_t limit = std::min<uint64_t>(kBlockBytes, dir.Length - b * kBlockBytes);
     ReadBlockRecords(&extent[b * kBlockBytes], limit, records);

@@ -52,9 +52,16 @@ struct HostDirState {
   UniqueFd Fd;
 };
 
-// What an image directory's handle holds: the image drive's number for the directory, never 0.
+// The image drive's own record of a directory it opened (image_drive.cpp).
+struct ImageOpenDir;
+
+// What an image directory's handle holds: the image drive's number for the directory, never 0,
+// and the drive's record of it, kept for as long as the handle.
 struct ImageDirState {
-  uint64_t Node = 0;
+  explicit ImageDirState(uint64_t node = 0, std::shared_ptr<const ImageOpenDir> dir = nullptr)
+      : Node(node), Dir(std::move(dir)) {}
+  uint64_t Node;
+  std::shared_ptr<const ImageOpenDir> Dir;
 };
 
 // An open directory of a drive. It owns what it holds: it is never copied, a move hands it on
@@ -83,6 +90,8 @@ class DirHandle {
     const ImageDirState* image = std::get_if<ImageDirState>(&state_);
     return image ? image->Node : 0;
   }
+  // An image directory's state, null for any other handle.
+  const ImageDirState* Image() const { return std::get_if<ImageDirState>(&state_); }
   // Releases what the handle holds; it is closed afterwards.
   void Close() { state_ = std::monostate(); }
 

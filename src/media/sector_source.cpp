@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -168,6 +169,17 @@ void CloseSourceImage(TSK_IMG_INFO* img) {
 
 void StatSourceImage(TSK_IMG_INFO*, FILE*) {}
 
+// Clears the library's record but for its read cache (2 MiB), which it fills before it reads
+// from it: clearing that too cost each opening of an image about half a millisecond of writes
+// and page faults.
+void ClearAllButCache(TSK_IMG_INFO& info) {
+  auto* bytes = reinterpret_cast<unsigned char*>(&info);
+  size_t cacheAt = offsetof(TSK_IMG_INFO, cache);
+  size_t cacheEnd = cacheAt + sizeof info.cache;
+  std::memset(bytes, 0, cacheAt);
+  std::memset(bytes + cacheEnd, 0, sizeof info - cacheEnd);
+}
+
 }  // namespace
 
 std::unique_ptr<SectorSource> RawFileSource(int fd, int64_t size) {
@@ -209,7 +221,8 @@ std::unique_ptr<SectorSource> OpenContainerSource(int fd, const std::string& hos
 }
 
 TSK_IMG_INFO* TskImageOf(SectorSource& source, unsigned sectorBytes) {
-  auto* image = new SourceImage();
+  auto* image = new SourceImage;
+  ClearAllButCache(image->Info);
   image->Source = &source;
   TSK_IMG_INFO* img = tsk_img_open_external(image, source.Size(), sectorBytes, ReadSourceImage,
                                             CloseSourceImage, StatSourceImage);

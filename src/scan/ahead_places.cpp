@@ -1,39 +1,47 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scan/ahead_places.h"
 
-PlaceClaim AheadPlaces::Claim(const PlacedDir& dir, bool consumersNext) {
-  std::lock_guard<std::mutex> hold(lock_);
+PlaceClaim AheadPlaces::Claim(PlacedDir& dir, bool consumersNext) {
   // The consumer has taken every directory before this one, so what it passes over now is
   // what this one lies in.
   if (consumersNext && PassesOver(dir)) return PlaceClaim::kSkip;
-  auto [at, fresh] = holders_.try_emplace(dir.Place, Holder{dir.Serial, false});
-  Holder& holder = at->second;
-  if (fresh || holder.Serial == dir.Serial) return PlaceClaim::kList;
-  if (holder.Taken) return PlaceClaim::kSkip;
-  if (!consumersNext) return PlaceClaim::kWait;
-  // The holder comes later in walk order than the consumer's next directory.
-  holder.Serial = dir.Serial;
+  HolderShard& shard = ShardOf(dir.Place);
+  std::lock_guard<std::mutex> hold(shard.Lock);
+  auto [at, fresh] = shard.Holders.try_emplace(dir.Place, dir.Serial);
+  PlaceHolder& holder = at->second;
+  dir.Holder = nullptr;
+  if (!fresh && holder.Serial != dir.Serial) {
+    if (holder.Taken.load(std::memory_order_relaxed)) return PlaceClaim::kSkip;
+    if (!consumersNext) return PlaceClaim::kWait;
+    // The holder comes later in walk order than the consumer's next directory.
+    holder.Serial = dir.Serial;
+  }
+  dir.Holder = &holder;
   return PlaceClaim::kList;
 }
 
 PlaceTaken AheadPlaces::Take(const PlacedDir& dir, bool placed) {
-  std::lock_guard<std::mutex> hold(lock_);
   if (PassesOver(dir)) {
+    if (!placed) return PlaceTaken::kPassOver;
     // A place it holds goes back, for a later directory to list.
-    auto at = placed ? holders_.find(dir.Place) : holders_.end();
-    if (at != holders_.end() && at->second.Serial == dir.Serial && !at->second.Taken) {
-      holders_.erase(at);
+    HolderShard& shard = ShardOf(dir.Place);
+    std::lock_guard<std::mutex> hold(shard.Lock);
+    auto at = shard.Holders.find(dir.Place);
+    if (at != shard.Holders.end() && at->second.Serial == dir.Serial &&
+        !at->second.Taken.load(std::memory_order_relaxed)) {
+      shard.Holders.erase(at);
     }
     return PlaceTaken::kPassOver;
   }
-  passing_ = false;
+  passing_.store(false, std::memory_order_relaxed);
   if (!placed) return PlaceTaken::kWrite;
-  Holder& holder = holders_[dir.Place];
-  if (holder.Taken && holder.Serial != dir.Serial) {
-    passing_ = true;
-    passDepth_ = dir.Depth;
+  // A directory that another took over from is taken after that one, as it comes later.
+  PlaceHolder& holder = *dir.Holder;
+  if (holder.Serial != dir.Serial) {
+    passDepth_.store(dir.Depth, std::memory_order_relaxed);
+    passing_.store(true, std::memory_order_relaxed);
     return PlaceTaken::kListedBefore;
   }
-  holder = Holder{dir.Serial, true};
+  holder.Taken.store(true, std::memory_order_relaxed);
   return PlaceTaken::kWrite;
 }

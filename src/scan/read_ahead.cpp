@@ -27,8 +27,10 @@ constexpr int kMaxWorkers = 16;
 // Entries a listing admits before it takes the lock to reserve them; a small directory's
 // entries are reserved once, with the lock its listing takes when it ends anyway.
 constexpr size_t kReserveBatch = 1024;
-// Directories the consumer is done with that it releases in one trip through the lock.
+// Directories the consumer is done with that it releases in one trip through the lock, and the
+// batches it holds back at most while a worker has the lock.
 constexpr size_t kReleaseBatch = 32;
+constexpr size_t kReleaseBatchesHeld = 4;
 constexpr std::chrono::milliseconds kPollInterval(10);
 // Directories a worker takes at once at most.
 constexpr size_t kClaimBatch = 8;
@@ -78,6 +80,9 @@ struct ReadAheadState {
   std::pmr::unsynchronized_pool_resource PartedNodes;
   JobSet Parted{&PartedNodes};
   ReadJob* Head = nullptr;  // the consumer's next directory as the workers know it
+  // Head published for ReadsConsumersNext, which every directory of an image asks without the
+  // lock; stored after everything the consumer did with the directories before it.
+  std::atomic<const ReadJob*> PublishedHead{nullptr};
   // The consumer's own: its next directory, and those it is done with whose release waits
   // for the next trip through the lock (releasing each at once would take the lock, under
   // the workers' feet, for every directory written).
@@ -513,6 +518,7 @@ void ApplyReleases(ReadAheadState& s, Garbage& garbage) {
   }
   s.Pending.clear();
   s.Head = s.Cursor;
+  s.PublishedHead.store(s.Head, std::memory_order_release);
   // Only while some worker is busy and so comes back for it, and never much of it.
   bool busy = s.IdleWorkers < s.Workers.size();
   if (busy && s.TrashReads.size() < kReleaseBatch * 8) {
@@ -597,10 +603,10 @@ bool StopRequested(const ReadControl& control) {
   return control.State->Stopping;
 }
 
+// Once the head, a job stays so until the consumer has taken it, which it cannot while the job
+// is read: a head seen a moment late only makes a false answer, never a wrong true one.
 bool ReadsConsumersNext(ReadControl& control) {
-  ReadAheadState& s = *control.State;
-  Lock lock(s.Mutex);
-  return control.Job == s.Head;
+  return control.Job == control.State->PublishedHead.load(std::memory_order_acquire);
 }
 
 namespace {
@@ -617,6 +623,7 @@ ReadAhead::ReadAhead(DirReader& reader, std::unique_ptr<DirRead> start, int work
     : State(std::make_unique<ReadAheadState>(reader, std::move(start), Sane(limits), spares)) {
   ReadAheadState& s = *State;
   s.Head = s.Cursor = s.Tree.Root();
+  s.PublishedHead.store(s.Head, std::memory_order_release);
   StartWorkers(s, std::clamp(workers, 0, kMaxWorkers));
   if (s.Threaded) s.ReleaseBatch = kReleaseBatch;
 }
@@ -648,7 +655,13 @@ void ReleaseDir(ReadAhead& ahead) {
   s.Cursor = NextInWalk(done);
   if (s.Pending.size() < s.ReleaseBatch) return;
   Garbage garbage(*s.Reader);
-  Lock lock(s.Mutex);
+  // A worker holding the lock would keep the writer waiting: the releases wait for a later
+  // trip instead, up to a few batches.
+  Lock lock(s.Mutex, std::try_to_lock);
+  if (!lock.owns_lock()) {
+    if (s.Pending.size() < s.ReleaseBatch * kReleaseBatchesHeld) return;
+    lock.lock();
+  }
   ApplyReleases(s, garbage);
   lock.unlock();
 }

@@ -27,17 +27,19 @@ void WalkSpares::KeepJob(std::unique_ptr<ReadJob>& job) {
   jobs_.push_back(std::move(job));
 }
 
+// The records pass over a moment when another thread is at them rather than wait, as the
+// lanes do: a record made or freed costs less than a worker queueing.
 std::unique_ptr<DirRead> WalkSpares::TakeDir() {
-  std::lock_guard<std::mutex> guard(dirsMutex_);
-  if (dirs_.empty()) return nullptr;
+  std::unique_lock<std::mutex> guard(dirsMutex_, std::try_to_lock);
+  if (!guard.owns_lock() || dirs_.empty()) return nullptr;
   std::unique_ptr<DirRead> dir = std::move(dirs_.back());
   dirs_.pop_back();
   return dir;
 }
 
 void WalkSpares::KeepDir(std::unique_ptr<DirRead>& dir) {
-  std::lock_guard<std::mutex> guard(dirsMutex_);
-  if (dirs_.size() < kSpareDirsMax) dirs_.push_back(std::move(dir));
+  std::unique_lock<std::mutex> guard(dirsMutex_, std::try_to_lock);
+  if (guard.owns_lock() && dirs_.size() < kSpareDirsMax) dirs_.push_back(std::move(dir));
 }
 
 // A thread's id may be the address of its record, so its low bits are much alike from thread

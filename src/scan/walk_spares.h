@@ -63,10 +63,11 @@ class WalkSpares {
   // Keeps `job` (emptied, made like new) when there is room; else leaves it to its owner.
   void KeepJob(std::unique_ptr<ReadJob>& job);
 
-  // The records, on any thread. A kept record, or null when none.
+  // The records, on any thread. A kept record, or null when none (or another thread is at
+  // them just then).
   std::unique_ptr<DirRead> TakeDir();
-  // Keeps `dir` when there is room; else leaves it to its owner. Never allocates, so that it
-  // may run while a release unwinds.
+  // Keeps `dir` when there is room and no other thread is at them; else leaves it to its
+  // owner. Never allocates, so that it may run while a release unwinds.
   void KeepDir(std::unique_ptr<DirRead>& dir);
 
   // Readies the empty `table` of a directory about to be listed, on any thread: the storage

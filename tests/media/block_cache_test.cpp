@@ -101,6 +101,27 @@ TEST_F(BlockCacheTest, BoundedBlocksGiveWayToNewOnes) {
   EXPECT_EQ(std::string(out, sizeof out), bytes_.substr(0, sizeof out));
 }
 
+// A directory's records go through a cache that holds the whole file, and past one that does
+// not, straight from the file; either way as the file holds them.
+TEST_F(BlockCacheTest, DirectoryRecordsGoThroughOnlyACacheHoldingTheWholeFile) {
+  const struct {
+    size_t LimitBytes;
+    size_t ReadsAfterTwice;  // blocks read from the file through the cache
+  } cases[] = {{11 * kBlock, 2}, {10 * kBlock, 0}, {2 * kBlock, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.LimitBytes) + " bytes held at most");
+    Init(c.LimitBytes);
+    for (int time = 0; time < 2; ++time) {
+      std::vector<char> out(kBlock);
+      ASSERT_TRUE(dos::ReadDirRecords(cache_, kBlock + 7, out.data(), out.size()));
+      EXPECT_EQ(std::string(out.begin(), out.end()), bytes_.substr(kBlock + 7, kBlock));
+    }
+    EXPECT_EQ(cache_.Reads.load(), c.ReadsAfterTwice);
+    char past[8];
+    EXPECT_FALSE(dos::ReadDirRecords(cache_, kFileBytes - 4, past, sizeof past));
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -265,4 +265,57 @@ TEST(ImageDrive, ThreadsListingAtOnceGetWhatOneGets) {
   }
 }
 
+// The listing of `name` below `dir` as WalkImage lines, or the code OpenSubdir returned.
+std::vector<std::string> OpenedBelow(dos::Medium& medium, const dos::DirHandle& dir,
+                                     const std::string& name) {
+  dos::DirHandle sub;
+  int code = medium.OpenSubdir(dir, name, sub);
+  if (code != dos::kOk) return {"code " + std::to_string(code)};
+  std::vector<std::string> lines;
+  WalkImage(medium, sub, name, lines);
+  return lines;
+}
+
+// A walk opens the sub-directories in listing order, other code in any: each opens, in every
+// order and again, to what it holds; a file or a name the directory lacks opens nothing, and
+// a handle of a disk taken out of the drive names nothing.
+TEST(ImageDrive, SubdirectoriesOpenInAnyOrderAndHandlesOfAnOldDiskNameNothing) {
+  TempDir work;
+  std::string fat = work / "tree.img";
+  testing_support::MakeFatTree(work, fat, 12);
+  for (const std::string& image : {fat, testing_support::MakeCdTree(work)}) {
+    SCOPED_TRACE(image);
+    // A series of the image twice: changing the disk takes it out and puts the same one in.
+    auto medium = dos::MakeImageDrive(image, {image, image}, true);
+    ASSERT_EQ(medium->Check(), dos::kOk);
+    dos::DirHandle root;
+    ASSERT_EQ(medium->OpenDir("", root), dos::kOk);
+    dos::DirTable table;
+    ASSERT_EQ(medium->ListDir(root, table), dos::kOk);
+    std::vector<std::string> dirs, files;
+    for (const dos::DirItem& item : table.Items) {
+      (item.Entry.Attr & dos::kAttrDirectory ? dirs : files).push_back(item.MediumName);
+    }
+    ASSERT_GE(dirs.size(), 2u);
+    ASSERT_FALSE(files.empty());
+    std::vector<std::vector<std::string>> inOrder;
+    for (const std::string& name : dirs) inOrder.push_back(OpenedBelow(*medium, root, name));
+    for (size_t i = dirs.size(); i-- > 0;) {
+      EXPECT_EQ(OpenedBelow(*medium, root, dirs[i]), inOrder[i]) << dirs[i];
+    }
+    for (size_t i = 0; i < dirs.size(); ++i) {
+      EXPECT_EQ(OpenedBelow(*medium, root, dirs[i]), inOrder[i]) << dirs[i];
+    }
+    std::vector<std::string> notFound = {"code " + std::to_string(dos::kPathNotFound)};
+    EXPECT_EQ(OpenedBelow(*medium, root, files.front()), notFound);
+    EXPECT_EQ(OpenedBelow(*medium, root, "NO SUCH"), notFound);
+    medium->ChangeDisk();
+    ASSERT_EQ(medium->Check(), dos::kOk);
+    EXPECT_EQ(medium->ListDir(root, table), dos::kDriveNotReady);
+    dos::DirHandle again;
+    ASSERT_EQ(medium->OpenDir("", again), dos::kOk);
+    EXPECT_EQ(OpenedBelow(*medium, again, dirs.front()), inOrder.front());
+  }
+}
+
 }  // namespace
