@@ -18,6 +18,14 @@ void SortTable(FileTable& table, char option) {
   SortEntries(table, 0, static_cast<std::ptrdiff_t>(table.EntryCount) - 1, option);
 }
 
+// Storage too large for any spare (table_spares.h) is let go as soon as its table is done with
+// it, rather than with the table: a huge directory then never holds its name index, items, rows
+// and sort keys all at once.
+template <typename T>
+void LetGoWhenHuge(std::vector<T>& storage, size_t spareMaxBytes) {
+  if (storage.capacity() * sizeof(T) > spareMaxBytes) std::vector<T>().swap(storage);
+}
+
 // The table's rows are handed on; the table starts the next directory empty.
 std::vector<dos::FileEntry> TakeRows(FileTable& table) {
   std::vector<dos::FileEntry> rows = std::move(table.Rows);
@@ -46,6 +54,7 @@ std::vector<dos::FileEntry> SectionRows(const Settings& set, dos::DirTable& tabl
                                         FileTable& scratch,
                                         const std::function<void(dos::DirItem&)>& subdir) {
   char layout = set.ListingType;
+  LetGoWhenHuge(table.Slots, dos::kSpareSlotsMaxBytes);
   if (table.Spares) table.Spares->TakeRows(scratch.Rows, table.Items.size());
   scratch.Rows.reserve(table.Items.size());
   for (dos::DirItem& item : table.Items) {
@@ -58,6 +67,7 @@ std::vector<dos::FileEntry> SectionRows(const Settings& set, dos::DirTable& tabl
       if (ListsSubdirEntries(layout)) AddEntry(set.IncludeList, scratch, std::move(entry));
     }
   }
+  LetGoWhenHuge(table.Items, dos::kSpareItemsMaxBytes);
   SortTable(scratch, set.SortOption);
   return TakeRows(scratch);
 }

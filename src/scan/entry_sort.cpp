@@ -188,14 +188,24 @@ void MakeKeys(SortJob& job, std::ptrdiff_t count) {
   }
 }
 
-// Moves every row once, to the place its key was sorted to.
-void PlaceRows(const SortJob& job, std::vector<dos::FileEntry>& rows) {
-  std::vector<dos::FileEntry> sorted;
-  sorted.reserve(job.Keys.size());
-  for (const RowKey& key : job.Keys) {
-    sorted.push_back(std::move(rows[static_cast<size_t>(job.First + key.Row)]));
+// Moves every row to the place its key was sorted to, one cycle of the permutation at a time,
+// so that no second copy of the rows is made: a huge directory's rows are most of its memory.
+// A place done is marked by its key pointing at itself.
+void PlaceRows(SortJob& job, std::vector<dos::FileEntry>& rows) {
+  dos::FileEntry* base = rows.data() + job.First;
+  std::vector<RowKey>& keys = job.Keys;
+  for (uint32_t start = 0; start < keys.size(); ++start) {
+    if (keys[start].Row == start) continue;
+    dos::FileEntry first = std::move(base[start]);
+    uint32_t at = start;
+    for (uint32_t from = keys[at].Row; from != start; from = keys[at].Row) {
+      base[at] = std::move(base[from]);
+      keys[at].Row = at;
+      at = from;
+    }
+    base[at] = std::move(first);
+    keys[at].Row = at;
   }
-  std::move(sorted.begin(), sorted.end(), rows.begin() + job.First);
 }
 
 }  // namespace
