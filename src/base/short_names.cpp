@@ -433,7 +433,7 @@ SlotKey BasisKey(const DirTable& t, size_t i, std::vector<TailedItem>& tailed) {
 void ClaimBasis(DirTable& t, size_t i, const SlotKey& key, std::vector<TailedItem>& tailed) {
   if (key.Lo == 0) return;
   NameSlot& slot = t.Slots[Probe(t.Slots, key)];
-  const std::string& host = t.Items[i].MediumName;
+  const NameText& host = t.Items[i].MediumName;
   if (slot.Item >= 0 && host >= t.Items[static_cast<size_t>(slot.Item)].MediumName) {
     tailed.push_back(TailedItem{i, BasisPartsOf(host)});
     return;
@@ -485,7 +485,7 @@ void HostNameOrder(const DirTable& t, const std::vector<TailedItem>& tailed,
                    std::vector<SortKey>& keys) {
   keys.resize(tailed.size());
   for (uint32_t k = 0; k < keys.size(); ++k) {
-    const std::string& host = t.Items[tailed[k].Item].MediumName;
+    std::string_view host = t.Items[tailed[k].Item].MediumName;
     keys[k] = SortKey{BigEndianWord(host, 0), BigEndianWord(host, 8), k};
   }
   std::sort(keys.begin(), keys.end(), [&t, &tailed](const SortKey& a, const SortKey& b) {

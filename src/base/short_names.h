@@ -20,7 +20,7 @@ class TableSpares;
 // One entry of a directory: the medium's own name of it (see media/medium.h, "Names") and its
 // DOS form.
 struct DirItem {
-  std::string MediumName;
+  NameText MediumName;
   FileEntry Entry;    // Entry.Name is the entry's 8.3 name
   bool Gone = false;  // found gone after it was listed (ParallelListing::ExamineItems)
 };

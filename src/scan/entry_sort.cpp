@@ -21,8 +21,8 @@ bool IsDirectory(const dos::FileEntry& e) {
 
 // The key text is the directory bit as one character followed by a name; the bit decides
 // first, then the names as unsigned bytes, a name that begins the other one being smaller.
-bool KeyLess(const dos::FileEntry& x, const std::string& xName, const dos::FileEntry& y,
-             const std::string& yName) {
+bool KeyLess(const dos::FileEntry& x, std::string_view xName, const dos::FileEntry& y,
+             std::string_view yName) {
   if (IsDirectory(x) != IsDirectory(y)) return !IsDirectory(x);
   return xName.compare(yName) < 0;
 }
@@ -57,7 +57,7 @@ struct SortJob {
 // Byte 0 the directory bit, bytes 1..14 the name padded with zeros, byte 15 its length: read
 // as two big-endian numbers they order as the key text does, a name that begins the other one
 // coming first through its length.
-RowKey NameKey(const dos::FileEntry& e, const std::string& name, bool& isLong) {
+RowKey NameKey(const dos::FileEntry& e, std::string_view name, bool& isLong) {
   uint8_t bytes[16] = {};
   bytes[0] = IsDirectory(e) ? 1 : 0;
   size_t kept = std::min(name.size(), kKeyNameMax);
@@ -210,10 +210,14 @@ void PlaceRows(SortJob& job, std::vector<dos::FileEntry>& rows) {
 
 }  // namespace
 
-std::string RebuiltName(const std::string& name) {
+std::string RebuiltName(std::string_view name) {
   size_t dot = name.find('.');
-  std::string rebuilt = dot == std::string::npos ? "   " + name.substr(0, 8)
-                                                 : name.substr(dot + 1) + name.substr(0, dot);
+  std::string rebuilt;
+  if (dot == std::string_view::npos) {
+    rebuilt.append("   ").append(name.substr(0, 8));
+  } else {
+    rebuilt.append(name.substr(dot + 1)).append(name.substr(0, dot));
+  }
   if (rebuilt.size() > kRebuiltMax) rebuilt.resize(kRebuiltMax);
   return rebuilt;
 }
