@@ -203,6 +203,14 @@ struct SlotKey {
   uint32_t Hi;
 };
 
+// One slot of the tail hints' index (TailHints): a family's key and its place in the hints,
+// -1 for a free slot.
+struct HintSlot {
+  uint64_t Lo = 0;
+  uint32_t Hi = 0;
+  int32_t Family = -1;
+};
+
 SlotKey KeyOf(const PackedName& p) {
   SlotKey k;
   std::memcpy(&k.Lo, p.Bytes, sizeof k.Lo);
@@ -240,25 +248,45 @@ std::string Unpacked(const PackedName& p) {
 }
 
 // The top bits of a multiplicative hash, which every byte of the name reaches.
-size_t HomeSlot(const std::vector<NameSlot>& slots, const SlotKey& p) {
+template <typename Slot>
+size_t HomeSlot(const std::vector<Slot>& slots, const SlotKey& p) {
   uint64_t h =
       (p.Lo ^ (static_cast<uint64_t>(p.Hi) * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
   return static_cast<size_t>(h >> (64 - __builtin_ctzll(slots.size())));
 }
 
-// The slot that holds `p`, or the free slot where it belongs (an index is at most half full,
-// so a free slot always ends the probe).
-size_t Probe(const std::vector<NameSlot>& slots, const SlotKey& p) {
+// A second hash, of other multipliers than the home slot's, so that names of one probe run
+// seldom share it.
+uint32_t TagOf(const SlotKey& p) {
+  uint64_t h = ((p.Lo * 0xFF51AFD7ED558CCDull) ^ p.Hi) * 0xC4CEB9FE1A85EC53ull;
+  return static_cast<uint32_t>(h >> 32);
+}
+
+// True when `name` is the one packed in `p`.
+bool IsPackedName(std::string_view name, const SlotKey& p) {
+  char bytes[kPackedMax];
+  std::memcpy(bytes, &p.Lo, sizeof p.Lo);
+  std::memcpy(bytes + 8, &p.Hi, sizeof p.Hi);
+  return name == std::string_view(bytes, strnlen(bytes, kPackedMax));
+}
+
+// The slot of the table's index that holds `p`, or the free slot where it belongs (an index is
+// at most half full, so a free slot always ends the probe).
+size_t Probe(const DirTable& t, const SlotKey& p) {
+  const std::vector<NameSlot>& slots = t.Slots;
   size_t mask = slots.size() - 1;
+  uint32_t tag = TagOf(p);
   for (size_t i = HomeSlot(slots, p);; i = (i + 1) & mask) {
     const NameSlot& s = slots[i];
-    if (s.Item < 0 || (s.Lo == p.Lo && s.Hi == p.Hi)) return i;
+    if (s.Item < 0) return i;
+    if (s.Tag == tag && IsPackedName(t.Items[static_cast<size_t>(s.Item)].Entry.Name, p)) {
+      return i;
+    }
   }
 }
 
 void Fill(NameSlot& slot, const SlotKey& p, size_t item) {
-  slot.Lo = p.Lo;
-  slot.Hi = p.Hi;
+  slot.Tag = TagOf(p);
   slot.Item = static_cast<int32_t>(item);
 }
 
@@ -270,7 +298,7 @@ size_t SlotCountFor(size_t n) {
 
 bool TryClaim(DirTable& t, size_t item, const PackedName& name) {
   SlotKey key = KeyOf(name);
-  size_t slot = Probe(t.Slots, key);
+  size_t slot = Probe(t, key);
   if (t.Slots[slot].Item >= 0) return false;
   t.Items[item].Entry.Name.assign(name.Bytes, name.Len);
   Fill(t.Slots[slot], key, item);
@@ -282,30 +310,39 @@ bool TryClaim(DirTable& t, size_t item, const PackedName& name) {
 // taken: each family is scanned once in all, which keeps thousands of clashes linear.
 struct TailHints {
   std::vector<int64_t> Next;  // by family
-  std::vector<NameSlot> Slots;
+  std::vector<HintSlot> Slots;
 };
+
+// The slot of the hints that holds the family `p`, or the free slot where it belongs.
+size_t ProbeHints(const std::vector<HintSlot>& slots, const SlotKey& p) {
+  size_t mask = slots.size() - 1;
+  for (size_t i = HomeSlot(slots, p);; i = (i + 1) & mask) {
+    const HintSlot& s = slots[i];
+    if (s.Family < 0 || (s.Lo == p.Lo && s.Hi == p.Hi)) return i;
+  }
+}
 
 void ClearHints(TailHints& h) {
   h.Next.clear();
-  h.Slots.assign(16, NameSlot{});
+  h.Slots.assign(16, HintSlot{});
 }
 
 void GrowHints(TailHints& h) {
-  std::vector<NameSlot> old = std::move(h.Slots);
-  h.Slots.assign(old.size() * 2, NameSlot{});
-  for (const NameSlot& s : old) {
-    if (s.Item < 0) continue;
-    h.Slots[Probe(h.Slots, SlotKey{s.Lo, s.Hi})] = s;
+  std::vector<HintSlot> old = std::move(h.Slots);
+  h.Slots.assign(old.size() * 2, HintSlot{});
+  for (const HintSlot& s : old) {
+    if (s.Family < 0) continue;
+    h.Slots[ProbeHints(h.Slots, SlotKey{s.Lo, s.Hi})] = s;
   }
 }
 
 // The next number to try of the family `key` (a key no 8.3 name has), `first` for a new one.
 int64_t& NextNumber(TailHints& h, const PackedName& family, int64_t first) {
   SlotKey key = KeyOf(family);
-  size_t slot = Probe(h.Slots, key);
-  if (h.Slots[slot].Item >= 0) return h.Next[static_cast<size_t>(h.Slots[slot].Item)];
+  HintSlot& slot = h.Slots[ProbeHints(h.Slots, key)];
+  if (slot.Family >= 0) return h.Next[static_cast<size_t>(slot.Family)];
   h.Next.push_back(first);
-  Fill(h.Slots[slot], key, h.Next.size() - 1);
+  slot = HintSlot{key.Lo, key.Hi, static_cast<int32_t>(h.Next.size() - 1)};
   if (2 * h.Next.size() > h.Slots.size()) GrowHints(h);
   return h.Next.back();
 }
@@ -432,7 +469,7 @@ SlotKey BasisKey(const DirTable& t, size_t i, std::vector<TailedItem>& tailed) {
 // host name bytewise before its own holds it; it takes it from a later one.
 void ClaimBasis(DirTable& t, size_t i, const SlotKey& key, std::vector<TailedItem>& tailed) {
   if (key.Lo == 0) return;
-  NameSlot& slot = t.Slots[Probe(t.Slots, key)];
+  NameSlot& slot = t.Slots[Probe(t, key)];
   const NameText& host = t.Items[i].MediumName;
   if (slot.Item >= 0 && host >= t.Items[static_cast<size_t>(slot.Item)].MediumName) {
     tailed.push_back(TailedItem{i, BasisPartsOf(host)});
@@ -600,7 +637,7 @@ void IndexShortNames(DirTable& t) {
     PackedName name;
     if (!Pack(t.Items[i].Entry.Name, name)) continue;
     SlotKey key = KeyOf(name);
-    NameSlot& slot = t.Slots[Probe(t.Slots, key)];
+    NameSlot& slot = t.Slots[Probe(t, key)];
     if (slot.Item < 0) Fill(slot, key, i);
   }
 }
@@ -608,7 +645,7 @@ void IndexShortNames(DirTable& t) {
 const DirItem* FindShortName(const DirTable& table, std::string_view upperName) {
   PackedName name;
   if (table.Slots.empty() || !Pack(upperName, name)) return nullptr;
-  int32_t v = table.Slots[Probe(table.Slots, KeyOf(name))].Item;
+  int32_t v = table.Slots[Probe(table, KeyOf(name))].Item;
   return v < 0 ? nullptr : &table.Items[static_cast<size_t>(v)];
 }
 
