@@ -101,10 +101,11 @@ const NameByteTable& NameBytes() {
   return table;
 }
 
-// Up to 8 bytes of a name part being converted.
+// Up to 8 bytes of a name part being converted; kept for every entry that needs a tail, so
+// packed into 9 bytes.
 struct PartBuffer {
   char Bytes[kBaseMax] = {};
-  size_t Len = 0;
+  uint8_t Len = 0;
 };
 
 // Converts host text into `out` up to `max` bytes (at most 8), dropping blanks and dots;
@@ -445,7 +446,7 @@ void ClaimCounted(DirTable& t, TailHints& hints, size_t item, const BasisParts& 
 // An entry still to be named with a tail: it needs one, or a host name bytewise before its
 // own holds its basis.
 struct TailedItem {
-  size_t Item;
+  uint32_t Item;  // below 2^31, as NameSlot::Item
   BasisParts Basis;
 };
 
@@ -461,7 +462,7 @@ void SetName(DirItem& item, const SlotKey& key) {
 SlotKey BasisKey(const DirTable& t, size_t i, std::vector<TailedItem>& tailed) {
   BasisParts b = BasisPartsOf(t.Items[i].MediumName);
   if (!b.NeedsTail) return KeyOf(NameOf(View(b.Base), View(b.Ext)));
-  tailed.push_back(TailedItem{i, b});
+  tailed.push_back(TailedItem{static_cast<uint32_t>(i), b});
   return SlotKey{0, 0};
 }
 
@@ -472,13 +473,14 @@ void ClaimBasis(DirTable& t, size_t i, const SlotKey& key, std::vector<TailedIte
   NameSlot& slot = t.Slots[Probe(t, key)];
   const NameText& host = t.Items[i].MediumName;
   if (slot.Item >= 0 && host >= t.Items[static_cast<size_t>(slot.Item)].MediumName) {
-    tailed.push_back(TailedItem{i, BasisPartsOf(host)});
+    tailed.push_back(TailedItem{static_cast<uint32_t>(i), BasisPartsOf(host)});
     return;
   }
   if (slot.Item >= 0) {
     size_t loser = static_cast<size_t>(slot.Item);
     t.Items[loser].Entry.Name.clear();
-    tailed.push_back(TailedItem{loser, BasisPartsOf(t.Items[loser].MediumName)});
+    tailed.push_back(
+        TailedItem{static_cast<uint32_t>(loser), BasisPartsOf(t.Items[loser].MediumName)});
   }
   SetName(t.Items[i], key);
   Fill(slot, key, i);
