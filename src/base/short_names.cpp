@@ -272,7 +272,7 @@ bool IsPackedName(std::string_view name, const SlotKey& p) {
 }
 
 // The slot of the table's index that holds `p`, or the free slot where it belongs (an index is
-// at most half full, so a free slot always ends the probe).
+// never full, so a free slot always ends the probe).
 size_t Probe(const DirTable& t, const SlotKey& p) {
   const std::vector<NameSlot>& slots = t.Slots;
   size_t mask = slots.size() - 1;
@@ -291,9 +291,11 @@ void Fill(NameSlot& slot, const SlotKey& p, size_t item) {
   slot.Item = static_cast<int32_t>(item);
 }
 
+// An index at most three quarters full: its slots are 8 bytes, so the probes past the home
+// slot that a fuller index makes mostly stay in the home slot's cache line.
 size_t SlotCountFor(size_t n) {
   size_t slots = 16;
-  while (slots < 2 * n) slots <<= 1;
+  while (3 * slots < 4 * n) slots <<= 1;
   return slots;
 }
 
