@@ -259,6 +259,7 @@ int ReadHostDir(int dirFd, std::vector<DirItem>& items, bool subdirDetails) {
     long n = ReadDirents(dirFd, buffer);
     if (n < 0) return errno;
     if (n == 0) return 0;
+    ReserveForDirents(dirFd, buffer, n, items, nullptr);
     for (long at = 0; at < n;) {
       const auto* d = reinterpret_cast<const HostDirent64*>(buffer.data() + at);
       AddHostEntry(dirFd, *d, subdirDetails, items);
