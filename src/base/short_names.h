@@ -21,9 +21,18 @@ class TableSpares;
 // DOS form.
 struct DirItem {
   NameText MediumName;
-  FileEntry Entry;    // Entry.Name is the entry's 8.3 name
-  bool Gone = false;  // found gone after it was listed (ParallelListing::ExamineItems)
+  FileEntry Entry;  // Entry.Name is the entry's 8.3 name
 };
+
+// An item found gone after it was listed (ParallelListing::ExamineItems) is marked by a size
+// no entry has, rather than by a flag of its own, which would take 8 bytes more an item.
+constexpr int64_t kGoneSize = -1;
+inline bool IsGone(const DirItem& item) {
+  return item.Entry.Size == kGoneSize;
+}
+inline void MarkGone(DirItem& item) {
+  item.Entry.Size = kGoneSize;
+}
 
 // One slot of a table's index: the item that holds an 8.3 name, -1 for a free slot, and 32
 // bits of a hash of the name, so that a look-up reads an item's name only when they match.

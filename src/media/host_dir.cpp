@@ -298,7 +298,7 @@ size_t ExamineHostItems(int dirFd, std::vector<DirItem>& items, size_t first, si
     DirItem& item = items[i];
     if (!subdirDetails && (item.Entry.Attr & kAttrDirectory)) continue;
     if (ExamineEntry(dirFd, item.MediumName.c_str(), item.Entry) == Examined::kGone) {
-      item.Gone = true;
+      MarkGone(item);
       ++gone;
     }
   }
