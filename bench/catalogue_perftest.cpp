@@ -6,6 +6,11 @@
 //
 //   torviks_bench --benchmark_filter=Catalogue/deep
 //   taskset -c 2 torviks_bench --benchmark_filter='Paired/'
+//   taskset -c 2 torviks_bench --benchmark_filter='PairedHuge'
+//   torviks_bench --benchmark_filter='PeakMemory/huge/1'
+//
+// The huge tree (3,000,000 files in one directory) is generated at its first use and kept in
+// the scratch directory with the others; remove huge/ there when done with it.
 //
 // With TORVIKS_PER_COMPONENT set, paths beneath a drive are opened one component at a time
 // even where the kernel has openat2, to compare the two; with TORVIKS_BENCH_WORKERS=n the
@@ -310,6 +315,12 @@ void ImageAheadWalk(benchmark::State& state, std::string (*ensure)(), ImageShape
   state.counters["peak_ahead"] = static_cast<double>(stats.PeakEntriesAhead);
 }
 
+// The huge tree paired, under a name of its own, so that 'Paired/' leaves the tree's generation
+// (minutes, and 3 million inodes) to whoever asks for it by name.
+void PairedHuge(benchmark::State& state) {
+  Paired(state, HugeTree);
+}
+
 TreeShape Chain(bool) {
   return ChainTree();
 }
@@ -346,7 +357,7 @@ BENCHMARK_CAPTURE(AheadWalk, flat, FlatTree)->Arg(0)->Unit(benchmark::kMilliseco
 BENCHMARK_CAPTURE(Paired, deep, DeepTree)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(Paired, wide, WideTree)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(Paired, flat, FlatTree)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK_CAPTURE(Paired, huge, HugeTree)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(PairedHuge)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(PeakMemory, huge, HugeTree)
     ->Arg(0)
     ->Arg(1)
