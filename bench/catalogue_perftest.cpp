@@ -385,7 +385,38 @@ BENCHMARK_CAPTURE(ImageAheadWalk, fat32, EnsureFatImage, FatImageShape)
 BENCHMARK_CAPTURE(ImageAheadWalk, iso, EnsureIsoImage, IsoImageShape)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+// A floppy plain and gzip-compressed; a CD without and with its Joliet names.
+BENCHMARK_CAPTURE(ImageCatalogue, floppy, EnsureFloppyImage, FloppyImageShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ImageCatalogue, floppygz, EnsureGzipFloppyImage, FloppyImageShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ImageCatalogue, isojoliet, EnsureJolietIsoImage, JolietIsoImageShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
+
+// Images read by the sector helper, each drive mapped afresh: the helper started, the container
+// decoded, the catalogue written; beside the raw images they hold.
+std::string EnsureImdFloppy() {
+  return EnsureFloppyContainer("imd");
+}
+std::string EnsureTeleFloppy() {
+  return EnsureFloppyContainer("tele");
+}
+BENCHMARK_CAPTURE(ImageCatalogue, floppy_raw, EnsureFloppyImage, FloppyImageShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ImageCatalogue, floppy_imd, EnsureImdFloppy, FloppyImageShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ImageCatalogue, floppy_teledisk, EnsureTeleFloppy, FloppyImageShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ImageCatalogue, iso_bincue, EnsureBinCueImage, IsoImageShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

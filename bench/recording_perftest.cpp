@@ -8,6 +8,7 @@
 //   taskset -c 13-14 torviks_bench --benchmark_filter='Recorded/million'
 //   taskset -c 14 torviks_bench --benchmark_filter='AddWhole/flat'
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -58,6 +59,16 @@ int64_t FileBytes(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? st.st_size : 0;
 }
 
+// The process's processor time so far, every thread's, user and system, in seconds.
+double ProcessorSeconds() {
+  struct rusage use;
+  getrusage(RUSAGE_SELF, &use);
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(use.ru_utime) + seconds(use.ru_stime);
+}
+
 double RunCatalogue(Bench& b, bool recorded) {
   b.Plat.dos.CataloguePath = recorded ? b.Database : "";
   std::remove((b.ProgDir + "/CATALOG.TXT").c_str());
@@ -81,10 +92,14 @@ void Recorded(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
   // Each run records a new generation of the disk into one database, so that a run pays for
   // what an earlier one left to it, as runs of a real catalogue do.
   RemoveDatabase(b.Database);
-  double recorded = 0, plain = 0;
+  double recorded = 0, plain = 0, recordedCpu = 0, plainCpu = 0;
   for (auto _ : state) {
+    double before = ProcessorSeconds();
     double r = RunCatalogue(b, true);
+    double between = ProcessorSeconds();
     plain += RunCatalogue(b, false);
+    plainCpu += ProcessorSeconds() - between;
+    recordedCpu += between - before;
     recorded += r;
     state.SetIterationTime(r);
   }
@@ -96,6 +111,8 @@ void Recorded(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
   state.counters["recorded_ms"] = recorded * 1000 / n;
   state.counters["plain_ms"] = plain * 1000 / n;
   state.counters["ratio"] = plain > 0 ? recorded / plain : 0;
+  // Processor time of every thread: what recording costs a machine whose cores are busy.
+  state.counters["cpu_ratio"] = plainCpu > 0 ? recordedCpu / plainCpu : 0;
   state.counters["db_bytes"] =
       static_cast<double>(FileBytes(b.Database) + FileBytes(b.Database + "-wal"));
 }

@@ -67,3 +67,16 @@ size_t ImageEntries(const ImageShape& shape);
 std::string EnsureFatImage();
 std::string EnsureIsoImage();
 std::string EnsureWideFatImage();
+
+// floppy.img: a 1.44 MB FAT12 floppy of 180 entries (30 directories of 5 files); the same image
+// gzip-compressed as floppy.img.gz; as a floppy container of libdsk's `type` ("imd", "tele"),
+// made by dsktrans beside it; cd-raw.cue: cd.iso as raw 2352-byte Mode 1 sectors (cd-raw.bin)
+// with its cue sheet; cd-joliet.iso: the tree of cd.iso with a Joliet tree beside its primary
+// one. "" when one cannot be made.
+ImageShape FloppyImageShape();
+ImageShape JolietIsoImageShape();
+std::string EnsureFloppyImage();
+std::string EnsureGzipFloppyImage();
+std::string EnsureJolietIsoImage();
+std::string EnsureFloppyContainer(const std::string& type);
+std::string EnsureBinCueImage();

@@ -115,3 +115,72 @@ std::string EnsureWideFatImage() {
 std::string EnsureIsoImage() {
   return EnsureImage(IsoImageShape(), "genisoimage -quiet -V BENCHCD -o \"$IMAGE\" \"$TREE\"");
 }
+
+ImageShape FloppyImageShape() {
+  return ImageShape{"floppy.img", 30, 5, 8};
+}
+
+ImageShape JolietIsoImageShape() {
+  ImageShape shape = IsoImageShape();
+  shape.Name = "cd-joliet.iso";
+  return shape;
+}
+
+const char kMakeFloppy[] =
+    "mkfs.fat -n BENCHFLP -C \"$IMAGE\" 1440 >/dev/null && mcopy -s -m -i \"$IMAGE\" \"$TREE\"/* "
+    "::/";
+
+std::string EnsureFloppyImage() {
+  return EnsureImage(FloppyImageShape(), kMakeFloppy);
+}
+
+std::string EnsureGzipFloppyImage() {
+  ImageShape shape = FloppyImageShape();
+  shape.Name += ".gz";
+  // The same tree (its shape's numbers seed it) on the same floppy, then compressed.
+  return EnsureImage(shape, std::string("IMAGE=\"$IMAGE.raw\"; ") + kMakeFloppy +
+                                " && gzip -c \"$IMAGE\" > \"${IMAGE%.raw}\" && rm \"$IMAGE\"");
+}
+
+std::string EnsureJolietIsoImage() {
+  return EnsureImage(JolietIsoImageShape(),
+                     "genisoimage -quiet -J -V BENCHCD -o \"$IMAGE\" \"$TREE\"");
+}
+
+std::string EnsureFloppyContainer(const std::string& type) {
+  std::string raw = EnsureFloppyImage();
+  if (raw.empty()) return "";
+  std::string image = raw + "." + type;
+  if (Exists(image)) return image;
+  if (!Run("dsktrans -itype raw -otype " + type + " '" + raw + "' '" + image + "' >/dev/null")) {
+    return "";
+  }
+  return image;
+}
+
+namespace {
+
+char Bcd(size_t n) {
+  return static_cast<char>(n / 10 * 16 + n % 10);
+}
+
+}  // namespace
+
+std::string EnsureBinCueImage() {
+  std::string iso = EnsureIsoImage();
+  if (iso.empty()) return "";
+  std::string cue = ScratchDir() + "/cd-raw.cue", bin = ScratchDir() + "/cd-raw.bin";
+  if (Exists(cue)) return cue;
+  std::ifstream in(iso, std::ios::binary);
+  std::ofstream out(bin, std::ios::binary);
+  std::string sector(2048, '\0');
+  for (size_t lba = 150; in.read(sector.data(), 2048); ++lba) {
+    out << std::string("\x00\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\x00", 12) << Bcd(lba / 4500)
+        << Bcd(lba / 75 % 60) << Bcd(lba % 75) << '\x01' << sector << std::string(288, '\0');
+  }
+  out.close();
+  if (!out) return "";
+  std::ofstream(cue) << "FILE \"cd-raw.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n"
+                     << "    INDEX 01 00:00:00\r\n";
+  return cue;
+}

@@ -4,7 +4,9 @@
 # directory given (the fuzz run's own corpus, never shipped): a small FAT12 disk with long
 # names, directories and a label, bare and behind an MBR partition table, and a small ISO 9660
 # CD; and damaged copies of a small tree, on FAT12 and ISO 9660, with a directory inside itself
-# (through its parent, through the root) and with two entries of one directory.
+# (through its parent, through the root) and with two entries of one directory; and the FAT12
+# disk compressed and a CD with Joliet names. (A split raw image needs its segments' names,
+# which the fuzz target's one file has not.)
 set -euo pipefail
 out="$1"
 work="$(mktemp -d)"
@@ -122,3 +124,16 @@ if have qemu-img; then
   qemu-img convert -f raw -O vpc "$img" "$out/seed_fat12.vhd"
   qemu-img convert -f raw -O vmdk "$img" "$out/seed_fat12.vmdk"
 fi
+# The FAT12 seed compressed by each compressor the program decompresses (a tool that is not
+# installed leaves its seed out), and the small CD with a Joliet tree beside its primary one.
+for tool in gzip xz bzip2 zstd; do
+  if have "$tool"; then "$tool" -c "$img" >"$out/seed_fat12.img.$tool"; fi
+done
+if have zip; then
+  rm -f "$out/seed_fat12.zip"
+  zip -q -j "$out/seed_fat12.zip" "$img"
+fi
+mkdir -p "$work/joliet/A Long Directory Name"
+echo j >"$work/joliet/A Long Directory Name/a file with a long name.text"
+echo k >"$work/joliet/another long file name.txt"
+genisoimage -quiet -no-pad -J -o "$out/seed_cd_joliet.iso" "$work/joliet"

@@ -3,15 +3,16 @@
 # Fails when a source file includes a header of a layer that is not below its own. The layers,
 # lowest first: base; media, printer, screen, catalogue; dos; widgets; scan, report, store; shell.
 # Layers of one rank do not include each other. The terminal backend (screen/terminal) and the
-# PDF drawing (printer/pdf) are linked only by the executables, so no layer includes them.
+# PDF drawing (printer/pdf) are linked only by the executables, so no layer includes them; the
+# sector helper's code (sectors) only by the helper executable.
 # main.cpp, torviks_pdf.cpp, the tests, the benchmarks and the fuzz targets may include anything.
 set -euo pipefail
 root="$(cd "${1:-$(dirname "$0")/..}" && pwd)"
 # Sub-folders that are layers of their own come before the folder that holds them.
 layers=(screen/terminal printer/pdf base media printer screen catalogue dos widgets scan report
-  store shell)
+  store shell sectors)
 declare -A rank=([base]=0 [media]=1 [printer]=1 [screen]=1 [catalogue]=1 [dos]=2 [widgets]=3
-  [scan]=4 [report]=4 [store]=4 [shell]=5 [screen/terminal]=6 [printer/pdf]=6)
+  [scan]=4 [report]=4 [store]=4 [shell]=5 [screen/terminal]=6 [printer/pdf]=6 [sectors]=6)
 
 # The layer a path below src/ lies in: its longest layer prefix.
 layer_of() {

@@ -29,6 +29,10 @@ struct DirListing {
   size_t RowsPerChunk = 0;
   std::vector<std::string> RowChunks;
   std::vector<uint32_t> RowEnds;
+  // The directory as the sink packed it for a record of its own, its rows each with its name
+  // on the medium (PacksRows), in the directory's order rather than the section's; "" when it
+  // packs none, or the directory was not listed.
+  std::string PackedRows;
 };
 
 // The prepared text of row `i` of a listing whose rows were prepared.
@@ -55,6 +59,21 @@ class ListingSink {
   // multiple of RowsPerChunk); RowChunks and RowEnds have been sized beforehand. Runs on the
   // walk's worker threads, for several listings and ranges at once.
   virtual void PrepareRows(DirListing&, size_t /*first*/, size_t /*last*/) const {}
+
+  // True when the sink keeps a record of every row with its name on the medium: the walk then
+  // packs each listing's PackedRows through the three calls below, on the thread that reads
+  // its directory, and they run on the walk's worker threads for several listings at once.
+  virtual bool PacksRows() const { return false; }
+  // Begins `packed` (a listing's PackedRows, empty) for the directory `path`, which has at
+  // most `rows` rows.
+  virtual void BeginPackedRows(std::string& /*packed*/, const std::string& /*path*/,
+                               size_t /*rows*/) const {}
+  // Appends one row with its name on the medium (UTF-8: a host name, the long name an image
+  // keeps, else its stored name).
+  virtual void PackRow(std::string& /*packed*/, const FileEntry& /*row*/,
+                       std::string_view /*mediumName*/) const {}
+  // Ends `packed` for the directory `path` once its rows are in.
+  virtual void EndPackedRows(std::string& /*packed*/, const std::string& /*path*/) const {}
 };
 
 }  // namespace dos

@@ -63,7 +63,11 @@ bool ReadBlockPart(BlockCache& cache, uint64_t block, size_t from, uint8_t* out,
   uint64_t at = block * cache.BlockBytes;
   size_t want = static_cast<size_t>(std::min<uint64_t>(cache.BlockBytes, cache.FileBytes - at));
   cache.Reads.fetch_add(1, std::memory_order_relaxed);
-  if (cache.Source->ReadAt(at, bytes.data(), want) != want) return false;
+  if (cache.Source->ReadAt(at, bytes.data(), want) != want) {
+    // A container may lack single sectors: the bytes asked for may still be there, and a
+    // directory beside a missing sector stays readable.
+    return cache.Source->ReadAt(at + from, out, size) == size;
+  }
   std::memcpy(out, &bytes[from], size);
   std::lock_guard<std::mutex> hold(shard.Lock);
   Keep(cache, shard, block, bytes.data());

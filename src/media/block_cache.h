@@ -45,8 +45,9 @@ void InitBlockCache(BlockCache& cache, SectorSource& source, uint64_t fileBytes,
                     size_t limitBytes);
 
 // Copies `size` bytes at `offset` of the file into `out`, the blocks they lie in read from the
-// file unless held. False (and `out` undefined) when any of them lies past the end of the file
-// or cannot be read. Safe to call from several threads at once.
+// file unless held; a block that cannot be read whole is not kept, and the bytes asked for are
+// read alone. False (and `out` undefined) when any of them lies past the end of the file or
+// cannot be read. Safe to call from several threads at once.
 bool ReadCached(BlockCache& cache, uint64_t offset, void* out, size_t size);
 
 }  // namespace dos

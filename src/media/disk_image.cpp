@@ -11,7 +11,11 @@
 #include "base/dos_errors.h"
 #include "base/short_names.h"
 #include "base/whole_io.h"
+#include "media/compressed_image.h"
+#include "media/helper_source.h"
 #include "media/medium.h"
+#include "media/split_raw.h"
+#include "media/tsk_fs_refusal.h"
 
 namespace dos {
 
@@ -35,22 +39,6 @@ bool OpenVolume(DiskImage& image) {
   return image.Fat || image.Iso || image.Tsk;
 }
 
-// The file systems of the disk in the container the file is, else of the file itself: a
-// fixed-size VHD is its disk followed by its footer, and shows as the container it is.
-// `why` tells of a container found that gave no file system.
-bool OpenSourceAndVolume(DiskImage& image, int64_t size, const std::string& hostPath,
-                         std::string* why) {
-  image.Source = OpenContainerSource(image.Fd.get(), hostPath, why);
-  if (image.Source) {
-    if (OpenVolume(image)) return true;
-    *why =
-        std::string(image.Source->Container()) + " image holding no file system the program reads";
-    image.Source.reset();
-  }
-  image.Source = RawFileSource(image.Fd.get(), size);
-  return OpenVolume(image);
-}
-
 // The bytes of an image's start shown when it holds no file system the program reads: enough
 // to tell the usual container formats by their signatures ("IMD ", "TD", "CQ", "conectix").
 constexpr size_t kShownBytes = 4;
@@ -72,6 +60,74 @@ std::string NoFileSystemReason(int fd) {
     text += head[i] >= 0x20 && head[i] < 0x7F ? static_cast<char>(head[i]) : '.';
   }
   return reason + "starts with the bytes " + hex + " ('" + text + "')";
+}
+
+// The file system of the disk the sector helper finds in a file none of the program's own
+// readers knows (a floppy container, a CD image), open as `fd`. `why` tells of a container that
+// gave no disk or no file system, or that the helper is missing.
+bool OpenHelperAndVolume(DiskImage& image, int fd, const std::string& hostPath, std::string* why) {
+  std::string helper = SectorHelperPath();
+  if (helper.empty()) {
+    *why = NoFileSystemReason(fd) + "; the sector helper " + kSectorHelperName +
+           ", which reads floppy containers and CD images, is missing";
+    return false;
+  }
+  image.Source = OpenHelperSource(helper, fd, hostPath, why);
+  if (!image.Source) return false;
+  if (OpenVolume(image)) return true;
+  *why = std::string(image.Source->Container()) + " image holding no file system the program reads";
+  image.Source.reset();
+  return false;
+}
+
+// The file systems of the disk in the container the file open as `fd` is, else of the split
+// raw image it starts, else of the file itself: a fixed-size VHD is its disk followed by its
+// footer, and shows as the container it is. `why` tells of a container or a series found that
+// gave no file system.
+bool OpenSourceAndVolume(DiskImage& image, int fd, int64_t size, const std::string& hostPath,
+                         std::string* why) {
+  image.Source = OpenContainerSource(fd, hostPath, why);
+  if (!image.Source && why->empty()) {
+    image.Source = OpenSplitRawSource(fd, size, hostPath, *why);
+    // Its first segment alone is not the disk.
+    if (!image.Source && !why->empty()) return false;
+  }
+  if (image.Source) {
+    if (OpenVolume(image)) return true;
+    std::string refusal = TskFsRefusal(*image.Source);
+    *why = std::string(image.Source->Container()) + " image holding " +
+           (refusal.empty() ? "no file system the program reads" : refusal);
+    image.Source.reset();
+  }
+  image.Source = RawFileSource(fd, size);
+  if (OpenVolume(image)) return true;
+  if (why->empty()) *why = TskFsRefusal(*image.Source);
+  if (!why->empty()) return false;
+  return OpenHelperAndVolume(image, fd, hostPath, why);
+}
+
+// The path through which a container's library may open the decompressed disk again: its own
+// descriptor's, which nothing outside this process can put another file in.
+std::string DescriptorPath(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// As OpenSourceAndVolume, for the file the drive holds or the disk it holds compressed.
+bool OpenDisk(DiskImage& image, int64_t size, const std::string& hostPath, std::string* why) {
+  image.Compression = CompressionOf(image.Fd.get());
+  if (!image.Compression) return OpenSourceAndVolume(image, image.Fd.get(), size, hostPath, why);
+  image.Decompressed = DecompressImage(image.Fd.get(), image.Compression, *why);
+  struct stat st;
+  if (!image.Decompressed.IsOpen()) return false;
+  if (fstat(image.Decompressed.get(), &st) != 0) {
+    *why = std::string(image.Compression) + "-compressed image: " + HostErrorWords(errno);
+    return false;
+  }
+  int fd = image.Decompressed.get();
+  if (OpenSourceAndVolume(image, fd, st.st_size, DescriptorPath(fd), why)) return true;
+  if (why->empty())
+    *why = std::string(image.Compression) + "-compressed image, " + NoFileSystemReason(fd);
+  return false;
 }
 
 void SetWhy(std::string* why, std::string text) {
@@ -105,7 +161,7 @@ DiskImage::~DiskImage() {
   Fat.reset();
   Iso.reset();
   Tsk.reset();
-  Source.reset();  // the descriptor they read through closes after them
+  Source.reset();  // the descriptors they read through close after them
 }
 
 const char* ImageKindName(ImageKind kind) {
@@ -137,6 +193,10 @@ const char* ImageKindName(ImageKind kind) {
 std::string ImageWhat(const DiskImage& image) {
   std::string kind = ImageKindName(image.Kind);
   std::string container = image.Source ? image.Source->Container() : "";
+  if (image.Compression) {
+    std::string compressed = std::string(image.Compression) + "-compressed ";
+    return compressed + (container.empty() ? "" : container + " ") + "image holding " + kind;
+  }
   return container.empty() ? kind + " image" : container + " image holding " + kind;
 }
 
@@ -185,7 +245,7 @@ std::unique_ptr<DiskImage> OpenDiskImage(UniqueFd fd, std::string* why,
     return nullptr;
   }
   std::string containerWhy;
-  if (!OpenSourceAndVolume(*image, st.st_size, hostPath, &containerWhy)) {
+  if (!OpenDisk(*image, st.st_size, hostPath, &containerWhy)) {
     if (why) *why = containerWhy.empty() ? NoFileSystemReason(image->Fd.get()) : containerWhy;
     return nullptr;
   }

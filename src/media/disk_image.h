@@ -36,6 +36,8 @@ struct DiskImage {
   static constexpr size_t kDirShards = 16;
   ImageKind Kind = ImageKind::Fat12;
   UniqueFd Fd;
+  UniqueFd Decompressed;  // the disk a compressed image file holds, in memory; none otherwise
+  const char* Compression = nullptr;     // "gzip" ... for a compressed image file
   std::unique_ptr<SectorSource> Source;  // the disk's bytes: the file's, or its container's
   FatVolumePtr Fat;                      // set for the FAT kinds
   IsoVolumePtr Iso;                      // set for ISO 9660
@@ -56,11 +58,15 @@ struct DiskImage {
 // its start, else ISO 9660, else FAT in the first FAT partition of an MBR partition table,
 // else exFAT, NTFS, HFS+ or ext at its start or in a partition. A file that is none of them
 // but a container (VHD, VMDK, E01: see sector_source.h, which reopens it by `hostPath` when
-// one is given) is searched the same way for the disk it holds.
+// one is given) is searched the same way for the disk it holds. A compressed file (see
+// compressed_image.h) is decompressed first, and the disk it holds searched as a file is;
+// the first segment of a split raw image (see split_raw.h, by `hostPath`) is read with its
+// other segments.
 // Null (with `fd` closed) when the image holds none of them or cannot be read: a drive with no
 // disk in it. Then `why`, when given, says which in plain words: "not a regular file", "cannot
 // be read: ...", or "not a FAT or ISO 9660 image: " and what the file starts with ("starts with
-// the bytes 49 4D 44 20 ('IMD ')", "the file is empty").
+// the bytes 49 4D 44 20 ('IMD ')", "the file is empty"), or for a disk whose start names exFAT,
+// NTFS, ext or HFS+ that cannot be opened what is damaged ("exFAT: allocation bitmap damaged").
 std::unique_ptr<DiskImage> OpenDiskImage(UniqueFd fd, std::string* why = nullptr,
                                          const std::string& hostPath = "");
 
@@ -74,7 +80,8 @@ std::unique_ptr<DiskImage> OpenDiskImageFile(const std::string& hostPath,
 const char* ImageKindName(ImageKind kind);
 
 // What the drive check says the image is: "NTFS image", or with a container "VHD image
-// holding NTFS".
+// holding NTFS", compressed "gzip-compressed image holding FAT12" ("gzip-compressed VHD image
+// holding ext4").
 std::string ImageWhat(const DiskImage& image);
 
 // The root directory, as the item a listing starts from.

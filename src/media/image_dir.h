@@ -16,8 +16,8 @@ enum class ImageKind { Fat12, Fat16, Fat32, Iso9660, Exfat, Ntfs, HfsPlus, Ext2,
 // One entry of an image directory.
 struct ImageItem {
   std::string Stored;    // its name as the image holds it: FAT the 8.3 name, ISO without ";N"
-  std::string LongName;  // a FAT entry's VFAT long name (UTF-8), an ISO one's Rock Ridge name;
-                         // "" for none
+  std::string LongName;  // a FAT entry's VFAT long name (UTF-8), an ISO one's Rock Ridge or
+                         // Joliet name; "" for none
   FileEntry Entry;       // 8.3 name, attribute bits, stored date-time, size (0 for a directory)
   uint64_t Start = 0;    // names the item in its image: a FAT entry address, an ISO extent
   // Where a directory's records begin: FAT its first cluster (the root's own, also for a stored

@@ -4,11 +4,16 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <set>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "base/host_time.h"
 #include "base/short_names.h"
+#include "base/utf8.h"
 #include "media/block_cache.h"
 #include "media/little_endian.h"
 #include "media/sector_source.h"
@@ -20,6 +25,10 @@ namespace {
 constexpr uint32_t kBlockBytes = 2048;
 constexpr uint64_t kPrimaryBlock = 16;  // the primary volume descriptor: the system area before it
 constexpr uint8_t kPrimaryType = 1;
+constexpr uint8_t kSupplementaryType = 2;
+constexpr uint8_t kTerminatorType = 255;
+constexpr uint64_t kDescriptorLimit = 64;  // descriptors looked at before giving up on a terminator
+constexpr size_t kEscapesAt = 88;          // a supplementary descriptor's character set
 constexpr size_t kVolumeIdAt = 40;
 constexpr size_t kVolumeIdBytes = 32;
 constexpr size_t kSpaceSizeAt = 80;  // both-endian numbers: the little-endian half first
@@ -37,6 +46,12 @@ constexpr size_t kCacheBytes = size_t{4} << 20;
 
 }  // namespace
 
+// Where a directory's twin in the Joliet tree keeps its records.
+struct JolietDir {
+  uint32_t Extent = 0;
+  uint32_t Length = 0;
+};
+
 struct IsoVolume {
   SectorSource* Source = nullptr;  // the image drive's own, which outlives the volume
   uint64_t ImageBlocks = 0;        // whole blocks the image file holds
@@ -44,6 +59,11 @@ struct IsoVolume {
   std::string VolumeId;
   ImageItem Root;
   BlockCache Cache;
+  // Set when the volume has a Joliet tree whose names are taken: its twin of each primary
+  // directory listed so far (and of their sub-directories), by the primary one's extent.
+  bool Joliet = false;
+  std::mutex JolietLock;
+  std::unordered_map<uint64_t, JolietDir> JolietDirs;
 };
 
 void IsoVolumeCloser::operator()(IsoVolume* volume) const {
@@ -227,6 +247,272 @@ bool IsPrimaryDescriptor(const uint8_t* block) {
   return block[0] == kPrimaryType && std::memcmp(block + 1, "CD001", 5) == 0;
 }
 
+// A supplementary descriptor of Joliet: UCS-2 names, at one of its three levels.
+bool IsJolietDescriptor(const uint8_t* block) {
+  if (block[0] != kSupplementaryType || std::memcmp(block + 1, "CD001", 5) != 0) return false;
+  const uint8_t* esc = block + kEscapesAt;
+  return esc[0] == '%' && esc[1] == '/' && (esc[2] == '@' || esc[2] == 'C' || esc[2] == 'E') &&
+         Le16(block + kBlockSizeAt) == kBlockBytes;
+}
+
+// The root record of the Joliet tree among the volume descriptors after the primary one;
+// false when there is none.
+bool FindJolietRoot(const IsoVolume& v, JolietDir& root) {
+  uint8_t block[kBlockBytes];
+  for (uint64_t b = kPrimaryBlock + 1; b < kPrimaryBlock + kDescriptorLimit; ++b) {
+    if (!ReadBlock(v, b, block) || block[0] == kTerminatorType) return false;
+    if (IsJolietDescriptor(block)) {
+      root.Extent = Le32(block + kRootRecordAt + 2);
+      root.Length = Le32(block + kRootRecordAt + 10);
+      return true;
+    }
+  }
+  return false;
+}
+
+// A Joliet name, big-endian UCS-2, as UTF-8.
+std::string JolietName(const std::string& stored) {
+  std::u16string units(stored.size() / 2, u'\0');
+  for (size_t i = 0; i < units.size(); ++i) {
+    units[i] = static_cast<char16_t>(static_cast<uint8_t>(stored[2 * i]) << 8 |
+                                     static_cast<uint8_t>(stored[2 * i + 1]));
+  }
+  return Utf8FromUtf16(units.data(), units.size(), '_');
+}
+
+// One entry of a Joliet directory, as much of it as pairs it with its primary twin.
+struct JolietEntry {
+  std::string Name;
+  bool Dir = false;
+  uint32_t Extent = 0;
+  uint32_t Length = 0;  // a directory's records
+  int64_t Size = 0;     // a file's bytes, in all its extents
+  uint32_t Time = 0;    // a directory's, as its primary twin's is worked out
+};
+
+// The entries of a Joliet directory's records: a file stored in several extents once.
+std::vector<JolietEntry> JolietEntries(const std::vector<IsoRecord>& records) {
+  std::vector<JolietEntry> out;
+  out.reserve(records.size());
+  bool continues = false;
+  for (const IsoRecord& r : records) {
+    bool more = continues;
+    continues = (r.Flags & kFlagMoreExtents) && !(r.Flags & kFlagDirectory);
+    if (more && !out.empty()) {
+      out.back().Size += r.Size;
+      continue;
+    }
+    if (IsDotRecord(r) || (r.Flags & kFlagAssociated)) continue;
+    JolietEntry e;
+    e.Name = PlainName(JolietName(r.Name));
+    if (e.Name.empty()) continue;
+    e.Dir = r.Flags & kFlagDirectory;
+    e.Extent = r.Extent;
+    e.Length = r.Size;
+    if (e.Dir) {
+      e.Time = LocalRecordingTime(r.Time);
+    } else {
+      e.Size = r.Size;
+    }
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+// What a Joliet entry and its primary twin share: a file its data (extent and size); a
+// directory, whose records the two trees keep apart, its time.
+struct TwinKey {
+  bool Dir = false;
+  uint64_t Extent = 0;
+  int64_t Size = 0;
+  uint32_t Time = 0;
+  bool operator<(const TwinKey& o) const {
+    return std::tie(Dir, Extent, Size, Time) < std::tie(o.Dir, o.Extent, o.Size, o.Time);
+  }
+  bool operator==(const TwinKey& o) const { return !(*this < o) && !(o < *this); }
+};
+
+TwinKey KeyOf(const ImageItem& item) {
+  if (item.Entry.Attr & kAttrDirectory) return {true, 0, 0, item.Entry.Time};
+  return {false, item.Start, item.Entry.Size, 0};
+}
+
+TwinKey KeyOf(const JolietEntry& e) {
+  return e.Dir ? TwinKey{true, 0, 0, e.Time} : TwinKey{false, e.Extent, e.Size, 0};
+}
+
+// How far a Joliet name agrees with a primary one, as a mastering program reduces it: each
+// byte upper-cased, one outside A-Z, 0-9 and "." as "_", counted from the start.
+size_t Likeness(const std::string& primary, const std::string& joliet) {
+  size_t n = 0;
+  while (n < primary.size() && n < joliet.size()) {
+    unsigned char c = static_cast<unsigned char>(joliet[n]);
+    char reduced = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A')
+                   : (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
+                       ? static_cast<char>(c)
+                       : '_';
+    if (reduced != primary[n]) break;
+    ++n;
+  }
+  return n + (n == primary.size() && n == joliet.size() ? 1 : 0);
+}
+
+// The entries of one key on both sides, by their places in their listings.
+struct TwinGroup {
+  std::vector<size_t> Primary, Joliet;
+};
+
+// The file records of one directory level as data extents and sizes, and how many
+// sub-directories it has: what tells two twins of one time apart.
+std::vector<uint64_t> ContentOf(IsoVolume& v, uint64_t extent, uint32_t length) {
+  ImageItem dir;
+  dir.Start = extent;
+  dir.Length = length;
+  std::vector<IsoRecord> records;
+  std::vector<uint64_t> content;
+  if (!ReadDirRecords(v, dir, records)) return content;
+  uint64_t dirs = 0;
+  for (const IsoRecord& r : records) {
+    if (IsDotRecord(r)) continue;
+    if (r.Flags & kFlagDirectory) {
+      ++dirs;
+    } else {
+      content.push_back(uint64_t{r.Extent} << 32 | r.Size);
+    }
+  }
+  std::sort(content.begin(), content.end());
+  content.push_back(dirs);
+  return content;
+}
+
+// The one place among `from` with the highest score above 0; SIZE_MAX when none or several.
+template <typename Score>
+size_t OnlyBest(const std::vector<size_t>& from, Score score) {
+  size_t top = 0, at = SIZE_MAX, count = 0;
+  for (size_t i : from) {
+    size_t s = score(i);
+    if (s > top) {
+      top = s;
+      at = i;
+      count = 1;
+    } else if (s == top && s > 0) {
+      ++count;
+    }
+  }
+  return count == 1 ? at : SIZE_MAX;
+}
+
+// Pairs each primary entry of a group with the Joliet one whose name is most like its own, when
+// each is the other's only best; for directories still unpaired, the one of the same content.
+// `pairs` gets (primary, Joliet) places.
+void PairGroup(IsoVolume& v, const std::vector<ImageItem>& items,
+               const std::vector<std::string>& names, const std::vector<JolietEntry>& joliet,
+               const TwinGroup& g, std::vector<std::pair<size_t, size_t>>& pairs) {
+  if (g.Primary.size() == 1 && g.Joliet.size() == 1) {
+    pairs.emplace_back(g.Primary[0], g.Joliet[0]);
+    return;
+  }
+  std::set<size_t> pairedP, pairedJ;
+  for (size_t p : g.Primary) {
+    size_t j = OnlyBest(g.Joliet, [&](size_t k) { return Likeness(names[p], joliet[k].Name); });
+    if (j == SIZE_MAX) continue;
+    size_t back = OnlyBest(g.Primary, [&](size_t k) { return Likeness(names[k], joliet[j].Name); });
+    if (back != p) continue;
+    pairs.emplace_back(p, j);
+    pairedP.insert(p);
+    pairedJ.insert(j);
+  }
+  if (!(items[g.Primary[0]].Entry.Attr & kAttrDirectory)) return;
+  std::map<std::vector<uint64_t>, std::vector<size_t>> byContentP, byContentJ;
+  for (size_t p : g.Primary) {
+    if (!pairedP.count(p)) byContentP[ContentOf(v, items[p].Start, items[p].Length)].push_back(p);
+  }
+  for (size_t j : g.Joliet) {
+    if (!pairedJ.count(j)) {
+      byContentJ[ContentOf(v, joliet[j].Extent, joliet[j].Length)].push_back(j);
+    }
+  }
+  for (const auto& [content, ps] : byContentP) {
+    auto js = byContentJ.find(content);
+    if (ps.size() == 1 && js != byContentJ.end() && js->second.size() == 1) {
+      pairs.emplace_back(ps[0], js->second[0]);
+    }
+  }
+}
+
+// One entry of either side, sorted by key so that each key's entries lie together.
+struct TwinMember {
+  TwinKey Key;
+  bool Joliet = false;
+  size_t Place = 0;
+  bool operator<(const TwinMember& o) const {
+    return std::tie(Key, Joliet, Place) < std::tie(o.Key, o.Joliet, o.Place);
+  }
+};
+
+// (primary, Joliet) places of the twins that can be told.
+std::vector<std::pair<size_t, size_t>> FindTwins(IsoVolume& v, const std::vector<ImageItem>& items,
+                                                 const std::vector<std::string>& names,
+                                                 const std::vector<JolietEntry>& joliet) {
+  std::vector<TwinMember> members;
+  members.reserve(items.size() + joliet.size());
+  for (size_t i = 0; i < items.size(); ++i) members.push_back({KeyOf(items[i]), false, i});
+  for (size_t i = 0; i < joliet.size(); ++i) members.push_back({KeyOf(joliet[i]), true, i});
+  std::sort(members.begin(), members.end());
+  std::vector<std::pair<size_t, size_t>> pairs;
+  TwinGroup group;
+  for (size_t at = 0; at < members.size();) {
+    size_t end = at;
+    group.Primary.clear();
+    group.Joliet.clear();
+    for (; end < members.size() && members[end].Key == members[at].Key; ++end) {
+      (members[end].Joliet ? group.Joliet : group.Primary).push_back(members[end].Place);
+    }
+    if (!group.Primary.empty() && !group.Joliet.empty()) {
+      PairGroup(v, items, names, joliet, group, pairs);
+    }
+    at = end;
+  }
+  return pairs;
+}
+
+// Gives the entries of the primary directory `dir` the names of their Joliet twins as their
+// long names, and keeps where the twins of its sub-directories lie. An entry whose twin cannot
+// be told from another's keeps no long name rather than a wrong one.
+void AddJolietNames(IsoVolume& v, const ImageItem& dir, const std::vector<std::string>& names,
+                    std::vector<ImageItem>& items) {
+  JolietDir twin;
+  {
+    std::lock_guard<std::mutex> hold(v.JolietLock);
+    auto found = v.JolietDirs.find(dir.Start);
+    if (found == v.JolietDirs.end()) return;
+    twin = found->second;
+  }
+  ImageItem jdir;
+  jdir.Start = twin.Extent;
+  jdir.Length = twin.Length;
+  std::vector<IsoRecord> records;
+  if (!ReadDirRecords(v, jdir, records)) return;
+  std::vector<JolietEntry> joliet = JolietEntries(records);
+  std::vector<std::pair<size_t, size_t>> pairs = FindTwins(v, items, names, joliet);
+  std::lock_guard<std::mutex> hold(v.JolietLock);
+  for (const auto& [p, j] : pairs) {
+    if (items[p].LongName.empty()) items[p].LongName = std::move(joliet[j].Name);
+    if (joliet[j].Dir) v.JolietDirs[items[p].Start] = JolietDir{joliet[j].Extent, joliet[j].Length};
+  }
+}
+
+// Whether the volume's names are Rock Ridge ones: some record of the root has one. Those keep
+// a POSIX name whole, where Joliet cuts names at 64 characters, so they are taken first.
+bool HasRockRidgeNames(IsoVolume& v) {
+  std::vector<IsoRecord> records;
+  if (!ReadDirRecords(v, v.Root, records)) return false;
+  for (const IsoRecord& r : records) {
+    if (!r.RockName.empty()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 IsoVolumePtr OpenIsoVolume(SectorSource& source) {
@@ -247,6 +533,11 @@ IsoVolumePtr OpenIsoVolume(SectorSource& source) {
   v->Root = ItemOf(RecordAt(root));
   v->Root.Entry.Attr = kAttrDirectory;
   v->Root.Length = Le32(root + 10);
+  JolietDir jolietRoot;
+  if (FindJolietRoot(*v, jolietRoot) && !HasRockRidgeNames(*v)) {
+    v->Joliet = true;
+    v->JolietDirs[v->Root.Start] = jolietRoot;
+  }
   return v;
 }
 
@@ -265,6 +556,7 @@ void ListIsoDir(IsoVolume& volume, const ImageItem& dir, ImageDir& out) {
   std::vector<std::string> names;
   std::vector<ImageItem> items;
   CollectItems(records, names, items);
+  if (volume.Joliet) AddJolietNames(volume, dir, names, items);
   AssignIsoNames(names, items, out);
 }
 

@@ -29,7 +29,9 @@ ImageItem IsoRoot(const IsoVolume& volume);
 // as stored without their ";N" version and a trailing ".", given an 8.3 name as host names
 // are when they do not fit one; the recording time in local time; files read-only, hidden
 // when the record says so; each with its Rock Ridge name (NM) as its long name where the record
-// has one. Readable false when the records lie outside the image or cannot be read.
+// has one, else, on a volume whose root holds no Rock Ridge names, the name of its twin in the
+// Joliet tree, where that can be told. Readable false when the records lie outside the image
+// or cannot be read.
 void ListIsoDir(IsoVolume& volume, const ImageItem& dir, ImageDir& out);
 
 // The volume identifier, trailing blanks dropped.

@@ -5,6 +5,7 @@
 #include <tsk/libtsk.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -401,6 +402,20 @@ std::string TskFsLabel(TskFsVolume& volume) {
   return "";
 }
 
+namespace {
+
+// `blocks` of `blockBytes` in bytes, at most the largest count there is: a damaged file system
+// may record more blocks than any disk holds.
+int64_t BytesOfBlocks(uint64_t blocks, uint64_t blockBytes) {
+  uint64_t bytes = 0;
+  if (__builtin_mul_overflow(blocks, blockBytes, &bytes) || bytes > uint64_t{INT64_MAX}) {
+    return INT64_MAX;
+  }
+  return static_cast<int64_t>(bytes);
+}
+
+}  // namespace
+
 void TskFsDiskSpace(TskFsVolume& volume, int64_t& freeBytes, int64_t& totalBytes) {
   TSK_FS_INFO* fs = volume.Fs;
   if (volume.FreeBlocks < 0) {
@@ -412,11 +427,11 @@ void TskFsDiskSpace(TskFsVolume& volume, int64_t& freeBytes, int64_t& totalBytes
     tsk_error_reset();
     volume.FreeBlocks = walked ? count : 0;  // 0: not known
   }
-  totalBytes = static_cast<int64_t>(fs->block_count) * fs->block_size;
+  totalBytes = BytesOfBlocks(fs->block_count, fs->block_size);
   if (fs->ftype == TSK_FS_TYPE_EXFAT) {  // its cluster heap, as FAT counts its data area
-    totalBytes = static_cast<int64_t>(volume.Exfat.Clusters * volume.Exfat.ClusterBytes());
+    totalBytes = BytesOfBlocks(volume.Exfat.Clusters, volume.Exfat.ClusterBytes());
   }
-  freeBytes = volume.FreeBlocks * fs->block_size;
+  freeBytes = BytesOfBlocks(static_cast<uint64_t>(volume.FreeBlocks), fs->block_size);
 }
 
 }  // namespace dos

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/whole_io.h"
+#include "media/vhd_image.h"
 
 namespace dos {
 
@@ -180,6 +181,12 @@ std::unique_ptr<SectorSource> OpenContainerSource(int fd, const std::string& hos
   ContainerKind kind = ContainerOf(fd, st.st_size);
   if (!kind.Name) return nullptr;
   std::string name = kind.Name;
+  if (kind.Type == TSK_IMG_TYPE_VHD_VHD) {
+    std::string vhdWhy;
+    std::unique_ptr<SectorSource> vhd = OpenVhdSource(fd, st.st_size, vhdWhy);
+    if (!vhd) SetWhy(why, vhdWhy);
+    return vhd;
+  }
   if (!(tsk_img_type_supported() & kind.Type)) {
     SetWhy(why, name + " container, which this build of The Sleuth Kit cannot read");
     return nullptr;

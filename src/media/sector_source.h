@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where an image's file system reads its bytes: the image file itself, or the disk a
-// container file (VHD, VMDK, E01) holds, read through The Sleuth Kit's image layer. The FAT,
+// container file (VHD, VMDK, E01) holds, read by the program (VHD) or through The Sleuth
+// Kit's image layer. The FAT,
 // ISO 9660 and other file system readers see only the disk's bytes, never the container.
 #pragma once
 
@@ -30,9 +31,10 @@ class SectorSource {
 std::unique_ptr<SectorSource> RawFileSource(int fd, int64_t size);
 
 // The disk inside the container file open as `fd`, found by the container's own signature:
-// "conectix" (VHD, at the end or the start), "KDMV" (a sparse VMDK), "EVF" (E01). The
-// container's library opens the file again by `hostPath`, the path the drive was given, and
-// the source is refused unless that opens the very file `fd` holds. Null when the file is no
+// "conectix" (VHD, at the end or the start), "KDMV" (a sparse VMDK), "EVF" (E01). A VHD is
+// read through `fd` (vhd_image.h); for the others the container's library opens the file
+// again by `hostPath`, the path the drive was given, and the source is refused unless that
+// opens the very file `fd` holds. Null when the file is no
 // container, or one this build of The Sleuth Kit cannot read or that cannot be opened; then
 // `why`, when given and the file is a container, says so ("VHD container that cannot be read").
 std::unique_ptr<SectorSource> OpenContainerSource(int fd, const std::string& hostPath,

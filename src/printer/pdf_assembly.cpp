@@ -2,8 +2,8 @@
 #include "printer/pdf_assembly.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace dos {
@@ -107,23 +107,82 @@ bool ReadPageTree(std::string_view pdf, SourceDocument& doc) {
   return !doc.Kids.empty();
 }
 
+// The object that a reference "N 0 R" at `i` in `dict` points to, `at` after its number; -1
+// when none starts there.
+long ReferenceAt(std::string_view dict, size_t i, size_t& at) {
+  bool starts = IsDigit(dict[i]) && i > 0 && IsDelimiter(dict[i - 1]);
+  at = i;
+  long n = starts ? ReadNumber(dict, at) : -1;
+  bool reference = n >= 0 && dict.compare(at, 4, " 0 R") == 0 &&
+                   (at + 4 == dict.size() || IsDelimiter(dict[at + 4]));
+  return reference ? n : -1;
+}
+
 // Copies `dict`, the part of an object outside its stream, with every reference "N 0 R"
 // renumbered through `numbers`.
 void Renumber(std::string_view dict, const std::vector<int>& numbers, std::string& out) {
   for (size_t i = 0; i < dict.size();) {
-    bool starts = IsDigit(dict[i]) && i > 0 && IsDelimiter(dict[i - 1]);
-    size_t at = i;
-    long n = starts ? ReadNumber(dict, at) : -1;
-    bool reference = n >= 0 && dict.compare(at, 4, " 0 R") == 0 &&
-                     (at + 4 == dict.size() || IsDelimiter(dict[at + 4])) &&
-                     static_cast<size_t>(n) < numbers.size() && numbers[static_cast<size_t>(n)] > 0;
-    if (!reference) {
+    size_t at;
+    long n = ReferenceAt(dict, i, at);
+    if (n < 0 || static_cast<size_t>(n) >= numbers.size() || numbers[static_cast<size_t>(n)] <= 0) {
       out += dict[i++];
       continue;
     }
     out += std::to_string(numbers[static_cast<size_t>(n)]);
     i = at;
   }
+}
+
+// The part of an object's text outside its stream.
+std::string_view DictionaryPart(std::string_view text) {
+  return text.substr(0, text.find("stream"));
+}
+
+// The objects `roots` of `doc` and every object they refer to, directly or through others, in
+// the order they are found; false for a reference to no object.
+bool ObjectsReached(std::string_view pdf, const SourceDocument& doc, std::vector<long> roots,
+                    std::vector<long>& reached) {
+  std::vector<char> seen(doc.Offsets.size(), 0);
+  while (!roots.empty()) {
+    long n = roots.back();
+    roots.pop_back();
+    if (n <= 0 || static_cast<size_t>(n) >= doc.Offsets.size() ||
+        doc.Offsets[static_cast<size_t>(n)] < 0) {
+      return false;
+    }
+    if (seen[static_cast<size_t>(n)]) continue;
+    seen[static_cast<size_t>(n)] = 1;
+    reached.push_back(n);
+    std::string_view dict = DictionaryPart(ObjectText(pdf, doc, n));
+    for (size_t i = dict.find(' '), at; i < dict.size(); ++i) {
+      long to = ReferenceAt(dict, i, at);
+      if (to >= 0) roots.push_back(to);
+    }
+  }
+  return true;
+}
+
+// The dictionary "<< ... >>" that follows `key` in `text`, "" when there is none; it holds no
+// dictionary of its own.
+std::string_view FlatDictionaryAfter(std::string_view text, std::string_view key) {
+  size_t at = text.find(key);
+  size_t from = at == std::string_view::npos ? at : text.find("<<", at);
+  size_t to = from == std::string_view::npos ? from : text.find(">>", from);
+  if (to == std::string_view::npos) return "";
+  return text.substr(from, to + 2 - from);
+}
+
+// The bytes of the stream of `text`, an object's, as stored.
+std::string_view StreamData(std::string_view text) {
+  size_t from = text.find("stream");
+  size_t to = text.rfind("endstream");
+  if (from == std::string_view::npos || to == std::string_view::npos || to < from) return "";
+  from += 6;
+  if (from < to && text[from] == '\r') ++from;
+  if (from < to && text[from] == '\n') ++from;
+  if (to > from && text[to - 1] == '\n') --to;
+  if (to > from && text[to - 1] == '\r') --to;
+  return text.substr(from, to - from);
 }
 
 void AddObject(PdfAssembly& into, std::string_view text, long old,
@@ -137,24 +196,31 @@ void AddObject(PdfAssembly& into, std::string_view text, long old,
   if (stream != std::string_view::npos) into.Body.append(text.substr(stream));
 }
 
-void WriteObject(std::string& out, std::vector<size_t>& offsets, int n, const std::string& body) {
-  offsets[static_cast<size_t>(n)] = out.size();
-  out += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
-}
-
 void AppendOffsets(const PdfAssembly& part, size_t base, std::vector<size_t>& offsets) {
   for (size_t i = 0; i < part.Offsets.size(); ++i) {
     offsets[static_cast<size_t>(part.FirstNumber) + i] = base + part.Offsets[i];
   }
 }
 
-std::string PageTree(const PdfAssembly& done, const PdfAssembly& open) {
+std::string PageTree(const std::vector<const PdfAssembly*>& parts) {
   std::string kids;
-  for (const PdfAssembly* part : {&done, &open}) {
+  size_t count = 0;
+  for (const PdfAssembly* part : parts) {
     for (int page : part->Pages) kids += std::to_string(page) + " 0 R ";
+    count += part->Pages.size();
   }
-  size_t count = done.Pages.size() + open.Pages.size();
   return "<< /Type /Pages /Kids [ " + kids + "] /Count " + std::to_string(count) + " >>";
+}
+
+// "oooooooooo 00000 n \n": where an object begins, in ten digits.
+void AppendXrefEntry(std::string& out, size_t offset) {
+  char entry[kXrefEntry];
+  for (int i = 9; i >= 0; --i) {
+    entry[i] = static_cast<char>('0' + offset % 10);
+    offset /= 10;
+  }
+  std::memcpy(entry + 10, " 00000 n \n", kXrefEntry - 10);
+  out.append(entry, kXrefEntry);
 }
 
 }  // namespace
@@ -202,28 +268,77 @@ bool AppendPdfPages(PdfAssembly& into, std::string_view pdf) {
   return true;
 }
 
-std::string AssemblePdf(const PdfAssembly& done, const PdfAssembly& open) {
-  std::string out = kHeader;
-  int size = std::max(done.NextNumber, open.NextNumber);
-  std::vector<size_t> offsets(static_cast<size_t>(size), 0);
-  AppendOffsets(done, out.size(), offsets);
-  out += done.Body;
-  AppendOffsets(open, out.size(), offsets);
-  out += open.Body;
-  WriteObject(out, offsets, kCatalog, "<< /Type /Catalog /Pages 2 0 R >>");
-  WriteObject(out, offsets, kPageTree, PageTree(done, open));
-  const std::string& information = !open.Information.empty() ? open.Information : done.Information;
-  WriteObject(out, offsets, kInformation,
-              information.empty() ? "<< /Creator (TORVIKS) >>" : information);
-  size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
-  char entry[kXrefEntry + 1];
-  for (int n = 1; n < size; ++n) {
-    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offsets[static_cast<size_t>(n)]);
-    out += entry;
+void AddPdfObject(PdfAssembly& into, std::string_view body) {
+  into.Offsets.push_back(into.Body.size());
+  into.Body += std::to_string(into.NextNumber++);
+  into.Body += " 0 obj\n";
+  into.Body += body;
+  into.Body += "\nendobj\n";
+}
+
+bool TakePdfFonts(PdfAssembly& into, std::string_view pdf, std::string& fonts,
+                  std::string& content) {
+  SourceDocument doc;
+  if (!ReadXref(pdf, doc) || !ReadPageTree(pdf, doc)) return false;
+  std::string_view pageText = DictionaryPart(ObjectText(pdf, doc, doc.Kids[0]));
+  long resources = ReferenceAfter(pageText, "/Resources");
+  long contents = ReferenceAfter(pageText, "/Contents");
+  if (contents <= 0 || static_cast<size_t>(contents) >= doc.Offsets.size()) return false;
+  std::string_view resourceText =
+      resources > 0 ? DictionaryPart(ObjectText(pdf, doc, resources)) : pageText;
+  std::string_view fontDict = FlatDictionaryAfter(resourceText, "/Font");
+  std::vector<long> roots, reached;
+  for (size_t i = 0, at; i < fontDict.size(); ++i) {
+    long n = ReferenceAt(fontDict, i, at);
+    if (n >= 0) roots.push_back(n);
   }
+  if (!ObjectsReached(pdf, doc, roots, reached)) return false;
+  std::vector<int> numbers(doc.Offsets.size(), 0);
+  PdfAssembly added = into;
+  for (long n : reached) numbers[static_cast<size_t>(n)] = added.NextNumber++;
+  for (long n : reached) AddObject(added, ObjectText(pdf, doc, n), n, numbers);
+  fonts.clear();
+  Renumber(fontDict.empty() ? std::string_view("<< >>") : fontDict, numbers, fonts);
+  content.assign(StreamData(ObjectText(pdf, doc, contents)));
+  into = std::move(added);
+  return true;
+}
+
+void AssemblePdfParts(const std::vector<const PdfAssembly*>& parts, const std::string& information,
+                      std::string& out) {
+  size_t start = out.size();
+  out += kHeader;
+  int size = kInformation + 1;
+  size_t bytes = 0;
+  for (const PdfAssembly* part : parts) {
+    size = std::max(size, part->NextNumber);
+    bytes += part->Body.size();
+  }
+  out.reserve(out.size() + bytes + static_cast<size_t>(size) * (kXrefEntry + 8) + 4096);
+  std::vector<size_t> offsets(static_cast<size_t>(size), 0);
+  for (const PdfAssembly* part : parts) {
+    AppendOffsets(*part, out.size() - start, offsets);
+    out += part->Body;
+  }
+  auto at = [&out, start] { return out.size() - start; };
+  offsets[kCatalog] = at();
+  out += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+  offsets[kPageTree] = at();
+  out += "2 0 obj\n" + PageTree(parts) + "\nendobj\n";
+  offsets[kInformation] = at();
+  out +=
+      "3 0 obj\n" + (information.empty() ? "<< /Creator (TORVIKS) >>" : information) + "\nendobj\n";
+  size_t xref = at();
+  out += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
+  for (int n = 1; n < size; ++n) AppendXrefEntry(out, offsets[static_cast<size_t>(n)]);
   out += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" +
          std::to_string(xref) + "\n%%EOF\n";
+}
+
+std::string AssemblePdf(const PdfAssembly& done, const PdfAssembly& open) {
+  std::string out;
+  AssemblePdfParts({&done, &open}, !open.Information.empty() ? open.Information : done.Information,
+                   out);
   return out;
 }
 

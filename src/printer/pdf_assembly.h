@@ -34,6 +34,22 @@ PdfAssembly AssemblyAfter(const PdfAssembly& done);
 // into.NextNumber on. False (and `into` unchanged) when `pdf` is not a document of that form.
 bool AppendPdfPages(PdfAssembly& into, std::string_view pdf);
 
+// Adds `body` ("<< ... >>", a stream after it or not) to `into` as its next object.
+void AddPdfObject(PdfAssembly& into, std::string_view body);
+
+// What the first page of the whole document `pdf` draws with, for pages drawn elsewhere that
+// use its fonts: the fonts and every object they need are added to `into` (renumbered),
+// `fonts` becomes the page's font resources ("<< /NAME N 0 R ... >>") and `content` its
+// content stream as stored. False (and `into` unchanged) when `pdf` is not of that form.
+bool TakePdfFonts(PdfAssembly& into, std::string_view pdf, std::string& fonts,
+                  std::string& content);
+
+// Appends to `out` the whole document of the pages of `parts` in order, each part made after
+// the one before it (numbered on from its NextNumber), with the information dictionary
+// `information` ("" for the program's name alone).
+void AssemblePdfParts(const std::vector<const PdfAssembly*>& parts, const std::string& information,
+                      std::string& out);
+
 // The whole document of `done`'s pages followed by `open`'s (an assembly made after `done`),
 // with `open`'s information dictionary, else `done`'s.
 std::string AssemblePdf(const PdfAssembly& done, const PdfAssembly& open);

@@ -281,12 +281,13 @@ void StartEpson(EpsonModes& modes, PageState& page, bool lq) {
 size_t ReadEpsonItem(EpsonModes& modes, PageState& page, std::string_view in, size_t& skip) {
   uint8_t c = InputByte(in, 0);
   if (c == kEsc) return ReadEscape(modes, page, in, skip);
-  if (IsPrintedByte(c)) {
-    PutCharacter(page, c);
-  } else {
+  if (!IsPrintedByte(c)) {
     ReadControl(modes, page, c);
+    return 1;
   }
-  return 1;
+  size_t n = PrintedStretch(in);
+  PutCharacters(page, in.substr(0, n));
+  return n;
 }
 
 }  // namespace dos

@@ -23,9 +23,10 @@ struct EpsonModes {
 // Sets the power-on state: modes, 6 lines an inch, the margins and the first line of the form.
 void StartEpson(EpsonModes& modes, PageState& page, bool lq);
 
-// Reads the character or control sequence at the start of `in` and acts on it. Returns the
-// bytes it took, or 0 when `in` holds only the start of a sequence; `skip` is set to the
-// number of data bytes (graphics, downloads) that follow and must be passed over.
+// Reads the characters (a stretch of them at once) or the control sequence at the start of
+// `in` and acts on it. Returns the bytes it took, or 0 when `in` holds only the start of a
+// sequence; `skip` is set to the number of data bytes (graphics, downloads) that follow and must be
+// passed over.
 size_t ReadEpsonItem(EpsonModes& modes, PageState& page, std::string_view in, size_t& skip);
 
 }  // namespace dos

@@ -124,6 +124,50 @@ void PutCharacter(PageState& page, uint8_t c) {
   page.X += width;
 }
 
+void PutCharacters(PageState& page, std::string_view text) {
+  double width = CellWidth(page);
+  double right = page.RightMargin + kSlack;
+  // Once a character of the stretch is stored, the next ones join its run: they are on its
+  // line in its style, a whole number of cells on. A word is added whole, as far as it fits.
+  TextRun* run = nullptr;
+  size_t blanks = 0;
+  for (size_t i = 0; i < text.size();) {
+    if (page.X + width > right) {
+      PutCharacter(page, InputByte(text, i++));
+      run = nullptr;
+      continue;
+    }
+    // The blanks before a word only move on, as far as they fit.
+    double x = page.X;
+    size_t end = i;
+    for (; end < text.size() && text[end] == ' ' && x + width <= right; ++end) x += width;
+    blanks += end - i;
+    page.X = x;
+    if (end > i) {
+      i = end;
+      continue;
+    }
+    for (; end < text.size() && text[end] != ' ' && x + width <= right; ++end) x += width;
+    if (run == nullptr) {
+      StoreCharacter(page, InputByte(text, i));
+      run = &page.Out.Runs.back();
+      run->Text.append(text.substr(i + 1, end - i - 1));
+    } else {
+      run->Text.append(blanks, ' ');
+      run->Text.append(text.substr(i, end - i));
+    }
+    page.X = x;
+    blanks = 0;
+    i = end;
+  }
+}
+
+size_t PrintedStretch(std::string_view in) {
+  size_t n = 0;
+  while (n < in.size() && IsPrintedByte(InputByte(in, n))) ++n;
+  return n;
+}
+
 void CarriageReturn(PageState& page) {
   page.X = page.LeftMargin;
   page.LineStartRun = page.Out.Runs.size();

@@ -102,6 +102,12 @@ inline bool IsPrintedByte(uint8_t c) {
 // room for it.
 void PutCharacter(PageState& page, uint8_t c);
 
+// PutCharacter for each byte of `text` in turn, all of them printed bytes (IsPrintedByte).
+void PutCharacters(PageState& page, std::string_view text);
+
+// The length of the stretch of printed bytes that `in` starts with.
+size_t PrintedStretch(std::string_view in);
+
 // Carriage return: back to the left margin.
 void CarriageReturn(PageState& page);
 // Moves down by `inches` (one line spacing for a line feed), to the next page's first line

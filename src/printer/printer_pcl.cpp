@@ -279,12 +279,13 @@ void StartHp(HpModes& modes, PageState& page) {
 size_t ReadHpItem(HpModes& modes, PageState& page, std::string_view in, size_t& skip) {
   uint8_t c = InputByte(in, 0);
   if (c == kEsc) return ReadEscape(modes, page, in, skip);
-  if (IsPrintedByte(c)) {
-    PutCharacter(page, c);
-  } else {
+  if (!IsPrintedByte(c)) {
     ReadControl(modes, page, c);
+    return 1;
   }
-  return 1;
+  size_t n = PrintedStretch(in);
+  PutCharacters(page, in.substr(0, n));
+  return n;
 }
 
 }  // namespace dos

@@ -22,9 +22,10 @@ struct HpModes {
 // Sets the power-on state: 10 pitch, 6 lines an inch, half-inch top and bottom margins.
 void StartHp(HpModes& modes, PageState& page);
 
-// Reads the character or escape sequence at the start of `in` and acts on it. Returns the
-// bytes it took, or 0 when `in` holds only the start of a sequence; `skip` is set to the
-// number of binary data bytes (fonts, raster) that follow and must be passed over.
+// Reads the characters (a stretch of them at once) or the escape sequence at the start of
+// `in` and acts on it. Returns the bytes it took, or 0 when `in` holds only the start of a
+// sequence; `skip` is set to the number of binary data bytes (fonts, raster) that follow and must
+// be passed over.
 size_t ReadHpItem(HpModes& modes, PageState& page, std::string_view in, size_t& skip);
 
 }  // namespace dos

@@ -27,6 +27,14 @@ void LetGoWhenHuge(std::vector<T>& storage, size_t spareMaxBytes) {
 }
 
 // The table's rows are handed on; the table starts the next directory empty.
+// True for an entry of a listed directory that its section shows as a row, the include
+// list aside (AddEntry applies it): every file, and in layout B the sub-directories.
+bool SectionShows(char layout, const dos::FileEntry& entry) {
+  if (entry.Attr & dos::kAttrVolume) return false;
+  if (!(entry.Attr & dos::kAttrDirectory)) return true;
+  return ListsSubdirEntries(layout) && (entry.Name.empty() || entry.Name[0] != '.');
+}
+
 std::vector<dos::FileEntry> TakeRows(FileTable& table) {
   std::vector<dos::FileEntry> rows = std::move(table.Rows);
   rows.resize(table.EntryCount);
@@ -59,17 +67,34 @@ std::vector<dos::FileEntry> SectionRows(const Settings& set, dos::DirTable& tabl
   scratch.Rows.reserve(table.Items.size());
   for (dos::DirItem& item : table.Items) {
     dos::FileEntry& entry = item.Entry;
-    if (entry.Attr & dos::kAttrVolume) continue;
-    if (!(entry.Attr & dos::kAttrDirectory)) {
-      AddEntry(set.IncludeList, scratch, std::move(entry));
-    } else if (entry.Name.empty() || entry.Name[0] != '.') {
-      if (DescendsIntoSubdirs(layout)) subdir(item);
-      if (ListsSubdirEntries(layout)) AddEntry(set.IncludeList, scratch, std::move(entry));
-    }
+    bool subdirEntry =
+        (entry.Attr & (dos::kAttrDirectory | dos::kAttrVolume)) == dos::kAttrDirectory &&
+        (entry.Name.empty() || entry.Name[0] != '.');
+    if (subdirEntry && DescendsIntoSubdirs(layout)) subdir(item);
+    if (SectionShows(layout, entry)) AddEntry(set.IncludeList, scratch, std::move(entry));
   }
   LetGoWhenHuge(table.Items, dos::kSpareItemsMaxBytes);
   SortTable(scratch, set.SortOption);
   return TakeRows(scratch);
+}
+
+void PackSectionRows(const Settings& set, const dos::DirTable& table,
+                     const std::vector<std::string>& longNames, const dos::ListingSink& sink,
+                     dos::DirListing& listing) {
+  std::string& packed = listing.PackedRows;
+  packed.clear();
+  sink.BeginPackedRows(packed, listing.Path, table.Items.size());
+  for (size_t i = 0; i < table.Items.size(); ++i) {
+    const dos::DirItem& item = table.Items[i];
+    if (!SectionShows(set.ListingType, item.Entry) ||
+        !PassesIncludeFilter(set.IncludeList, item.Entry.Name)) {
+      continue;
+    }
+    bool hasLong = i < longNames.size() && !longNames[i].empty();
+    sink.PackRow(packed, item.Entry,
+                 hasLong ? std::string_view(longNames[i]) : item.MediumName.view());
+  }
+  sink.EndPackedRows(packed, listing.Path);
 }
 
 void LeaveCurrentDir(dos::Dos& dos, const WalkStart& start, const std::string& lastEntered) {

@@ -9,6 +9,7 @@
 
 #include "base/file_entry.h"
 #include "base/short_names.h"
+#include "catalogue/dir_listing.h"
 #include "catalogue/settings.h"
 #include "dos/dos_drives.h"
 
@@ -39,6 +40,14 @@ WalkStart ResolveWalkStart(dos::Dos& dos, const std::string& startPath);
 std::vector<dos::FileEntry> SectionRows(const Settings& set, dos::DirTable& table,
                                         FileTable& scratch,
                                         const std::function<void(dos::DirItem&)>& subdir);
+
+// Packs `listing` (its PackedRows, for its Path) through `sink` (ListingSink::PacksRows): the
+// items of the table that SectionRows makes rows of, in the table's order, each with the long
+// name its medium keeps for it (`longNames`, Medium::LongNames of the directory) where it has
+// one, else its medium name. Called before SectionRows takes the rows.
+void PackSectionRows(const Settings& set, const dos::DirTable& table,
+                     const std::vector<std::string>& longNames, const dos::ListingSink& sink,
+                     dos::DirListing& listing);
 
 // Leaves the DOS current directory at `lastEntered` (a DOS path below the start path, "" for
 // none), as if the walk had changed into every directory it entered.

@@ -71,6 +71,7 @@ void ClearRows(dos::DirListing& l) {
   l.RowsPerChunk = 0;
   l.RowChunks.clear();
   l.RowEnds.clear();
+  l.PackedRows.clear();
 }
 
 // Leaves a kept directory as a new one, with its storage (Recycle let go of its handles).
@@ -207,6 +208,7 @@ class AheadReader : public DirReader {
     // thread leaves them out, and the names are given again without them (naming gives every
     // item its name afresh).
     if ((dir.AnyGone && DropGone(dir.Table.Items)) || !dir.Named) NameEntries(dir);
+    if (sink_.PacksRows()) PackRows(dir);
     FileTable scratch;
     scratch.Rows = std::move(dir.Listing.Entries);  // its storage, when it has some
     scratch.Rows.clear();
@@ -251,6 +253,14 @@ class AheadReader : public DirReader {
     if (gone == items.end()) return false;
     items.erase(gone, items.end());
     return true;
+  }
+
+  // The sink's record of the rows, made while the items still hold them and the directory's
+  // handle is its own (its sub-directories take it as they are found).
+  void PackRows(AheadDir& dir) {
+    std::vector<std::string> longNames;
+    if (dir.Listing.Readable) start_.Mounted->LongNames(dir.Handle, longNames);
+    PackSectionRows(set_, dir.Table, longNames, sink_, dir.Listing);
   }
 
   // Claims the place of a directory just opened, on a medium that has places.

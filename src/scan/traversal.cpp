@@ -26,6 +26,7 @@ struct Walk {
   // The places (Medium::DirPlace) of the directories listed so far, on a medium that has
   // them: a damaged image may hold a directory inside itself, or two entries of one directory.
   std::unordered_set<uint64_t> Places = std::unordered_set<uint64_t>();
+  std::vector<std::string> LongNames = std::vector<std::string>();  // the listed directory's
 };
 
 // False for a directory whose records were listed before in this walk (a cycle, or a second
@@ -72,6 +73,11 @@ void ListDirectory(Walk& w, const std::string& dir) {
     listing.Readable = w.Start.Mounted->ListDir(handle, w.Table) == dos::kOk && w.Table.Readable;
   }
   if (!listing.Readable) w.Table.Items.clear();
+  if (w.Sink.PacksRows()) {
+    w.LongNames.clear();
+    if (listing.Readable) w.Start.Mounted->LongNames(handle, w.LongNames);
+    PackSectionRows(w.Set, w.Table, w.LongNames, w.Sink, listing);
+  }
   listing.Entries = CollectEntries(w, dir, w.Table);
   w.Sink.TakeListing(std::move(listing));
   RemoveDirNode(w.Scan.Queue, dir);

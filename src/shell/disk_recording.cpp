@@ -3,6 +3,7 @@
 
 #include "shell/program.h"
 #include "store/disk_identity.h"
+#include "store/entry_blob.h"
 
 namespace {
 
@@ -28,8 +29,22 @@ void BeginRunRecording(Program& prog, RunRecording& rec) {
   rec.Writer = std::make_unique<store::BackgroundWriter>(dos.CataloguePath, disk);
 }
 
+void RecordingSink::BeginPackedRows(std::string& packed, const std::string& path,
+                                    size_t rows) const {
+  store::BeginPackedDir(packed, path, rows);
+}
+
+void RecordingSink::PackRow(std::string& packed, const dos::FileEntry& row,
+                            std::string_view mediumName) const {
+  store::AppendPackedEntry(packed, row, mediumName);
+}
+
+void RecordingSink::EndPackedRows(std::string& packed, const std::string& path) const {
+  store::EndPackedDir(packed, path);
+}
+
 void RecordingSink::TakeListing(dos::DirListing&& listing) {
-  if (rec_.Writer) rec_.Writer->Queue(listing.Path, listing.Entries);
+  if (rec_.Writer) rec_.Writer->Queue(listing);
   inner_.TakeListing(std::move(listing));
 }
 

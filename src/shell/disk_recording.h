@@ -23,7 +23,8 @@ struct RunRecording {
 // been read.
 void BeginRunRecording(Program& prog, RunRecording& rec);
 
-// Hands each listing to `inner` after queuing its path and entries, packed, for the recorder.
+// Packs each listing's rows with their names on the medium as the walk reads them, and
+// queues the packed rows for the recorder before `inner` takes the listing.
 class RecordingSink : public dos::ListingSink {
  public:
   RecordingSink(dos::ListingSink& inner, RunRecording& rec) : inner_(inner), rec_(rec) {}
@@ -32,6 +33,11 @@ class RecordingSink : public dos::ListingSink {
   void PrepareRows(dos::DirListing& listing, size_t first, size_t last) const override {
     inner_.PrepareRows(listing, first, last);
   }
+  bool PacksRows() const override { return rec_.Writer != nullptr; }
+  void BeginPackedRows(std::string& packed, const std::string& path, size_t rows) const override;
+  void PackRow(std::string& packed, const dos::FileEntry& row,
+               std::string_view mediumName) const override;
+  void EndPackedRows(std::string& packed, const std::string& path) const override;
 
  private:
   dos::ListingSink& inner_;

@@ -29,6 +29,17 @@ class WatchedSink : public dos::ListingSink {
   void PrepareRows(dos::DirListing& listing, size_t first, size_t last) const override {
     writer_.PrepareRows(listing, first, last);
   }
+  bool PacksRows() const override { return writer_.PacksRows(); }
+  void BeginPackedRows(std::string& packed, const std::string& path, size_t rows) const override {
+    writer_.BeginPackedRows(packed, path, rows);
+  }
+  void PackRow(std::string& packed, const dos::FileEntry& row,
+               std::string_view mediumName) const override {
+    writer_.PackRow(packed, row, mediumName);
+  }
+  void EndPackedRows(std::string& packed, const std::string& path) const override {
+    writer_.EndPackedRows(packed, path);
+  }
 
  private:
   dos::ListingSink& writer_;

@@ -129,7 +129,9 @@ void CatalogueDisks(Program& prog, const RunOptions& opts, const RunPlan& plan, 
     extras.Recording = &rec;
     RunReport(prog, prog.Set.StartPath, &extras);
     std::string notRecorded = FinishRunRecording(prog, rec);
-    if (!notRecorded.empty()) SayLine(io.Err, disk.Name + ": " + notRecorded);
+    if (notRecorded.empty()) continue;
+    progress.Break();
+    SayLine(io.Err, disk.Name + ": " + notRecorded);
   }
   CloseOutChannel(prog.Rep);
   progress.Finish(static_cast<int>(plan.Disks.size()));

@@ -54,14 +54,24 @@ void RunProgress::StartDisk(int done, const std::string& name) {
 }
 
 void RunProgress::DirTaken(const dos::DirListing& listing) {
+  DirDone(listing.Path, listing.Entries.size());
+}
+
+void RunProgress::DirDone(const std::string& path, size_t entries) {
   if (!enabled_) return;
   ++counts_.Dirs;
-  counts_.Entries += static_cast<int64_t>(listing.Entries.size());
+  counts_.Entries += static_cast<int64_t>(entries);
   int64_t now = ProgressClockMs();
   // The path is copied only for a draw: the writer's pace is the catalogue's, not the line's.
   if (lastDrawMs_ >= 0 && now - lastDrawMs_ < kDrawIntervalMs) return;
-  counts_.Path = listing.Path;
+  counts_.Path = path;
   Draw(true);
+}
+
+void RunProgress::Break() {
+  if (!enabled_ || !drawn_) return;
+  (void)dos::WriteWhole(fd_, "\n", 1);
+  drawn_ = false;
 }
 
 void RunProgress::Finish(int done) {
@@ -69,7 +79,7 @@ void RunProgress::Finish(int done) {
   counts_.DisksDone = done;
   counts_.Path.clear();
   Draw(true);
-  if (drawn_) (void)dos::WriteWhole(fd_, "\n", 1);
+  Break();
 }
 
 void RunProgress::Draw(bool force) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The progress line of a run from the command line: on a terminal's standard error, one line
-// kept up to date from the catalogue writer, at most ten times a second, never per entry.
+// The progress line of a run from the command line (and of `torviks add`): on a terminal's
+// standard error, one line kept up to date from the catalogue writer (or the recorder), at
+// most ten times a second, never per entry.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,11 @@ class RunProgress : public WalkWatcher {
   // A disk begins (`name`); `done` disks are behind.
   void StartDisk(int done, const std::string& name);
   void DirTaken(const dos::DirListing& listing) override;
+  // A directory of `entries` entries is done (the run's DirTaken, or one a recording took).
+  void DirDone(const std::string& path, size_t entries);
+  // Ends the line drawn, if any, so that a message follows on a line of its own; the next
+  // draw begins the line afresh.
+  void Break();
   // The last state drawn at once, and the line ended so what follows starts on a line of its own.
   void Finish(int done);
 

@@ -14,6 +14,7 @@
 #include "dos/dos_config.h"
 #include "dos/dos_drives.h"
 #include "shell/run_options.h"
+#include "shell/run_progress.h"
 #include "shell/run_sources.h"
 #include "store/catalogue_queries.h"
 #include "store/catalogue_schema.h"
@@ -385,27 +386,25 @@ int DriveWord(const std::string& word) {
 }
 
 // Records one drive's disk; false with the reason on `err`.
-bool AddDrive(dos::Dos& dos, store::Database& db, int drive, std::ostream& out, std::ostream& err) {
+bool AddDrive(dos::Dos& dos, store::Database& db, int drive, RunProgress& progress,
+              std::ostream& out, std::ostream& err) {
   std::string name = std::string(1, static_cast<char>('A' + drive)) + ":";
   store::DiskRecord disk;
   if (store::DescribeDisk(dos, drive, disk) != dos::kOk) {
+    progress.Break();
     err << "torviks: " << name << " holds no disk that can be read; not recorded\n";
     return false;
   }
   disk.StartPath = name;
-  bool progress = isatty(STDERR_FILENO) == 1;
   store::GenerationWriter writer(db);
   std::string error;
   bool ok = writer.Begin(disk, error) &&
             store::RecordWholeDisk(
                 dos, drive, writer,
-                [&](const std::string& path) {
-                  if (progress)
-                    err << "\r\033[K" << dos::PrintableText(DosText(path)) << std::flush;
-                },
+                [&](const std::string& path, size_t entries) { progress.DirDone(path, entries); },
                 error) &&
             writer.Commit(error);
-  if (progress) err << "\r\033[K";
+  progress.Break();
   if (!ok) {
     err << "torviks: " << name << " not recorded: " << dos::PrintableText(error) << "\n";
     return false;
@@ -414,6 +413,29 @@ bool AddDrive(dos::Dos& dos, store::Database& db, int drive, std::ostream& out, 
       << writer.Generation() << ", " << writer.Entries()
       << (writer.Entries() == 1 ? " entry" : " entries") << " recorded\n";
   return true;
+}
+
+// One disk `add` records: a drive's as it is, or a source put in the source drive first.
+struct AddSource {
+  int Drive = -1;  // the drive named by its letter; -1 for Disk.Source in the source drive
+  RunDisk Disk;    // its Name for the progress line and the messages
+};
+
+// The disks the words of `add` name, in their order.
+std::vector<AddSource> AddSources(dos::Dos& dos, const std::vector<std::string>& words,
+                                  int sourceDrive, const std::string& baseDir) {
+  std::vector<AddSource> sources;
+  for (const std::string& w : words) {
+    int drive = DriveWord(w);
+    if (drive >= 0) {
+      sources.push_back({drive, RunDisk{"", std::string(1, static_cast<char>('A' + drive)) + ":"}});
+      continue;
+    }
+    for (RunDisk& disk : RunDisks(dos, sourceDrive, {w}, baseDir)) {
+      sources.push_back({-1, std::move(disk)});
+    }
+  }
+  return sources;
 }
 
 // Splits "DISK [--generation G] OPTIONS..." into its parts; false on `err` for bad usage.
@@ -491,22 +513,23 @@ int RunAddCommand(dos::Dos& dos, const std::vector<std::string>& args, std::ostr
     err << "torviks: the current directory cannot be read\n";
     return kNothing;
   }
+  std::vector<AddSource> sources = AddSources(dos, o.Words, sourceDrive, baseDir);
+  RunProgress progress(STDERR_FILENO, isatty(STDERR_FILENO) == 1, static_cast<int>(sources.size()));
   bool all = true;
-  for (const std::string& w : o.Words) {
-    if (DriveWord(w) >= 0) {
-      all = AddDrive(dos, db, DriveWord(w), out, err) && all;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const AddSource& source = sources[i];
+    progress.StartDisk(static_cast<int>(i), source.Disk.Name);
+    std::string why;
+    if (source.Drive < 0 && !PutSourceInDrive(dos, sourceDrive, source.Disk.Source, baseDir, why)) {
+      progress.Break();
+      err << "torviks: " << dos::PrintableText(source.Disk.Name + ": " + why) << "\n";
+      all = false;
       continue;
     }
-    for (const RunDisk& disk : RunDisks(dos, sourceDrive, {w}, baseDir)) {
-      std::string why;
-      if (!PutSourceInDrive(dos, sourceDrive, disk.Source, baseDir, why)) {
-        err << "torviks: " << dos::PrintableText(disk.Name + ": " + why) << "\n";
-        all = false;
-        continue;
-      }
-      all = AddDrive(dos, db, sourceDrive, out, err) && all;
-    }
+    all =
+        AddDrive(dos, db, source.Drive < 0 ? sourceDrive : source.Drive, progress, out, err) && all;
   }
+  progress.Finish(static_cast<int>(sources.size()));
   return all ? kFound : kNothing;
 }
 

@@ -42,26 +42,56 @@ BackgroundWriter::~BackgroundWriter() {
   if (thread_.joinable()) thread_.join();
 }
 
-void BackgroundWriter::Queue(const std::string& dosPath,
-                             const std::vector<dos::FileEntry>& entries) {
-  Dir dir{dosPath, std::string(), static_cast<int64_t>(entries.size()), 0};
-  for (const dos::FileEntry& e : entries) {
-    AppendPackedEntry(dir.Packed, e, "");
-    if (!(e.Attr & dos::kAttrDirectory)) dir.Bytes += e.Size;
+void BackgroundWriter::Queue(dos::DirListing& listing) {
+  if (failed_.load(std::memory_order_relaxed)) return;
+  std::string& dir = listing.PackedRows;
+  if (dir.empty()) {
+    AppendPackedDir(filling_.Bytes, listing.Path, "");
+  } else if (dir.size() < GenerationWriter::kRunBytes) {
+    filling_.Bytes += dir;
+  } else {
+    // A run of its own, after what came before it.
+    if (!filling_.Bytes.empty()) HandOver();
+    Chunk own;
+    own.Bytes = std::move(dir);
+    own.RunEnds.push_back(own.Bytes.size());
+    Push(std::move(own));
+    return;
   }
+  if (filling_.Bytes.size() - runStart_ >= GenerationWriter::kRunBytes) EndRun();
+  if (filling_.Bytes.size() >= kChunkBytes) HandOver();
+}
+
+void BackgroundWriter::EndRun() {
+  if (filling_.Bytes.size() == runStart_) return;
+  filling_.RunEnds.push_back(filling_.Bytes.size());
+  runStart_ = filling_.Bytes.size();
+}
+
+bool BackgroundWriter::Push(Chunk&& chunk) {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return done_ || queued_ < kQueuedEntries; });
-  if (done_) return;
-  // The recorder is woken for a batch of rows, not for every directory: a tree of many small
-  // directories would otherwise cost a switch between the threads for each.
-  bool wake = queued_ < kWakeEntries && queued_ + entries.size() >= kWakeEntries;
-  queued_ += entries.size() + 1;
-  queue_.push_back(std::move(dir));
-  if (wake) changed_.notify_all();
+  changed_.wait(lock, [this] { return done_ || queue_.size() < kChunksQueued; });
+  if (done_) return false;
+  queue_.push_back(std::move(chunk));
+  changed_.notify_all();
+  return true;
+}
+
+void BackgroundWriter::HandOver() {
+  EndRun();
+  Chunk full = std::move(filling_);
+  filling_ = Chunk();
+  runStart_ = 0;
+  if (!Push(std::move(full))) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (spares_.empty()) return;
+  filling_ = std::move(spares_.back());
+  spares_.pop_back();
 }
 
 bool BackgroundWriter::Finish(const std::string& comment1, const std::string& comment2,
                               std::string& error) {
+  if (!filling_.Bytes.empty()) HandOver();
   {
     std::unique_lock<std::mutex> lock(mutex_);
     // The generation's row is written when the thread begins, before any comment is known;
@@ -76,8 +106,18 @@ bool BackgroundWriter::Finish(const std::string& comment1, const std::string& co
   return result_;
 }
 
-bool BackgroundWriter::RecordDir(const Dir& dir) {
-  return writer_.AddPackedDir(dir.Path, dir.Packed, dir.Entries, dir.Bytes, error_);
+bool BackgroundWriter::RecordChunk(const Chunk& chunk) {
+  std::string_view bytes = chunk.Bytes;
+  size_t start = 0;
+  for (size_t end : chunk.RunEnds) {
+    if (!writer_.AddRun(bytes.substr(start, end - start), error_)) return false;
+    start = end;
+  }
+  // Counted here, beside the walk, rather than by the walk as it queues them.
+  int64_t entries = 0, fileBytes = 0;
+  CountPackedRun(bytes.substr(0, start), entries, fileBytes);
+  writer_.CountEntries(entries, fileBytes);
+  return true;
 }
 
 void BackgroundWriter::Record() {
@@ -86,24 +126,25 @@ void BackgroundWriter::Record() {
   ok = ok && writer_.Begin(disk_, error_);
   std::unique_lock<std::mutex> lock(mutex_);
   while (ok) {
-    changed_.wait(lock, [this] { return stopping_ || finishing_ || queued_ >= kWakeEntries; });
+    changed_.wait(lock, [this] { return stopping_ || finishing_ || !queue_.empty(); });
     if (stopping_) break;
     if (queue_.empty()) {
       ok = writer_.Commit(error_);
       result_ = ok;
       break;
     }
-    // Everything queued is taken at once, and the walk may queue more meanwhile.
-    std::deque<Dir> taken;
-    taken.swap(queue_);
-    bool wasFull = queued_ >= kQueuedEntries;
-    queued_ = 0;
-    if (wasFull) changed_.notify_all();
+    Chunk chunk = std::move(queue_.front());
+    queue_.pop_front();
+    changed_.notify_all();  // room for the walk's next chunk
     lock.unlock();
-    for (const Dir& dir : taken) ok = ok && RecordDir(dir);
+    ok = RecordChunk(chunk);
+    chunk.Bytes.clear();
+    chunk.RunEnds.clear();
     lock.lock();
+    spares_.push_back(std::move(chunk));
   }
   // A writer not committed rolls back as it goes; the connection is this thread's until here.
+  failed_ = !ok;
   done_ = true;
   changed_.notify_all();
 }

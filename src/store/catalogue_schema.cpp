@@ -54,13 +54,18 @@ const char* const kMigrations[] = {
     "  detail = 'none', columnsize = 0);"
     "CREATE TABLE name_index(through INTEGER NOT NULL);"
     "INSERT INTO name_index VALUES(0);",
+    // 2: an entry whose long name is its 8.3 name, or that name in lower case, is packed
+    // without it (entry_blob.h), which a program of version 1 would read as an entry without
+    // a long name and with attributes it never has. The rows of version 1 read as they are:
+    // nothing is rewritten, and the step is the version alone.
+    "",
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSchemaVersion,
               "one migration step a schema version");
 
 // PRAGMA user_version takes no parameter: the version is a number of the program's own, so
 // the statement text is chosen from a table rather than built.
-const char* const kSetVersion[] = {"PRAGMA user_version = 1"};
+const char* const kSetVersion[] = {"PRAGMA user_version = 1", "PRAGMA user_version = 2"};
 
 bool MakeFolders(const std::string& path, std::string& error) {
   for (size_t slash = path.find('/', 1); slash != std::string::npos;

@@ -10,7 +10,7 @@
 namespace store {
 
 // The schema version this program writes (PRAGMA user_version).
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 // How long a writer waits for another program that holds the database, in milliseconds.
 constexpr int kBusyWaitMs = 5000;

@@ -12,11 +12,24 @@
 
 namespace store {
 
-// Appends one entry: attributes, date-time, size, 8.3 name and name on the medium.
+// Appends one entry: attributes, date-time, size, 8.3 name and name on the medium. A name on
+// the medium that is the 8.3 name, or that name in lower case (ASCII letters), is not written
+// again: a bit of the attribute byte says so (schema version 2; version 1 always wrote it).
 void AppendPackedEntry(std::string& packed, const dos::FileEntry& entry, std::string_view longName);
 
 // Appends one directory: its DOS path and its packed entries.
 void AppendPackedDir(std::string& run, std::string_view dosPath, std::string_view entries);
+
+// A directory packed where it stays, its entries appended (AppendPackedEntry) between the two
+// calls to a `dir` that holds nothing else: the size of its entries is written in a fixed
+// five bytes, which EndPackedDir fills, rather than in as few as it needs, so that they are
+// never moved. Begin makes room for about `entries` entries.
+void BeginPackedDir(std::string& dir, std::string_view dosPath, size_t entries);
+void EndPackedDir(std::string& dir, std::string_view dosPath);
+
+// Adds to `entries` the entries of the directories of a packed run, and to `fileBytes` the
+// sizes of those that are files.
+void CountPackedRun(std::string_view run, int64_t& entries, int64_t& fileBytes);
 
 // Reads the directories of a packed run from the front, one a call.
 class PackedDirReader {
@@ -34,14 +47,15 @@ class PackedDirReader {
 class PackedEntryReader {
  public:
   explicit PackedEntryReader(std::string_view packed) : rest_(packed) {}
-  // The next entry and its long name (a view into the packed value); false at the end, or
-  // where the value is cut short.
+  // The next entry and its long name (a view into the packed value or into the reader, valid
+  // until the next call); false at the end, or where the value is cut short.
   bool Next(dos::FileEntry& entry, std::string_view& longName);
   // Passes over the next entry without reading it out; false as Next.
   bool Skip();
 
  private:
   std::string_view rest_;
+  std::string lower_;  // a long name that is its 8.3 name in lower case
 };
 
 }  // namespace store

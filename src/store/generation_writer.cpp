@@ -102,14 +102,20 @@ bool GenerationWriter::AddDir(std::string_view dosPath, std::string& error) {
   return true;
 }
 
-bool GenerationWriter::AddPackedDir(std::string_view dosPath, std::string_view packed,
-                                    int64_t entries, int64_t bytes, std::string& error) {
+bool GenerationWriter::AddRun(std::string_view run, std::string& error) {
   EndDir();
-  if (run_.size() >= kRunBytes && !Flush(error)) return false;
-  AppendPackedDir(run_, dosPath, packed);
+  if (!Flush(error)) return false;
+  dirInsert_.Reset();
+  dirInsert_.Bind(1, generation_);
+  dirInsert_.BindStaticBlob(2, run);
+  bool ok = dirInsert_.Run() || Fail(error);
+  dirInsert_.Reset();  // SQLite reads the run where it is until here
+  return ok;
+}
+
+void GenerationWriter::CountEntries(int64_t entries, int64_t bytes) {
   entries_ += entries;
   bytes_ += bytes;
-  return true;
 }
 
 void GenerationWriter::EndDir() {

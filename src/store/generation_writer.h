@@ -30,10 +30,11 @@ class GenerationWriter {
   // directories before it are written here once they fill a run (kRunBytes).
   bool AddDir(std::string_view dosPath, std::string& error);
   void AddEntry(const dos::FileEntry& entry, std::string_view longName);
-  // A directory with its `entries` entries packed already (entry_blob.h), `bytes` the size
-  // of those that are files: AddDir and AddEntry for each in one.
-  bool AddPackedDir(std::string_view dosPath, std::string_view packed, int64_t entries,
-                    int64_t bytes, std::string& error);
+  // A run of directories packed already with their entries (entry_blob.h), written as one
+  // row as it is; its entries are counted through CountEntries.
+  bool AddRun(std::string_view run, std::string& error);
+  // Counts `entries` entries written in runs, `bytes` the size of those that are files.
+  void CountEntries(int64_t entries, int64_t bytes);
   // Comments that Commit writes on the generation's row in place of the disk record's.
   void NoteComments(const std::string& comment1, const std::string& comment2);
   // Notes the generation's counts and comments on its row and commits it; false

@@ -94,6 +94,10 @@ void Statement::BindBlob(int index, std::string_view bytes) {
   sqlite3_bind_blob64(st_, index, TextData(bytes), bytes.size(), SQLITE_TRANSIENT);
 }
 
+void Statement::BindStaticBlob(int index, std::string_view bytes) {
+  sqlite3_bind_blob64(st_, index, TextData(bytes), bytes.size(), SQLITE_STATIC);
+}
+
 void Statement::BindNull(int index) {
   sqlite3_bind_null(st_, index);
 }

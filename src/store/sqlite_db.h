@@ -61,8 +61,10 @@ class Statement {
   void BindNull(int index);
   // Bytes kept as they are, copied by SQLite.
   void BindBlob(int index, std::string_view bytes);
-  // Text that stays where it is, unchanged, until the statement is stepped and reset again.
+  // Text and bytes that stay where they are, unchanged, until the statement is stepped and
+  // reset again: SQLite reads them there.
   void BindStatic(int index, std::string_view text);
+  void BindStaticBlob(int index, std::string_view bytes);
 
   // Steps once: a row, the end, or an error (whose message the connection holds).
   StepResult Step();

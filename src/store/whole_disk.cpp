@@ -36,7 +36,6 @@ struct DiskWalk {
 // Lists the top frame's directory and records it with its entries.
 bool RecordTop(DiskWalk& w, std::string& error) {
   Frame& f = w.Stack.back();
-  if (w.Progress) w.Progress(f.DosPath);
   if (!w.Writer.AddDir(f.DosPath, error)) return false;
   if (w.Mounted.ListDir(f.Handle, f.Table) != dos::kOk) f.Table.Readable = false;
   if (!f.Table.Readable) f.Table.Items.clear();
@@ -47,6 +46,7 @@ bool RecordTop(DiskWalk& w, std::string& error) {
     w.Writer.AddEntry(item.Entry,
                       hasLong ? std::string_view(w.LongNames[i]) : item.MediumName.view());
   }
+  if (w.Progress) w.Progress(f.DosPath, f.Table.Items.size());
   return true;
 }
 

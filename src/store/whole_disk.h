@@ -14,8 +14,9 @@ struct Dos;
 
 namespace store {
 
-// Called with each directory's DOS path as it is recorded, for a progress line.
-using DirProgress = std::function<void(const std::string& dosPath)>;
+// Called with each directory's DOS path and its number of entries once it is recorded, for a
+// progress line.
+using DirProgress = std::function<void(const std::string& dosPath, size_t entries)>;
 
 // Walks drive `drive` (0 = A:) depth-first from its root, listing each directory once (a
 // directory of an image met again through a damaged tree is not entered twice), and hands

@@ -29,9 +29,24 @@ printf 'D: = old.imd\nLPT1 = |cat\n' >"$E2E_PROG/DOSMAP.INI"
 run_drives
 expect_eq "$status" 0 "exit status of drives with a DOSMAP.INI"
 expect_eq "$(grep '^D:' <<<"$out")" \
-  "D:    $E2E_PROG/old.imd (DOSMAP.INI line 1): disk image; no disk: not a FAT or ISO 9660 image: starts with the bytes 49 4D 44 20 ('IMD ')" \
+  "D:    $E2E_PROG/old.imd (DOSMAP.INI line 1): disk image; no disk: ImageDisk container, but sector 0 is missing" \
   "the reason D: holds no disk"
 expect_eq "$(grep '^LPT1' <<<"$out")" "LPT1  |cat (DOSMAP.INI line 2): command" "the line of LPT1"
+
+# Without its sector helper the program says so in the reason of an image it does not know.
+build="$(dirname "$E2E_EXE")"
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+libexec="$(cache_value CMAKE_INSTALL_LIBEXECDIR)"
+[ "${libexec:0:1}" = / ] || libexec="$(cache_value CMAKE_INSTALL_PREFIX)/$libexec"
+if [ -e "$libexec/torviks/torviks-sectors" ]; then
+  echo "SKIP: a sector helper is installed in $libexec/torviks"
+else
+  rm -f "$E2E_PROG/torviks-sectors"
+  run_drives
+  expect_eq "$(grep '^D:' <<<"$out")" \
+    "D:    $E2E_PROG/old.imd (DOSMAP.INI line 1): disk image; no disk: not a FAT or ISO 9660 image: starts with the bytes 49 4D 44 20 ('IMD '); the sector helper torviks-sectors, which reads floppy containers and CD images, is missing" \
+    "the reason D: holds no disk without the sector helper"
+fi
 
 run_drives -h
 expect_eq "$status" 0 "exit status of drives -h"

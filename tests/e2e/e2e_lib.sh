@@ -23,6 +23,9 @@ E2E_PROG="$E2E_DIR/prog"   # the program's folder: drive Z:, TORVIKS.INI, DOSMAP
 E2E_WORK="$E2E_DIR/work"   # the folder the program is started in: drive C:
 mkdir -p "$E2E_PROG" "$E2E_WORK"
 cp "$E2E_EXE" "$E2E_PROG/torviks"
+# The sector helper is looked for beside the program, as it is installed with it.
+helper="$(dirname "$E2E_EXE")/torviks-sectors"
+[ ! -x "$helper" ] || cp "$helper" "$E2E_PROG/torviks-sectors"
 # How long, in seconds, a wait goes on before the test fails. A test sets it higher where the
 # program runs slowly (under valgrind) or a run is long, for the whole test or for one call.
 E2E_WAIT=10

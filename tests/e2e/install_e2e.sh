@@ -11,12 +11,19 @@ prefix="$E2E_DIR/prefix"
 cmake --install "$build" --prefix "$prefix" >"$E2E_DIR/install.log" ||
   fail "cmake --install failed: $(cat "$E2E_DIR/install.log")"
 for file in bin/torviks share/man/man1/torviks.1 share/doc/torviks/README.md bin/torviks-pdf \
-  share/man/man1/torviks-pdf.1; do
+  share/man/man1/torviks-pdf.1 libexec/torviks/torviks-sectors; do
   [ -f "$prefix/$file" ] || fail "the install lacks $file"
 done
 [ -x "$prefix/bin/torviks" ] || fail "the installed program cannot be run"
 grep -qE '^torviks 2\.0\.[0-9]+$' <<<"$("$prefix/bin/torviks" --version)" ||
   fail "the installed program's --version"
+# The installed program finds its sector helper in libexec/torviks beside its own folder.
+mkdir -p "$E2E_DIR/cfg/torviks"
+printf 'IMD 1.18: 01/02/2003\r\n\032' >"$E2E_DIR/old.imd"
+printf 'D: = %s\n' "$E2E_DIR/old.imd" >"$E2E_DIR/cfg/torviks/DOSMAP.INI"
+grep -q "ImageDisk container, but sector 0 is missing" \
+  <<<"$(XDG_CONFIG_HOME="$E2E_DIR/cfg" "$prefix/bin/torviks" drives)" ||
+  fail "the installed program does not find its sector helper"
 
 # A value of the build's configuration.
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
@@ -75,7 +82,7 @@ deb="$(ls "$E2E_DIR"/pkg/torviks_*.deb)"
 dpkg-deb -c "$deb" | awk '{ print $6 }' >"$E2E_DIR/contents"
 for file in ./usr/bin/torviks ./usr/share/man/man1/torviks.1.gz ./usr/share/doc/torviks/README.md \
   ./usr/share/doc/torviks/copyright ./usr/share/doc/torviks/changelog.gz ./usr/bin/torviks-pdf \
-  ./usr/share/man/man1/torviks-pdf.1.gz; do
+  ./usr/share/man/man1/torviks-pdf.1.gz ./usr/libexec/torviks/torviks-sectors; do
   grep -qxF "$file" "$E2E_DIR/contents" || fail "the package lacks $file: $(cat "$E2E_DIR/contents")"
 done
 depends="$(dpkg-deb -f "$deb" Depends)"

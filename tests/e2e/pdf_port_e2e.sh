@@ -54,7 +54,7 @@ grep -q "Office copy" <<<"$text" && grep -q "Shelf 3" <<<"$text" && grep -q "K f
 # shows "Working...", the break is typed, and the pages printed until then are written. How far
 # the run has got by then depends on the machine: a run held before its header or after its
 # summary shows nothing of a stop in the middle, so the attempt is made again.
-for d in $(seq -f "d%03g" 1 60); do
+for d in $(seq -f "d%03g" 1 200); do
   mkdir -p "$E2E_WORK/big/$d"
   (cd "$E2E_WORK/big/$d" && touch $(seq -f "file%04g.dat" 1 400))
 done

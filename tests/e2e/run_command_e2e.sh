@@ -51,6 +51,13 @@ script -qfec "cd '$E2E_WORK' && '$E2E_PROG/torviks' run --destination file --por
 states="$(tr '\r' '\n' <"$E2E_DIR/pty.txt" | grep -ao 'disk 1/1  dirs [0-9]*  entries [0-9]*' | sort -u)"
 [ "$(wc -l <<<"$states")" -ge 2 ] || fail "the line was not updated: $(cat -A "$E2E_DIR/pty.txt")"
 grep -q 'dirs 201  entries 200000$' <<<"$states" || fail "the last state is missing: $states"
+# torviks add draws the same line, its entries the directories' too, then says what it recorded.
+script -qfec "cd '$E2E_WORK' && '$E2E_PROG/torviks' add big" /dev/null </dev/null >"$E2E_DIR/add.txt" 2>&1 ||
+  fail "add in a terminal failed"
+states="$(tr '\r' '\n' <"$E2E_DIR/add.txt" | grep -ao 'disk 1/1  dirs [0-9]*  entries [0-9]*' | sort -u)"
+grep -q 'dirs 201  entries 200200$' <<<"$states" || fail "add's last state is missing: $(cat -A "$E2E_DIR/add.txt")"
+grep -q '^C: No label: generation [0-9]*, 200200 entries recorded' <(tr '\r' '\n' <"$E2E_DIR/add.txt") ||
+  fail "add's result is not on a line of its own: $(cat -A "$E2E_DIR/add.txt")"
 run_torviks run --quiet --destination file --port 'C:\Q.TXT' big 2>&1 | cat >"$E2E_DIR/q.txt"
 [ ! -s "$E2E_DIR/q.txt" ] || fail "--quiet still wrote: $(cat -A "$E2E_DIR/q.txt")"
 cmp -s "$E2E_PROG/TORVIKS.INI" "$E2E_DIR/ini.before" || fail "a run touched TORVIKS.INI"

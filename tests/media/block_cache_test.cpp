@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -96,6 +99,61 @@ TEST_F(BlockCacheTest, BoundedBlocksGiveWayToNewOnes) {
   ASSERT_TRUE(dos::ReadCached(cache_, 0, out, sizeof out));  // replaced long since
   EXPECT_EQ(cache_.Reads.load(), 9u);
   EXPECT_EQ(std::string(out, sizeof out), bytes_.substr(0, sizeof out));
+}
+
+}  // namespace
+
+namespace {
+
+// The pattern file as a container that lacks the bytes [kHoleStart, kHoleEnd): a read stops
+// short before them, as the sector helper's source does at a missing sector.
+constexpr uint64_t kHoleStart = 3 * kBlock + 128, kHoleEnd = 3 * kBlock + 256;
+
+class HoledSource : public dos::SectorSource {
+ public:
+  explicit HoledSource(const std::string& bytes) : bytes_(bytes) {}
+  int64_t Size() const override { return static_cast<int64_t>(bytes_.size()); }
+  size_t ReadAt(uint64_t offset, void* buf, size_t len) override {
+    if (offset >= bytes_.size()) return 0;
+    size_t n = std::min<size_t>(len, bytes_.size() - offset);
+    if (offset < kHoleEnd && offset + n > kHoleStart) {
+      n = offset < kHoleStart ? static_cast<size_t>(kHoleStart - offset) : 0;
+      errno = EIO;
+    }
+    std::memcpy(buf, bytes_.data() + offset, n);
+    return n;
+  }
+  const char* Container() const override { return "holed"; }
+
+ private:
+  std::string bytes_;
+};
+
+TEST(BlockCacheHoles, BytesBesideAnUnreadablePartOfABlockAreStillRead) {
+  std::string bytes = Pattern();
+  HoledSource source(bytes);
+  dos::BlockCache cache;
+  dos::InitBlockCache(cache, source, kFileBytes, kBlock, 64 * kBlock);
+  struct Case {
+    uint64_t Offset;
+    size_t Size;
+    bool Read;
+  } cases[] = {
+      {3 * kBlock, 128, true},              // the block's bytes before the hole
+      {kHoleEnd, kBlock - 256, true},       // and after it
+      {kHoleStart - 1, 2, false},           // into the hole
+      {3 * kBlock, kBlock, false},          // the whole block
+      {2 * kBlock + 500, 12 + 129, false},  // from the block before, into the hole
+      {2 * kBlock + 500, 12 + 128, true},   // from the block before, up to the hole
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Offset);
+    std::string got(c.Size, '\0');
+    ASSERT_EQ(dos::ReadCached(cache, c.Offset, got.data(), c.Size), c.Read);
+    if (c.Read) {
+      EXPECT_EQ(got, bytes.substr(c.Offset, c.Size));
+    }
+  }
 }
 
 }  // namespace

@@ -120,6 +120,16 @@ const Sample kSamples[] = {
      "\x1b!\x29"
      "A",
      {"p0 l1 x0.250 y0.250 6.00cpi bold A"}},
+    {"FX a word past the right margin goes on at the next line",
+     kFx,
+     std::string(78, 'A') + " BCDE",
+     {"p0 l1 x0.250 y0.250 10.00cpi " + std::string(78, 'A') + " B",
+      "p0 l2 x0.250 y0.417 10.00cpi CDE"}},
+    {"FX a blank past a margin of 5 columns moves the next line's start",
+     kFx,
+     "\x1bQ\x05"
+     "ABCDE FG",
+     {"p0 l1 x0.250 y0.250 10.00cpi ABCDE", "p0 l2 x0.350 y0.417 10.00cpi FG"}},
     {"FX code page 437 characters above 7Fh print",
      kFx,
      "\xc9\xcd\xbb \x81",
@@ -173,6 +183,10 @@ const Sample kSamples[] = {
      "\x1b(s3BA\x1b"
      "EB",
      {"p0 l1 x0.250 y0.500 10.00cpi bold A", "p1 l1 x0.250 y0.500 10.00cpi B"}},
+    {"HP characters past the right margin are dropped",
+     kHp,
+     "\x1b&a4MABCDE FG\r\nXY",
+     {"p0 l1 x0.250 y0.500 10.00cpi ABCDE", "p0 l2 x0.250 y0.667 10.00cpi XY"}},
     {"HP left margin and column",
      kHp,
      "\x1b&a5L\rA\x1b&a20CB",

@@ -126,9 +126,8 @@ TEST_F(DriveCheck, EveryKindAndEveryReasonInItsWords) {
       {"G: = unmounted", "G:", "folder; no disk: no such folder"},
       {"G: = gone.img", "G:", "disk image; no disk: image file missing",
        [](dos::Dos&, const TempDir& prog) { ASSERT_EQ(unlink((prog / "gone.img").c_str()), 0); }},
-      {"G: = old.imd", "G:",
-       "disk image; no disk: not a FAT or ISO 9660 image: starts with the bytes 49 4D 44 20 "
-       "('IMD ')"},
+      // An ImageDisk header without a track: the sector helper knows the container.
+      {"G: = old.imd", "G:", "disk image; no disk: ImageDisk container, but sector 0 is missing"},
       {"G: = empty.img",
        "G:", "disk image; no disk: not a FAT or ISO 9660 image: the file is empty"},
       {"LPT1 = /dev/null", "LPT1", "device"},

@@ -15,55 +15,23 @@
 
 #include "catalogue/settings.h"
 #include "dos/dos_config.h"
+#include "image_catalogue.h"
 #include "media/disk_image.h"
 #include "media/image_drive.h"
 #include "shell/process_disk.h"
 #include "shell/program.h"
 #include "support/image_tools.h"
 #include "support/test_platform.h"
-#include "text_file_run.h"
 
 namespace {
 
+using image_catalogue::Body;
+using image_catalogue::Catalogue;
+using image_catalogue::HaveTool;
+using image_catalogue::MapDrives;
 using testing_support::RunTool;
 using testing_support::TempDir;
 using testing_support::TestPlatform;
-
-bool HaveTool(const std::string& name) {
-  for (const char* dir : {"/usr/sbin/", "/sbin/", "/usr/bin/", "/bin/"}) {
-    if (access((dir + name).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
-void MapDrives(TestPlatform& tp, const std::string& lines) {
-  std::string error;
-  ASSERT_TRUE(dos::ApplyDosMap(tp.Plat.dos, lines, tp.Root.Path(), error)) << error;
-}
-
-// The catalogue of drive `drive` ("D") with its files sorted by name, as a text file.
-std::string Catalogue(TestPlatform& tp, const std::string& drive) {
-  tp.Root.MakeDir("OUT");
-  Program prog(tp.Plat);
-  UseTextFile(prog, kListingWithSubdirs, "C:\\OUT\\" + drive + ".TXT");
-  prog.Set.SortOption = kSortNameExtension;
-  prog.Set.StartPath = drive + ":";
-  ProcessDisk(prog);
-  return tp.Root.ReadFile("OUT/" + drive + ".TXT");
-}
-
-// The catalogue below its header line and above its disk line, its drive letter as "X".
-std::string Body(const std::string& catalogue, const std::string& drive) {
-  size_t from = catalogue.find("\r\n", 2);
-  size_t to = catalogue.find("Entire disk:");
-  if (from == std::string::npos || to == std::string::npos) return "no catalogue: " + catalogue;
-  std::string body = catalogue.substr(from, to - from);
-  std::string key = "\r\n" + drive + ":";
-  for (size_t at = body.find(key); at != std::string::npos; at = body.find(key, at + 1)) {
-    body.replace(at + 2, drive.size(), "X");
-  }
-  return body;
-}
 
 std::string Kilobytes(int64_t bytes, size_t width) {
   std::string text =
@@ -349,6 +317,22 @@ TEST(TskImageRun, EntryLargerThanItsFileSystemIsLeftUnread) {
     ASSERT_EQ(dos::ListImageDir(*image, "SUBDIR~1", sub), 0);
     EXPECT_EQ(sub->Readable, c.SubReadable);
   }
+}
+
+// An ext4 file system that records more blocks than any disk holds: its total space is the
+// largest count there is, not a product that overflows.
+TEST(TskImageRun, BlockCountLargerThanAnyDiskGivesTheLargestTotal) {
+  if (!HaveTool("mkfs.ext4") || !HaveTool("debugfs")) GTEST_SKIP() << "no mkfs.ext4 or debugfs";
+  TempDir dir;
+  std::string img = dir / "fs.img";
+  ASSERT_TRUE(RunTool({"mkfs.ext4", "-q", "-O", "64bit", img, "4M"}));
+  ASSERT_TRUE(RunTool({"debugfs", "-w", "-R", "ssv blocks_count 7953674095206334720", img}));
+  auto image = dos::OpenDiskImageFile(img);
+  ASSERT_TRUE(image);
+  int64_t freeBytes = -1, totalBytes = -1;
+  dos::ImageDiskSpace(*image, freeBytes, totalBytes);
+  EXPECT_EQ(totalBytes, INT64_MAX);
+  EXPECT_GE(freeBytes, 0);
 }
 
 // One container of the ext4 image: the tool that writes it and its arguments before the

@@ -88,6 +88,24 @@ bool LoadPdfFonts(PdfFonts& fonts, std::string& error) {
   return true;
 }
 
+PdfGlyph ChoosePdfGlyph(const PdfFonts& fonts, bool bold, uint8_t c) {
+  PdfGlyph glyph;
+  glyph.Face = bold ? kBoldFace : kRegularFace;
+  glyph.Advance = bold ? fonts.BoldAdvance : fonts.RegularAdvance;
+  glyph.Index = bold ? fonts.BoldGlyph[c] : fonts.RegularGlyph[c];
+  if (glyph.Index == 0 && fonts.Fallback && fonts.FallbackGlyph[c] != 0) {
+    glyph.Face = kFallbackFace;
+    glyph.Advance = fonts.FallbackAdvance;
+    glyph.Index = fonts.FallbackGlyph[c];
+  }
+  return glyph;
+}
+
+cairo_font_face_t* FaceOf(const PdfFonts& fonts, int face) {
+  if (face == kBoldFace) return fonts.Bold;
+  return face == kFallbackFace ? fonts.Fallback : fonts.Regular;
+}
+
 void FreePdfFonts(PdfFonts& fonts) {
   for (cairo_font_face_t* face : {fonts.Regular, fonts.Bold, fonts.Fallback}) {
     if (face) cairo_font_face_destroy(face);

@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <string>
 
 namespace dos {
@@ -19,6 +20,24 @@ struct PdfFonts {
   double RegularAdvance = 0.6, BoldAdvance = 0.6, FallbackAdvance = 0.5;
   unsigned RegularGlyph[256] = {}, BoldGlyph[256] = {}, FallbackGlyph[256] = {};
 };
+
+// The faces of PdfFonts by number, as PdfGlyph names them.
+enum PdfFace { kRegularFace, kBoldFace, kFallbackFace, kPdfFaces };
+
+// How a code page 437 character is drawn: with which face, its glyph there (0 for none) and
+// that face's advance in em.
+struct PdfGlyph {
+  int Face = kRegularFace;
+  unsigned Index = 0;
+  double Advance = 0.6;
+};
+
+// The text font's glyph for `c`, else the fallback's for the box and symbol characters the
+// text font lacks.
+PdfGlyph ChoosePdfGlyph(const PdfFonts& fonts, bool bold, uint8_t c);
+
+// The face numbered `face` (null for a fallback that is missing).
+cairo_font_face_t* FaceOf(const PdfFonts& fonts, int face);
 
 // Loads Nimbus Mono PS (regular and bold) and the PC ROM font for what it lacks. False with
 // `error` naming the missing font and its Debian package.

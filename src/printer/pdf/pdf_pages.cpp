@@ -5,29 +5,17 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "base/cp437.h"
 #include "base/host_threads.h"
+#include "printer/pdf/pdf_document.h"
 #include "printer/pdf/pdf_fonts.h"
-#include "printer/pdf_assembly.h"
+#include "printer/pdf/pdf_geometry.h"
 
 namespace dos {
 
 namespace {
-
-constexpr double kPointsPerInch = 72;
-// A dot-matrix head prints every pitch at one height; a laser printer scales its font with
-// the pitch (12 points at 10 characters an inch), up to that size.
-constexpr double kDotMatrixHeight = 10.5;
-constexpr double kLaserLargest = 12;
-// From the top of a line to the baseline of its characters.
-constexpr double kBaseline = 8.5;
-// Cut lines: a quarter point of light grey.
-constexpr double kCutLineWidth = 0.25;
-constexpr double kCutLineGrey = 0.75;
 
 // Glyphs of one face at one size, with the text they stand for, drawn in one call: the
 // characters of a page in a row that share them, on one line or on several.
@@ -39,11 +27,6 @@ struct GlyphGroup {
   std::vector<cairo_text_cluster_t> Clusters;
   std::string Text;
 };
-
-double GlyphHeight(PrinterLanguage language, double cellPoints) {
-  if (language != PrinterLanguage::Hp) return kDotMatrixHeight;
-  return std::min(kLaserLargest, cellPoints / 0.6);
-}
 
 void DrawGroup(cairo_t* cr, GlyphGroup& group) {
   if (group.Glyphs.empty()) return;
@@ -58,20 +41,6 @@ void DrawGroup(cairo_t* cr, GlyphGroup& group) {
   group.Glyphs.clear();
   group.Clusters.clear();
   group.Text.clear();
-}
-
-// The face and glyph for a character: the text font's, else the PC font's for the box and
-// symbol characters the text font lacks.
-void ChooseGlyph(const PdfFonts& fonts, bool bold, uint8_t c, cairo_font_face_t*& face,
-                 double& advance, unsigned& glyph) {
-  face = bold ? fonts.Bold : fonts.Regular;
-  advance = bold ? fonts.BoldAdvance : fonts.RegularAdvance;
-  glyph = bold ? fonts.BoldGlyph[c] : fonts.RegularGlyph[c];
-  if (glyph == 0 && fonts.Fallback && fonts.FallbackGlyph[c] != 0) {
-    face = fonts.Fallback;
-    advance = fonts.FallbackAdvance;
-    glyph = fonts.FallbackGlyph[c];
-  }
 }
 
 // The UTF-8 text of every code page 437 byte, made once.
@@ -96,17 +65,15 @@ void DrawRun(cairo_t* cr, const PdfFonts& fonts, PrinterLanguage language, const
   for (size_t i = 0; i < run.Text.size(); ++i) {
     uint8_t c = static_cast<uint8_t>(run.Text[i]);
     if (c == ' ') continue;
-    cairo_font_face_t* face;
-    double advance;
-    unsigned glyph;
-    ChooseGlyph(fonts, run.Bold, c, face, advance, glyph);
+    PdfGlyph glyph = ChoosePdfGlyph(fonts, run.Bold, c);
+    cairo_font_face_t* face = FaceOf(fonts, glyph.Face);
     if (face != group.Face || cell != group.Cell || height != group.Height) DrawGroup(cr, group);
     group.Face = face;
-    group.Advance = advance;
+    group.Advance = glyph.Advance;
     group.Cell = cell;
     group.Height = height;
     double x = run.X * kPointsPerInch + static_cast<double>(i) * cell;
-    group.Glyphs.push_back(cairo_glyph_t{glyph, x, baseline});
+    group.Glyphs.push_back(cairo_glyph_t{glyph.Index, x, baseline});
     const std::string& utf8 = utf8Of[c];
     group.Clusters.push_back(cairo_text_cluster_t{static_cast<int>(utf8.size()), 1});
     group.Text += utf8;
@@ -205,21 +172,6 @@ void PdfPageWriter::DrawPageRange(const PrintedPages& pages, int first, int end)
   }
 }
 
-// cairo keeps one cache of glyphs a face, size and set of font options, and holds its lock for
-// the whole of a drawing call, so writers on several threads sharing one take it by turns.
-// The order of a screen's subpixels, which only a bitmap drawn for a colour screen looks at,
-// gives each writer options of its own, and so caches of its own (four in all).
-void PdfPageWriter::KeepFontsApart(int part) {
-  if (!state_ || !state_->Cr) return;
-  static const cairo_subpixel_order_t kOrders[] = {
-      CAIRO_SUBPIXEL_ORDER_RGB, CAIRO_SUBPIXEL_ORDER_BGR, CAIRO_SUBPIXEL_ORDER_VRGB,
-      CAIRO_SUBPIXEL_ORDER_VBGR};
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_subpixel_order(options, kOrders[part % 4]);
-  cairo_set_font_options(state_->Cr, options);
-  cairo_font_options_destroy(options);
-}
-
 bool PdfPageWriter::Failed() const {
   return !state_ || !state_->Cr || cairo_status(state_->Cr) != CAIRO_STATUS_SUCCESS;
 }
@@ -239,77 +191,16 @@ namespace {
 // Below this many pages a part, a document is drawn whole on one thread.
 constexpr int kPagesPerPart = 64;
 
-// `part` is -1 for a document drawn whole, else the part's number. The parts' documents are
-// started one at a time under `starting`: cairo dates a new document with mktime, which rereads
-// the zone into the C library's shared state.
-bool DrawRange(const PrintedPages& pages, int first, int end, PrinterLanguage language,
-               std::string& pdf, std::string& error, const PdfFonts* fonts, int part,
-               std::mutex* starting = nullptr) {
-  PdfPageWriter writer;
-  auto append = [&pdf](const unsigned char* data, size_t length) {
-    pdf.append(reinterpret_cast<const char*>(data), length);
-    return true;
-  };
-  std::unique_lock<std::mutex> turn;
-  if (starting) turn = std::unique_lock<std::mutex>(*starting);
-  if (!writer.Start(pages.Width, pages.Height, language, append, error, fonts)) return false;
-  if (turn.owns_lock()) turn.unlock();
-  if (part >= 0) writer.KeepFontsApart(part);
-  writer.DrawPageRange(pages, first, end);
-  return writer.Finish(error);
-}
-
-// Parts of about equal pages, each drawn as a document of its own on a thread of its own
-// (the last on this one), then put together in page order as one document.
-bool DrawInParts(const PrintedPages& pages, int parts, PrinterLanguage language, std::string& pdf,
-                 std::string& error, const PdfFonts& fonts) {
-  int count = pages.PageCount - pages.FirstPage;
-  std::vector<std::string> drawn(static_cast<size_t>(parts)), errors(drawn.size());
-  std::vector<char> ok(drawn.size(), 0);
-  std::vector<std::thread> threads;
-  std::mutex starting;
-  for (int k = 0; k < parts; ++k) {
-    int first = pages.FirstPage + count * k / parts;
-    int end = pages.FirstPage + count * (k + 1) / parts;
-    auto i = static_cast<size_t>(k);
-    auto draw = [&, first, end, i, k] {
-      ok[i] = DrawRange(pages, first, end, language, drawn[i], errors[i], &fonts, k, &starting);
-    };
-    if (k + 1 < parts) {
-      threads.emplace_back(draw);
-    } else {
-      draw();
-    }
-  }
-  for (std::thread& t : threads) t.join();
-  PdfAssembly none;
-  PdfAssembly all = AssemblyAfter(none);
-  // The maker and time of making of the first part stand for the document's.
-  all.Information = PdfInformation(drawn[0]);
-  for (size_t i = 0; i < drawn.size(); ++i) {
-    if (!ok[i]) {
-      error = errors[i];
-      return false;
-    }
-    if (!AppendPdfPages(all, drawn[i])) {
-      error = "the PDF parts could not be put together";
-      return false;
-    }
-    std::string().swap(drawn[i]);
-  }
-  pdf += AssemblePdf(none, all);
-  return true;
-}
-
 bool DrawDocument(const PrintedPages& pages, PrinterLanguage language, std::string& pdf,
                   std::string& error, const PdfFonts* fonts, int parts) {
   int count = pages.PageCount - pages.FirstPage;
-  parts = std::min(parts, count / kPagesPerPart);
-  if (parts <= 1)
-    return DrawRange(pages, pages.FirstPage, pages.PageCount, language, pdf, error, fonts, -1);
-  if (fonts) return DrawInParts(pages, parts, language, pdf, error, *fonts);
+  parts = std::max(1, std::min(parts, count / kPagesPerPart));
+  if (fonts)
+    return WritePdfDocument(pages, pages.FirstPage, pages.PageCount, parts, language, *fonts, pdf,
+                            error);
   PdfFonts own;
-  bool drawn = LoadPdfFonts(own, error) && DrawInParts(pages, parts, language, pdf, error, own);
+  bool drawn = LoadPdfFonts(own, error) && WritePdfDocument(pages, pages.FirstPage, pages.PageCount,
+                                                            parts, language, own, pdf, error);
   FreePdfFonts(own);
   return drawn;
 }

@@ -14,8 +14,9 @@ namespace dos {
 
 struct PdfFonts;
 
-// A PDF document drawn a page at a time, its bytes handed to a sink as they are made, so that
-// a document of any length is never held whole. `language` picks the look of the characters:
+// A PDF document drawn through cairo a page at a time, its bytes handed to a sink as they are
+// made, so that a document of any length is never held whole (the converter's, whose pages
+// are not known before they are read). `language` picks the look of the characters:
 // a laser printer's proportionally scaled font for HP, the fixed character height of a
 // dot-matrix head otherwise. It owns its fonts and drawing surface: it is never copied.
 class PdfPageWriter {
@@ -35,9 +36,6 @@ class PdfPageWriter {
              const PdfFonts* fonts = nullptr);
   // Draws pages FirstPage to PageCount - 1 of `pages` (a page a PDF page) and hands them on.
   void DrawPages(const PrintedPages& pages);
-  // After Start: glyphs looked up apart from those of writers on other threads with another
-  // `part` (part % 4 differs), which would otherwise wait for each other.
-  void KeepFontsApart(int part);
   // Draws pages [first, end) of `pages` alone.
   void DrawPageRange(const PrintedPages& pages, int first, int end);
   // False once drawing or the sink has failed: nothing more is written.
@@ -54,15 +52,14 @@ class PdfPageWriter {
 // A PageDrawer that finds its fonts once, at its first document.
 std::unique_ptr<PageDrawer> MakePdfDrawer();
 
-// Draws `pages` (one PDF page a printed page, on their paper size) and appends the document
-// to `pdf`. False with `error` set when the fonts are missing or cairo fails.
-// A long document is drawn in parts on several threads (one a usable CPU), each part a
-// document of its own, and the parts are put together in page order (pdf_assembly.h): the
-// same pages and text, each part with its own font subsets.
+// Writes `pages` (one PDF page a printed page, on their paper size) as a document appended to
+// `pdf` (pdf_document.h). False with `error` set when the fonts are missing or cairo fails.
+// A long document is written in parts on several threads (one a usable CPU), put together in
+// page order: the same pages and text, each part with its own font subsets.
 bool RenderPdf(const PrintedPages& pages, PrinterLanguage language, std::string& pdf,
                std::string& error);
 
-// RenderPdf drawing in at most `parts` parts, a part no fewer than 64 pages.
+// RenderPdf writing in at most `parts` parts, a part no fewer than 64 pages.
 bool RenderPdfInParts(const PrintedPages& pages, PrinterLanguage language, int parts,
                       std::string& pdf, std::string& error);
 
