@@ -6,6 +6,11 @@
 //
 //   torviks_bench --benchmark_filter=Catalogue/deep
 //   taskset -c 2 torviks_bench --benchmark_filter='Paired/'
+//   taskset -c 2 torviks_bench --benchmark_filter='PairedHuge'
+//   torviks_bench --benchmark_filter='PeakMemory/huge/1'
+//
+// The huge tree (3,000,000 files in one directory) is generated at its first use and kept in
+// the scratch directory with the others; remove huge/ there when done with it.
 //
 // With TORVIKS_PER_COMPONENT set, paths beneath a drive are opened one component at a time
 // even where the kernel has openat2, to compare the two; with TORVIKS_BENCH_WORKERS=n the
@@ -219,6 +224,22 @@ void Paired(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
   state.counters["us_per_dir"] = catalogue * 1e6 / n / static_cast<double>(b.Shape.Dirs + 1);
 }
 
+// One catalogue, the first of its program, of a tree whose memory is the point: run one case
+// a process, so that maxrss_kib is its own. Argument 1 sorts the entries by name, 0 leaves them
+// unsorted; bytes_per_file is the peak over the files.
+void PeakMemory(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
+  Bench b;
+  if (!SetUp(state, b, shapeOf(false))) return;
+  std::string outHost = b.ProgDir + "/" + kOutputName;
+  Program prog(b.Plat);
+  SetUpProgram(prog);
+  if (state.range(0) != 0) prog.Set.SortOption = kSortNameExtension;
+  for (auto _ : state) RunCatalogue(prog, outHost);
+  Report(state, b);
+  state.counters["bytes_per_file"] =
+      static_cast<double>(MaxRssKib()) * 1024 / static_cast<double>(TreeFiles(b.Shape));
+}
+
 // The catalogue of a disk image on drive C:, the catalogue file on drive Z: beside the image.
 void ImageCatalogue(benchmark::State& state, std::string (*ensure)(), ImageShape (*shapeOf)()) {
   std::string image = ensure();
@@ -294,6 +315,12 @@ void ImageAheadWalk(benchmark::State& state, std::string (*ensure)(), ImageShape
   state.counters["peak_ahead"] = static_cast<double>(stats.PeakEntriesAhead);
 }
 
+// The huge tree paired, under a name of its own, so that 'Paired/' leaves the tree's generation
+// (minutes, and 3 million inodes) to whoever asks for it by name.
+void PairedHuge(benchmark::State& state) {
+  Paired(state, HugeTree);
+}
+
 TreeShape Chain(bool) {
   return ChainTree();
 }
@@ -330,6 +357,13 @@ BENCHMARK_CAPTURE(AheadWalk, flat, FlatTree)->Arg(0)->Unit(benchmark::kMilliseco
 BENCHMARK_CAPTURE(Paired, deep, DeepTree)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(Paired, wide, WideTree)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(Paired, flat, FlatTree)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(PairedHuge)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(PeakMemory, huge, HugeTree)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(Paired, chain, Chain)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(Paired, siblings, Siblings)
     ->Arg(0)

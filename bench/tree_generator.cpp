@@ -109,6 +109,9 @@ TreeShape FlatTree(bool half) {
   return Shape("flat", half, 0, 0, 100000, 0);
 }
 
+TreeShape HugeTree(bool half) {
+  return Shape("huge", half, 0, 0, 3000000, 0);
+}
 TreeShape ChainTree() {
   return Shape("chain", false, 4000, 0, 0, 1);
 }

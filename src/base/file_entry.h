@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/name_text.h"
+
 namespace dos {
 
 enum Attr : uint8_t {
@@ -23,7 +25,7 @@ struct FileEntry {
   uint32_t Time = 0;
   int64_t Size = 0;
   // 8.3 form, upper case: up to 8 characters, then "." and up to 3 when there is an extension.
-  std::string Name;
+  NameText Name;
 };
 
 struct DosDateTime {
@@ -32,7 +34,7 @@ struct DosDateTime {
   int Day = 1;      // 1..31
   int Hour = 0;     // 0..23
   int Minute = 0;
-  int Second = 0;   // even
+  int Second = 0;  // even
 };
 
 // Packs into the DOS date-time format, clamping to 1980-01-01 00:00:00 .. 2107-12-31 23:59:58.

@@ -101,10 +101,11 @@ const NameByteTable& NameBytes() {
   return table;
 }
 
-// Up to 8 bytes of a name part being converted.
+// Up to 8 bytes of a name part being converted; kept for every entry that needs a tail, so
+// packed into 9 bytes.
 struct PartBuffer {
   char Bytes[kBaseMax] = {};
-  size_t Len = 0;
+  uint8_t Len = 0;
 };
 
 // Converts host text into `out` up to `max` bytes (at most 8), dropping blanks and dots;
@@ -203,6 +204,14 @@ struct SlotKey {
   uint32_t Hi;
 };
 
+// One slot of the tail hints' index (TailHints): a family's key and its place in the hints,
+// -1 for a free slot.
+struct HintSlot {
+  uint64_t Lo = 0;
+  uint32_t Hi = 0;
+  int32_t Family = -1;
+};
+
 SlotKey KeyOf(const PackedName& p) {
   SlotKey k;
   std::memcpy(&k.Lo, p.Bytes, sizeof k.Lo);
@@ -240,37 +249,59 @@ std::string Unpacked(const PackedName& p) {
 }
 
 // The top bits of a multiplicative hash, which every byte of the name reaches.
-size_t HomeSlot(const std::vector<NameSlot>& slots, const SlotKey& p) {
+template <typename Slot>
+size_t HomeSlot(const std::vector<Slot>& slots, const SlotKey& p) {
   uint64_t h =
       (p.Lo ^ (static_cast<uint64_t>(p.Hi) * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
   return static_cast<size_t>(h >> (64 - __builtin_ctzll(slots.size())));
 }
 
-// The slot that holds `p`, or the free slot where it belongs (an index is at most half full,
-// so a free slot always ends the probe).
-size_t Probe(const std::vector<NameSlot>& slots, const SlotKey& p) {
+// A second hash, of other multipliers than the home slot's, so that names of one probe run
+// seldom share it.
+uint32_t TagOf(const SlotKey& p) {
+  uint64_t h = ((p.Lo * 0xFF51AFD7ED558CCDull) ^ p.Hi) * 0xC4CEB9FE1A85EC53ull;
+  return static_cast<uint32_t>(h >> 32);
+}
+
+// True when `name` is the one packed in `p`.
+bool IsPackedName(std::string_view name, const SlotKey& p) {
+  char bytes[kPackedMax];
+  std::memcpy(bytes, &p.Lo, sizeof p.Lo);
+  std::memcpy(bytes + 8, &p.Hi, sizeof p.Hi);
+  return name == std::string_view(bytes, strnlen(bytes, kPackedMax));
+}
+
+// The slot of the table's index that holds `p`, or the free slot where it belongs (an index is
+// never full, so a free slot always ends the probe).
+size_t Probe(const DirTable& t, const SlotKey& p) {
+  const std::vector<NameSlot>& slots = t.Slots;
   size_t mask = slots.size() - 1;
+  uint32_t tag = TagOf(p);
   for (size_t i = HomeSlot(slots, p);; i = (i + 1) & mask) {
     const NameSlot& s = slots[i];
-    if (s.Item < 0 || (s.Lo == p.Lo && s.Hi == p.Hi)) return i;
+    if (s.Item < 0) return i;
+    if (s.Tag == tag && IsPackedName(t.Items[static_cast<size_t>(s.Item)].Entry.Name, p)) {
+      return i;
+    }
   }
 }
 
 void Fill(NameSlot& slot, const SlotKey& p, size_t item) {
-  slot.Lo = p.Lo;
-  slot.Hi = p.Hi;
+  slot.Tag = TagOf(p);
   slot.Item = static_cast<int32_t>(item);
 }
 
+// An index at most three quarters full: its slots are 8 bytes, so the probes past the home
+// slot that a fuller index makes mostly stay in the home slot's cache line.
 size_t SlotCountFor(size_t n) {
   size_t slots = 16;
-  while (slots < 2 * n) slots <<= 1;
+  while (3 * slots < 4 * n) slots <<= 1;
   return slots;
 }
 
 bool TryClaim(DirTable& t, size_t item, const PackedName& name) {
   SlotKey key = KeyOf(name);
-  size_t slot = Probe(t.Slots, key);
+  size_t slot = Probe(t, key);
   if (t.Slots[slot].Item >= 0) return false;
   t.Items[item].Entry.Name.assign(name.Bytes, name.Len);
   Fill(t.Slots[slot], key, item);
@@ -282,30 +313,39 @@ bool TryClaim(DirTable& t, size_t item, const PackedName& name) {
 // taken: each family is scanned once in all, which keeps thousands of clashes linear.
 struct TailHints {
   std::vector<int64_t> Next;  // by family
-  std::vector<NameSlot> Slots;
+  std::vector<HintSlot> Slots;
 };
+
+// The slot of the hints that holds the family `p`, or the free slot where it belongs.
+size_t ProbeHints(const std::vector<HintSlot>& slots, const SlotKey& p) {
+  size_t mask = slots.size() - 1;
+  for (size_t i = HomeSlot(slots, p);; i = (i + 1) & mask) {
+    const HintSlot& s = slots[i];
+    if (s.Family < 0 || (s.Lo == p.Lo && s.Hi == p.Hi)) return i;
+  }
+}
 
 void ClearHints(TailHints& h) {
   h.Next.clear();
-  h.Slots.assign(16, NameSlot{});
+  h.Slots.assign(16, HintSlot{});
 }
 
 void GrowHints(TailHints& h) {
-  std::vector<NameSlot> old = std::move(h.Slots);
-  h.Slots.assign(old.size() * 2, NameSlot{});
-  for (const NameSlot& s : old) {
-    if (s.Item < 0) continue;
-    h.Slots[Probe(h.Slots, SlotKey{s.Lo, s.Hi})] = s;
+  std::vector<HintSlot> old = std::move(h.Slots);
+  h.Slots.assign(old.size() * 2, HintSlot{});
+  for (const HintSlot& s : old) {
+    if (s.Family < 0) continue;
+    h.Slots[ProbeHints(h.Slots, SlotKey{s.Lo, s.Hi})] = s;
   }
 }
 
 // The next number to try of the family `key` (a key no 8.3 name has), `first` for a new one.
 int64_t& NextNumber(TailHints& h, const PackedName& family, int64_t first) {
   SlotKey key = KeyOf(family);
-  size_t slot = Probe(h.Slots, key);
-  if (h.Slots[slot].Item >= 0) return h.Next[static_cast<size_t>(h.Slots[slot].Item)];
+  HintSlot& slot = h.Slots[ProbeHints(h.Slots, key)];
+  if (slot.Family >= 0) return h.Next[static_cast<size_t>(slot.Family)];
   h.Next.push_back(first);
-  Fill(h.Slots[slot], key, h.Next.size() - 1);
+  slot = HintSlot{key.Lo, key.Hi, static_cast<int32_t>(h.Next.size() - 1)};
   if (2 * h.Next.size() > h.Slots.size()) GrowHints(h);
   return h.Next.back();
 }
@@ -408,7 +448,7 @@ void ClaimCounted(DirTable& t, TailHints& hints, size_t item, const BasisParts& 
 // An entry still to be named with a tail: it needs one, or a host name bytewise before its
 // own holds its basis.
 struct TailedItem {
-  size_t Item;
+  uint32_t Item;  // below 2^31, as NameSlot::Item
   BasisParts Basis;
 };
 
@@ -424,7 +464,7 @@ void SetName(DirItem& item, const SlotKey& key) {
 SlotKey BasisKey(const DirTable& t, size_t i, std::vector<TailedItem>& tailed) {
   BasisParts b = BasisPartsOf(t.Items[i].MediumName);
   if (!b.NeedsTail) return KeyOf(NameOf(View(b.Base), View(b.Ext)));
-  tailed.push_back(TailedItem{i, b});
+  tailed.push_back(TailedItem{static_cast<uint32_t>(i), b});
   return SlotKey{0, 0};
 }
 
@@ -432,16 +472,17 @@ SlotKey BasisKey(const DirTable& t, size_t i, std::vector<TailedItem>& tailed) {
 // host name bytewise before its own holds it; it takes it from a later one.
 void ClaimBasis(DirTable& t, size_t i, const SlotKey& key, std::vector<TailedItem>& tailed) {
   if (key.Lo == 0) return;
-  NameSlot& slot = t.Slots[Probe(t.Slots, key)];
-  const std::string& host = t.Items[i].MediumName;
+  NameSlot& slot = t.Slots[Probe(t, key)];
+  const NameText& host = t.Items[i].MediumName;
   if (slot.Item >= 0 && host >= t.Items[static_cast<size_t>(slot.Item)].MediumName) {
-    tailed.push_back(TailedItem{i, BasisPartsOf(host)});
+    tailed.push_back(TailedItem{static_cast<uint32_t>(i), BasisPartsOf(host)});
     return;
   }
   if (slot.Item >= 0) {
     size_t loser = static_cast<size_t>(slot.Item);
     t.Items[loser].Entry.Name.clear();
-    tailed.push_back(TailedItem{loser, BasisPartsOf(t.Items[loser].MediumName)});
+    tailed.push_back(
+        TailedItem{static_cast<uint32_t>(loser), BasisPartsOf(t.Items[loser].MediumName)});
   }
   SetName(t.Items[i], key);
   Fill(slot, key, i);
@@ -485,7 +526,7 @@ void HostNameOrder(const DirTable& t, const std::vector<TailedItem>& tailed,
                    std::vector<SortKey>& keys) {
   keys.resize(tailed.size());
   for (uint32_t k = 0; k < keys.size(); ++k) {
-    const std::string& host = t.Items[tailed[k].Item].MediumName;
+    std::string_view host = t.Items[tailed[k].Item].MediumName;
     keys[k] = SortKey{BigEndianWord(host, 0), BigEndianWord(host, 8), k};
   }
   std::sort(keys.begin(), keys.end(), [&t, &tailed](const SortKey& a, const SortKey& b) {
@@ -600,7 +641,7 @@ void IndexShortNames(DirTable& t) {
     PackedName name;
     if (!Pack(t.Items[i].Entry.Name, name)) continue;
     SlotKey key = KeyOf(name);
-    NameSlot& slot = t.Slots[Probe(t.Slots, key)];
+    NameSlot& slot = t.Slots[Probe(t, key)];
     if (slot.Item < 0) Fill(slot, key, i);
   }
 }
@@ -608,7 +649,7 @@ void IndexShortNames(DirTable& t) {
 const DirItem* FindShortName(const DirTable& table, std::string_view upperName) {
   PackedName name;
   if (table.Slots.empty() || !Pack(upperName, name)) return nullptr;
-  int32_t v = table.Slots[Probe(table.Slots, KeyOf(name))].Item;
+  int32_t v = table.Slots[Probe(table, KeyOf(name))].Item;
   return v < 0 ? nullptr : &table.Items[static_cast<size_t>(v)];
 }
 

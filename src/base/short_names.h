@@ -20,16 +20,26 @@ class TableSpares;
 // One entry of a directory: the medium's own name of it (see media/medium.h, "Names") and its
 // DOS form.
 struct DirItem {
-  std::string MediumName;
-  FileEntry Entry;    // Entry.Name is the entry's 8.3 name
-  bool Gone = false;  // found gone after it was listed (ParallelListing::ExamineItems)
+  NameText MediumName;
+  FileEntry Entry;  // Entry.Name is the entry's 8.3 name
 };
 
-// One slot of a table's index: an 8.3 name packed into two numbers (its bytes in order,
-// zero-filled; no name byte is 0) and the item that holds it, -1 for a free slot.
+// An item found gone after it was listed (ParallelListing::ExamineItems) is marked by a size
+// no entry has, rather than by a flag of its own, which would take 8 bytes more an item.
+constexpr int64_t kGoneSize = -1;
+inline bool IsGone(const DirItem& item) {
+  return item.Entry.Size == kGoneSize;
+}
+inline void MarkGone(DirItem& item) {
+  item.Entry.Size = kGoneSize;
+}
+
+// One slot of a table's index: the item that holds an 8.3 name, -1 for a free slot, and 32
+// bits of a hash of the name, so that a look-up reads an item's name only when they match.
+// The name itself stays in the item: an index of millions of slots was much of a large
+// directory's memory when each slot held its name too.
 struct NameSlot {
-  uint64_t Lo = 0;  // bytes 0..7
-  uint32_t Hi = 0;  // bytes 8..11
+  uint32_t Tag = 0;
   int32_t Item = -1;
 };
 

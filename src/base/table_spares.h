@@ -21,7 +21,7 @@
 
 namespace dos {
 
-// What the spares hold at most, a kind each: enough for a directory of some 150,000 entries.
+// What the spares hold at most, a kind each: enough for a directory of some 250,000 entries.
 constexpr size_t kSpareItemsMaxBytes = size_t{16} << 20;
 constexpr size_t kSpareSlotsMaxBytes = size_t{8} << 20;
 constexpr size_t kSpareRowsMaxBytes = size_t{8} << 20;

@@ -157,11 +157,14 @@ void AddHostEntry(int dirFd, const HostDirent64& d, bool subdirDetails,
 
 // A directory whose first read fills most of the buffer is a large one: room for all of its
 // entries is guessed from its size (most file systems give a few dozen bytes an entry) rather
-// than grown by doubling, which copies the table again and again. The guess is held to 64
-// times the first read, so a directory that was once huge and has shrunk reserves little.
+// than grown by doubling, which copies the table again and again and, while it copies, holds
+// both the old table and the new: for a directory of millions that is the peak of its memory.
+// Room reserved and never filled costs address space only, as its pages are never touched; the
+// guess is still held to 4,096 times the first read (some four million entries), so a
+// directory that was once huge and has shrunk reserves no more than that.
 constexpr size_t kLargeListingBytes = kDirBufferBytes / 2;
 constexpr size_t kGuessBytesPerEntry = 24;
-constexpr size_t kGuessFirstReads = 64;
+constexpr size_t kGuessFirstReads = 4096;
 
 size_t GuessEntries(int dirFd, size_t firstCount) {
   struct stat st;
@@ -256,6 +259,7 @@ int ReadHostDir(int dirFd, std::vector<DirItem>& items, bool subdirDetails) {
     long n = ReadDirents(dirFd, buffer);
     if (n < 0) return errno;
     if (n == 0) return 0;
+    ReserveForDirents(dirFd, buffer, n, items, nullptr);
     for (long at = 0; at < n;) {
       const auto* d = reinterpret_cast<const HostDirent64*>(buffer.data() + at);
       AddHostEntry(dirFd, *d, subdirDetails, items);
@@ -294,7 +298,7 @@ size_t ExamineHostItems(int dirFd, std::vector<DirItem>& items, size_t first, si
     DirItem& item = items[i];
     if (!subdirDetails && (item.Entry.Attr & kAttrDirectory)) continue;
     if (ExamineEntry(dirFd, item.MediumName.c_str(), item.Entry) == Examined::kGone) {
-      item.Gone = true;
+      MarkGone(item);
       ++gone;
     }
   }

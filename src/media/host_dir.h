@@ -51,7 +51,7 @@ int ReadHostDir(int dirFd, std::vector<DirItem>& items, bool subdirDetails = tru
 // good, at the last); it stops early, `admitted` false, when `admit` says no. Returns 0 or
 // the errno of the failed read, leaving what it had read. ExamineHostItems gives items [first,
 // last) their DOS form from one fstatat each, relative to `dirFd`, leaving an entry that cannot be
-// examined as it was listed and marking one that is gone (DirItem::Gone), and returns how many
+// examined as it was listed and marking one that is gone (MarkGone), and returns how many
 // it marked; without `subdirDetails` the items listed as sub-directories are left as listed.
 // A large listing takes kept storage from `spares`, when there are any (table_spares.h).
 int ReadHostNames(int dirFd, std::vector<DirItem>& items,

@@ -143,10 +143,10 @@ std::string HostErrorWords(int err);
 // table may run at once on different threads (and beside the listing, within `stable`), a long
 // range without sharing the handle's descriptor. A host drive leaves the sub-directories
 // unexamined, in ListDir too, when the table asks for no SubdirDetails. An entry gone since it
-// was listed is marked Gone, for the caller to drop. Neither assigns 8.3 names, and
+// was listed is marked gone (MarkGone), for the caller to drop. Neither assigns 8.3 names, and
 // ExamineItems leaves MediumName and Entry.Name alone, so that AssignShortNames may name the
 // table while its ranges are examined. ListNames returns as ListDir; ExamineItems returns the
-// number of entries it marked Gone.
+// number of entries it marked gone.
 class ParallelListing {
  public:
   virtual ~ParallelListing() = default;

@@ -177,7 +177,7 @@ std::string TreeName(const std::string& dir, int depth, int startDepth) {
 }
 
 // A name with a part longer than its columns: each part takes the room it needs.
-void AppendWideNameColumn(std::string& line, const std::string& name, size_t dot) {
+void AppendWideNameColumn(std::string& line, std::string_view name, size_t dot) {
   if (dot == std::string::npos) {
     line += name;
     AppendBlanks(line, static_cast<int>(kNameColumns) - static_cast<int>(name.size()));
@@ -299,7 +299,7 @@ void CatalogueSink::PrepareRows(dos::DirListing& listing, size_t first, size_t l
   FormatRows(report_, listing.Entries, first, last, chunk, listing.RowEnds.data() + first);
 }
 
-void AppendNameColumn(std::string& line, const std::string& name) {
+void AppendNameColumn(std::string& line, std::string_view name) {
   size_t dot = name.find('.');
   size_t extLen = dot == std::string::npos ? 0 : name.size() - dot - 1;
   if (dot == std::string::npos ? name.size() <= kNameColumns

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/file_entry.h"
@@ -46,7 +47,7 @@ void WriteDirListing(Report& report, const dos::DirListing& listing);
 
 // Appends the 12 columns of a name: base to 9 columns and extension to 3 (the "." not
 // written), or a name without "." to 12; a longer part takes the room it needs.
-void AppendNameColumn(std::string& line, const std::string& name);
+void AppendNameColumn(std::string& line, std::string_view name);
 
 // Appends the details of a full entry line after the name column: size or "<DIR>", date,
 // 12-hour time and attribute letters; `tabs` (the text file) parts size and date by tabs.

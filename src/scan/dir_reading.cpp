@@ -18,6 +18,14 @@ void SortTable(FileTable& table, char option) {
   SortEntries(table, 0, static_cast<std::ptrdiff_t>(table.EntryCount) - 1, option);
 }
 
+// Storage too large for any spare (table_spares.h) is let go as soon as its table is done with
+// it, rather than with the table: a huge directory then never holds its name index, items, rows
+// and sort keys all at once.
+template <typename T>
+void LetGoWhenHuge(std::vector<T>& storage, size_t spareMaxBytes) {
+  if (storage.capacity() * sizeof(T) > spareMaxBytes) std::vector<T>().swap(storage);
+}
+
 // The table's rows are handed on; the table starts the next directory empty.
 // True for an entry of a listed directory that its section shows as a row, the include
 // list aside (AddEntry applies it): every file, and in layout B the sub-directories.
@@ -54,6 +62,7 @@ std::vector<dos::FileEntry> SectionRows(const Settings& set, dos::DirTable& tabl
                                         FileTable& scratch,
                                         const std::function<void(dos::DirItem&)>& subdir) {
   char layout = set.ListingType;
+  LetGoWhenHuge(table.Slots, dos::kSpareSlotsMaxBytes);
   if (table.Spares) table.Spares->TakeRows(scratch.Rows, table.Items.size());
   scratch.Rows.reserve(table.Items.size());
   for (dos::DirItem& item : table.Items) {
@@ -64,6 +73,7 @@ std::vector<dos::FileEntry> SectionRows(const Settings& set, dos::DirTable& tabl
     if (subdirEntry && DescendsIntoSubdirs(layout)) subdir(item);
     if (SectionShows(layout, entry)) AddEntry(set.IncludeList, scratch, std::move(entry));
   }
+  LetGoWhenHuge(table.Items, dos::kSpareItemsMaxBytes);
   SortTable(scratch, set.SortOption);
   return TakeRows(scratch);
 }
@@ -81,7 +91,8 @@ void PackSectionRows(const Settings& set, const dos::DirTable& table,
       continue;
     }
     bool hasLong = i < longNames.size() && !longNames[i].empty();
-    sink.PackRow(packed, item.Entry, hasLong ? longNames[i] : item.MediumName);
+    sink.PackRow(packed, item.Entry,
+                 hasLong ? std::string_view(longNames[i]) : item.MediumName.view());
   }
   sink.EndPackedRows(packed, listing.Path);
 }

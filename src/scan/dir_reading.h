@@ -36,7 +36,7 @@ WalkStart ResolveWalkStart(dos::Dos& dos, const std::string& startPath);
 // sub-directory (not "." or "..") handed to `subdir` in layouts A, C, D and E, stored as a
 // row in layout B; files stored through Settings.IncludeList; the rows then sorted by
 // Settings.SortOption. `scratch` is emptied for the next directory; the table's items are
-// moved from.
+// moved from, and its index and items are freed when no spare could keep them.
 std::vector<dos::FileEntry> SectionRows(const Settings& set, dos::DirTable& table,
                                         FileTable& scratch,
                                         const std::function<void(dos::DirItem&)>& subdir);

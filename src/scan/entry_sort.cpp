@@ -21,8 +21,8 @@ bool IsDirectory(const dos::FileEntry& e) {
 
 // The key text is the directory bit as one character followed by a name; the bit decides
 // first, then the names as unsigned bytes, a name that begins the other one being smaller.
-bool KeyLess(const dos::FileEntry& x, const std::string& xName, const dos::FileEntry& y,
-             const std::string& yName) {
+bool KeyLess(const dos::FileEntry& x, std::string_view xName, const dos::FileEntry& y,
+             std::string_view yName) {
   if (IsDirectory(x) != IsDirectory(y)) return !IsDirectory(x);
   return xName.compare(yName) < 0;
 }
@@ -57,7 +57,7 @@ struct SortJob {
 // Byte 0 the directory bit, bytes 1..14 the name padded with zeros, byte 15 its length: read
 // as two big-endian numbers they order as the key text does, a name that begins the other one
 // coming first through its length.
-RowKey NameKey(const dos::FileEntry& e, const std::string& name, bool& isLong) {
+RowKey NameKey(const dos::FileEntry& e, std::string_view name, bool& isLong) {
   uint8_t bytes[16] = {};
   bytes[0] = IsDirectory(e) ? 1 : 0;
   size_t kept = std::min(name.size(), kKeyNameMax);
@@ -188,22 +188,36 @@ void MakeKeys(SortJob& job, std::ptrdiff_t count) {
   }
 }
 
-// Moves every row once, to the place its key was sorted to.
-void PlaceRows(const SortJob& job, std::vector<dos::FileEntry>& rows) {
-  std::vector<dos::FileEntry> sorted;
-  sorted.reserve(job.Keys.size());
-  for (const RowKey& key : job.Keys) {
-    sorted.push_back(std::move(rows[static_cast<size_t>(job.First + key.Row)]));
+// Moves every row to the place its key was sorted to, one cycle of the permutation at a time,
+// so that no second copy of the rows is made: a huge directory's rows are most of its memory.
+// A place done is marked by its key pointing at itself.
+void PlaceRows(SortJob& job, std::vector<dos::FileEntry>& rows) {
+  dos::FileEntry* base = rows.data() + job.First;
+  std::vector<RowKey>& keys = job.Keys;
+  for (uint32_t start = 0; start < keys.size(); ++start) {
+    if (keys[start].Row == start) continue;
+    dos::FileEntry first = std::move(base[start]);
+    uint32_t at = start;
+    for (uint32_t from = keys[at].Row; from != start; from = keys[at].Row) {
+      base[at] = std::move(base[from]);
+      keys[at].Row = at;
+      at = from;
+    }
+    base[at] = std::move(first);
+    keys[at].Row = at;
   }
-  std::move(sorted.begin(), sorted.end(), rows.begin() + job.First);
 }
 
 }  // namespace
 
-std::string RebuiltName(const std::string& name) {
+std::string RebuiltName(std::string_view name) {
   size_t dot = name.find('.');
-  std::string rebuilt = dot == std::string::npos ? "   " + name.substr(0, 8)
-                                                 : name.substr(dot + 1) + name.substr(0, dot);
+  std::string rebuilt;
+  if (dot == std::string_view::npos) {
+    rebuilt.append("   ").append(name.substr(0, 8));
+  } else {
+    rebuilt.append(name.substr(dot + 1)).append(name.substr(0, dot));
+  }
   if (rebuilt.size() > kRebuiltMax) rebuilt.resize(kRebuiltMax);
   return rebuilt;
 }

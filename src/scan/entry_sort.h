@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "base/file_entry.h"
 
@@ -12,7 +13,7 @@ struct FileTable;
 // The rebuilt name of the extension-first order: the text after the first "." followed by the
 // text before it (README.TXT gives TXTREADME), or three blanks and the first 8 characters for
 // a name without "."; at most 12 characters.
-std::string RebuiltName(const std::string& name);
+std::string RebuiltName(std::string_view name);
 
 // True when `x` sorts strictly before `y` under sort option `option`:
 // B name (files before directories), C extension then name (files before directories),

@@ -5,11 +5,11 @@ void ClearFileTable(FileTable& table) {
   table.EntryCount = 0;
 }
 
-bool PassesIncludeFilter(const std::string& includeList, const std::string& name) {
+bool PassesIncludeFilter(const std::string& includeList, std::string_view name) {
   if (includeList.empty()) return true;
   size_t dot = name.find('.');
-  if (dot == std::string::npos || dot + 1 == name.size()) return false;
-  return includeList.find(name.c_str() + dot + 1, 0, name.size() - dot - 1) != std::string::npos;
+  if (dot == std::string_view::npos || dot + 1 == name.size()) return false;
+  return includeList.find(name.data() + dot + 1, 0, name.size() - dot - 1) != std::string::npos;
 }
 
 void AddEntry(const std::string& includeList, FileTable& table, dos::FileEntry entry) {

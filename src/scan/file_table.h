@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/file_entry.h"
@@ -22,7 +23,7 @@ void ClearFileTable(FileTable& table);
 // True when an entry named `name` passes the include list: always for an empty list; otherwise
 // the text after the first "." of the name must be non-empty and occur in the list as written
 // (a plain substring test, so "EX" passes "BAT EXE COM").
-bool PassesIncludeFilter(const std::string& includeList, const std::string& name);
+bool PassesIncludeFilter(const std::string& includeList, std::string_view name);
 
 // Applies the include filter (Settings.IncludeList); an entry that passes is stored as the next
 // row. The run's ListedFiles counts the rows of every section when they are written.

@@ -249,7 +249,7 @@ class AheadReader : public DirReader {
   // True when there were any.
   static bool DropGone(std::vector<dos::DirItem>& items) {
     auto gone = std::remove_if(items.begin(), items.end(),
-                               [](const dos::DirItem& item) { return item.Gone; });
+                               [](const dos::DirItem& item) { return dos::IsGone(item); });
     if (gone == items.end()) return false;
     items.erase(gone, items.end());
     return true;

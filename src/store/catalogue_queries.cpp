@@ -323,7 +323,7 @@ bool FindDuplicates(Database& db, bool bySize, std::vector<FoundEntry>& found, s
   auto take = [&](FoundEntry& f, const std::string& dir, const dos::FileEntry& e,
                   std::string_view longName, Place) {
     if (e.Attr & (dos::kAttrDirectory | dos::kAttrVolume)) return;
-    DupeKey key{dos::UpperAscii(longName.empty() ? e.Name : std::string(longName)),
+    DupeKey key{dos::UpperAscii(longName.empty() ? e.Name.str() : std::string(longName)),
                 bySize ? e.Size : -1};
     auto& seen = disks.try_emplace(key, 0, 0).first->second;
     if (seen.first != f.Disk) {

@@ -43,7 +43,8 @@ bool RecordTop(DiskWalk& w, std::string& error) {
   for (size_t i = 0; i < f.Table.Items.size(); ++i) {
     const dos::DirItem& item = f.Table.Items[i];
     bool hasLong = i < w.LongNames.size() && !w.LongNames[i].empty();
-    w.Writer.AddEntry(item.Entry, hasLong ? w.LongNames[i] : item.MediumName);
+    w.Writer.AddEntry(item.Entry,
+                      hasLong ? std::string_view(w.LongNames[i]) : item.MediumName.view());
   }
   if (w.Progress) w.Progress(f.DosPath, f.Table.Items.size());
   return true;

@@ -366,7 +366,8 @@ TEST_F(CdImageTest, EveryDirectoryListsWhatIsoinfoSays) {
         std::string stored = rows[i].Name;
         dos::ShortBasis basis = dos::MakeBasis(stored);
         bool fits = !basis.NeedsTail;
-        EXPECT_EQ(fits ? e.Name : e.Name.substr(0, 6), fits ? stored : basis.Base.substr(0, 6));
+        EXPECT_EQ(fits ? e.Name.str() : e.Name.substr(0, 6),
+                  fits ? stored : basis.Base.substr(0, 6));
         EXPECT_EQ(isDir, rows[i].IsDir) << stored;
         EXPECT_EQ(e.Size, rows[i].Size) << stored;
         EXPECT_EQ(IsoDate(e.Time), rows[i].Date) << stored;

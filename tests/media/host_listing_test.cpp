@@ -73,15 +73,15 @@ TEST(HostListing, ListingInPartsGivesWhatAListingWholeGives) {
   for (size_t i = 0; i < items.size(); ++i) {
     EXPECT_EQ(named[i], items[i].Entry.Name) << items[i].MediumName;
     EXPECT_FALSE(items[i].MediumName.empty());
-    if (items[i].Gone) {
+    if (dos::IsGone(items[i])) {
       ++gone;
       EXPECT_EQ("file 7.txt", items[i].MediumName);
     }
   }
   EXPECT_EQ(1u, gone);
-  items.erase(
-      std::remove_if(items.begin(), items.end(), [](const dos::DirItem& i) { return i.Gone; }),
-      items.end());
+  items.erase(std::remove_if(items.begin(), items.end(),
+                             [](const dos::DirItem& i) { return dos::IsGone(i); }),
+              items.end());
   for (dos::DirItem& item : items) item.Entry.Name.clear();
   dos::AssignShortNames(parts.Table);
   std::vector<dos::DirItem> expected = whole.Table.Items;
@@ -181,7 +181,7 @@ TEST(HostListing, HelperThreadExaminesFromItsOwnWorkingDirectory) {
   for (size_t i = 0; i < 600; ++i) {
     const dos::FileEntry& a = onMain.Items[i].Entry;
     const dos::FileEntry& b = onHelper.Items[i].Entry;
-    EXPECT_FALSE(onHelper.Items[i].Gone);
+    EXPECT_FALSE(dos::IsGone(onHelper.Items[i]));
     EXPECT_EQ(a.Attr, b.Attr);
     EXPECT_EQ(a.Size, b.Size);
     EXPECT_EQ(a.Time, b.Time);

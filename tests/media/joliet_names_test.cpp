@@ -122,7 +122,7 @@ void LongNames(dos::DiskImage& image, const std::string& dosPath, const std::str
     std::string name = item.LongName.empty() ? "(none)" : item.LongName;
     names.push_back(name);
     if (item.Entry.Attr & dos::kAttrDirectory) {
-      LongNames(image, dosPath.empty() ? item.Entry.Name : dosPath + "\\" + item.Entry.Name,
+      LongNames(image, dosPath.empty() ? item.Entry.Name.str() : dosPath + "\\" + item.Entry.Name,
                 path.empty() ? name : path + "/" + name, out);
     }
   }
@@ -137,7 +137,8 @@ void DosRows(dos::DiskImage& image, const std::string& dosPath, std::vector<std:
     out.push_back(dosPath + "\\" + item.Entry.Name + " " + std::to_string(item.Entry.Attr) + " " +
                   std::to_string(item.Entry.Time) + " " + std::to_string(item.Entry.Size));
     if (item.Entry.Attr & dos::kAttrDirectory) {
-      DosRows(image, dosPath.empty() ? item.Entry.Name : dosPath + "\\" + item.Entry.Name, out);
+      DosRows(image, dosPath.empty() ? item.Entry.Name.str() : dosPath + "\\" + item.Entry.Name,
+              out);
     }
   }
 }

@@ -415,7 +415,7 @@ TEST(TraverseTreeAhead, WindowKeepsItsCapOnALargeDirectoryAhead) {
 TEST(TraverseTreeAhead, SparesHandedFromRunToRunAreUsedAgainWithinTheirBounds) {
   WalkFixture f;
   // Large enough for every table of the directory to be kept: items, 8.3 index and rows.
-  for (int i = 0; i < 24000; ++i) f.tp.Root.WriteFile("w/big/f" + std::to_string(i), "");
+  for (int i = 0; i < 40000; ++i) f.tp.Root.WriteFile("w/big/f" + std::to_string(i), "");
   constexpr size_t kSmallDirs = 300;
   for (size_t i = 0; i < kSmallDirs; ++i) f.tp.Root.WriteFile("w/s" + std::to_string(i) + "/f", "");
   f.Walk("C:\\W");
