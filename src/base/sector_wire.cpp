@@ -77,16 +77,27 @@ int AwaitReadable(int fd, int timeoutMs, FrameResult& result) {
   return n > 0 ? 0 : -1;
 }
 
+// A message of one stretch of bytes with room for one descriptor beside it.
+struct OnePartMessage {
+  OnePartMessage(char* bytes, size_t size) : Part{bytes, size} {
+    Msg.msg_iov = &Part;
+    Msg.msg_iovlen = 1;
+    Msg.msg_control = Control;
+    Msg.msg_controllen = sizeof Control;
+  }
+  OnePartMessage(const OnePartMessage&) = delete;
+  OnePartMessage& operator=(const OnePartMessage&) = delete;
+
+  struct iovec Part;
+  alignas(struct cmsghdr) char Control[CMSG_SPACE(sizeof(int))] = {};
+  struct msghdr Msg = {};
+};
+
 // One receive into `to`, taking a descriptor that comes with it into `passed` (closing any
 // other).
 ssize_t ReceiveSome(int fd, char* to, size_t size, int& passed) {
-  struct iovec part = {to, size};
-  alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  struct msghdr msg = {};
-  msg.msg_iov = &part;
-  msg.msg_iovlen = 1;
-  msg.msg_control = control;
-  msg.msg_controllen = sizeof control;
+  OnePartMessage one(to, size);
+  struct msghdr& msg = one.Msg;
   ssize_t n = recvmsg(fd, &msg, MSG_CMSG_CLOEXEC);
   for (struct cmsghdr* c = CMSG_FIRSTHDR(&msg); n >= 0 && c; c = CMSG_NXTHDR(&msg, c)) {
     if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
@@ -290,13 +301,8 @@ bool SendFrameWithFd(int fd, WireKind kind, const std::string& payload, int pass
   size_t done = 0;
   if (passed >= 0) {
     // The descriptor travels with the frame's first byte.
-    struct iovec part = {frame.data(), 1};
-    alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    struct msghdr msg = {};
-    msg.msg_iov = &part;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
+    OnePartMessage one(frame.data(), 1);
+    struct msghdr& msg = one.Msg;
     struct cmsghdr* c = CMSG_FIRSTHDR(&msg);
     c->cmsg_level = SOL_SOCKET;
     c->cmsg_type = SCM_RIGHTS;
