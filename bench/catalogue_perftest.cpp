@@ -2,11 +2,13 @@
 // The whole catalogue of a generated tree, layout A to a text file, through the program's own
 // run sequence on the headless console; the walk alone into a sink that drops every listing;
 // and the catalogue paired with the bare baseline walk (baseline_walk.h) on the same tree,
-// run by turns so both see the same cache, with their ratio.
+// run by turns so both see the same cache, with their ratio; and the catalogue of a disk image
+// paired in the same way with the catalogue of the host tree it was made from.
 //
 //   torviks_bench --benchmark_filter=Catalogue/deep
 //   taskset -c 2 torviks_bench --benchmark_filter='Paired/'
 //   taskset -c 2 torviks_bench --benchmark_filter='PairedHuge'
+//   taskset -c 14 torviks_bench --benchmark_filter='ImagePaired/' --benchmark_repetitions=5
 //   torviks_bench --benchmark_filter='PeakMemory/huge/1'
 //
 // The huge tree (3,000,000 files in one directory) is generated at its first use and kept in
@@ -321,6 +323,56 @@ void PairedHuge(benchmark::State& state) {
   Paired(state, HugeTree);
 }
 
+// The catalogue of a disk image paired with the catalogue of the host tree it was made from,
+// by turns in each iteration so both see the same cache: the image's time is the benchmark's,
+// `ratio` is the image's total over the host tree's. Each run is one program's, as a run from
+// the command line is, and the image's drive is mapped afresh for it, so that nothing is listed
+// from the last run's cache; both run once untimed first.
+void ImagePaired(benchmark::State& state, std::string (*ensure)(), ImageShape (*shapeOf)()) {
+  std::string image = ensure(), tree = EnsureImageTree(shapeOf());
+  if (image.empty() || tree.empty()) {
+    state.SkipWithError(
+        "cannot make the image (mkfs.fat, mtools, genisoimage; NTFS: a mount "
+        "of ntfs-3g, as root with /dev/fuse)");
+    return;
+  }
+  std::string imageProg = image + ".prog", treeProg = tree + ".prog";
+  dos::HeadlessBackend imageKeys, treeKeys;
+  dos::Platform imagePlat, treePlat;
+  StartBenchPlatform(imagePlat, imageKeys, imageProg, imageProg);
+  StartBenchPlatform(treePlat, treeKeys, tree, treeProg);
+  std::string imageOut = imageProg + "/" + kOutputName, treeOut = treeProg + "/" + kOutputName;
+  std::string error;
+  auto runImage = [&] { RunCatalogue(imagePlat, imageOut); };
+  auto mapImage = [&] {
+    return dos::ApplyDosMap(imagePlat.dos, "C: = " + image + "\n", imageProg, error);
+  };
+  if (!mapImage()) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  runImage();
+  RunCatalogue(treePlat, treeOut);
+  double onImage = 0, onHost = 0, user = 0, sys = 0;
+  for (auto _ : state) {
+    if (!mapImage()) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    double i = SecondsOf(runImage, user, sys);
+    onHost += SecondsOf([&] { RunCatalogue(treePlat, treeOut); }, user, sys);
+    onImage += i;
+    state.SetIterationTime(i);
+  }
+  double n = static_cast<double>(state.iterations());
+  state.counters["entries"] = static_cast<double>(ImageEntries(shapeOf()));
+  state.counters["image_ms"] = onImage * 1000 / n;
+  state.counters["host_ms"] = onHost * 1000 / n;
+  state.counters["ratio"] = onHost > 0 ? onImage / onHost : 0;
+  const char* workers = getenv("TORVIKS_BENCH_WORKERS");
+  state.counters["workers"] = workers ? atoi(workers) : ReadAheadWorkers(dos::UsableCpuCount());
+}
+
 TreeShape Chain(bool) {
   return ChainTree();
 }
@@ -424,5 +476,17 @@ BENCHMARK_CAPTURE(ImageCatalogue, iso_nrg, EnsureNrgImage, IsoImageShape)
 BENCHMARK_CAPTURE(ImageCatalogue, udf, EnsureUdfImage, UdfImageShape)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Each image beside the host tree it was made from: a floppy, an ISO 9660 CD of 110,000
+// entries, an NTFS disk.
+BENCHMARK_CAPTURE(ImagePaired, floppy, EnsureFloppyImage, FloppyImageShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(ImagePaired, iso, EnsureIsoImage, IsoImageShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(ImagePaired, ntfs, EnsureNtfsImage, NtfsImageShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 BENCHMARK_MAIN();

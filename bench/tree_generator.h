@@ -61,6 +61,11 @@ ImageShape WideFatImageShape();
 // Entries (files and directories) of an image below its root.
 size_t ImageEntries(const ImageShape& shape);
 
+// The host tree an image of `shape` is made from, in the scratch directory, generated when it
+// is not there yet (the same numbers always give the same tree, which images of them share);
+// "" when it cannot be made.
+std::string EnsureImageTree(const ImageShape& shape);
+
 // The image's host path in the scratch directory, made first (by mkfs.fat and mcopy, or by
 // genisoimage, from a tree generated and removed again) when it is not there yet; "" when it
 // cannot be made.
@@ -85,3 +90,7 @@ std::string EnsureNrgImage();
 // cd-udf.iso: the tree of cd.iso as a UDF file system alone, which the sector helper lists.
 ImageShape UdfImageShape();
 std::string EnsureUdfImage();
+// ntfs.img: an NTFS image of 33,000 entries (3,000 directories of 10 files), filled through a
+// mount of ntfs-3g; "" where it cannot be mounted (not root, no FUSE).
+ImageShape NtfsImageShape();
+std::string EnsureNtfsImage();

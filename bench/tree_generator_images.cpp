@@ -63,25 +63,39 @@ bool Run(const std::string& command) {
   return std::system(command.c_str()) == 0;
 }
 
-// The image `name` in the scratch directory, made from a generated tree by `make` (a shell
-// command given the tree's and the image's paths) unless it is there already.
+// The image `name` in the scratch directory, made from its generated tree (kept, for the host
+// catalogue it is paired with) by `make` (a shell command given the tree's and the
+// image's paths) unless it is there already.
 std::string EnsureImage(const ImageShape& shape, const std::string& make) {
-  std::string scratch = ScratchDir();
-  std::string image = scratch + "/" + shape.Name;
+  std::string image = ScratchDir() + "/" + shape.Name;
   std::string done = image + ".done";
   if (Exists(done)) return image;
-  std::string tree = image + ".tree";
-  mkdir(scratch.c_str(), 0755);
-  if (!Run("rm -rf '" + tree + "' '" + image + "'")) return "";
-  if (mkdir(tree.c_str(), 0755) != 0 || !MakeImageTree(tree, shape)) return "";
+  std::string tree = EnsureImageTree(shape);
+  if (tree.empty() || !Run("rm -f '" + image + "'")) return "";
   std::string command = "TREE='" + tree + "' IMAGE='" + image + "' MTOOLS_SKIP_CHECK=1 TZ=UTC " +
                         "PATH=\"$PATH:/usr/sbin:/sbin\" sh -c '" + make + "'";
-  if (!Run(command) || !Run("rm -rf '" + tree + "'")) return "";
+  if (!Run(command)) return "";
   std::ofstream(done).put('\n');
   return image;
 }
 
 }  // namespace
+
+std::string EnsureImageTree(const ImageShape& shape) {
+  std::string scratch = ScratchDir();
+  // Named by its shape, so that the images of one shape share it.
+  char name[80];
+  std::snprintf(name, sizeof name, "/image-tree-%zu-%zu-%zu", shape.Dirs, shape.FilesPerDir,
+                shape.Fanout);
+  std::string tree = scratch + name;
+  std::string done = tree + ".done";
+  if (Exists(done)) return tree;
+  mkdir(scratch.c_str(), 0755);
+  if (!Run("rm -rf '" + tree + "'")) return "";
+  if (mkdir(tree.c_str(), 0755) != 0 || !MakeImageTree(tree, shape)) return "";
+  std::ofstream(done).put('\n');
+  return tree;
+}
 
 size_t ImageEntries(const ImageShape& shape) {
   return shape.Dirs * (shape.FilesPerDir + 1);
@@ -228,4 +242,19 @@ std::string EnsureUdfImage() {
                      "genisoimage -quiet -udf -V BENCHUDF -o \"$IMAGE\" \"$TREE\" && "
                      "for s in 16 17; do printf XXXXX | dd of=\"$IMAGE\" bs=1 "
                      "seek=$((s * 2048 + 1)) conv=notrunc status=none; done");
+}
+
+ImageShape NtfsImageShape() {
+  return ImageShape{"ntfs.img", 3000, 10, 8};
+}
+
+std::string EnsureNtfsImage() {
+  // mkntfs and ntfscp put files only into the root: the tree goes in through a mount of
+  // ntfs-3g, which needs root and /dev/fuse. The mount is undone whether the copy worked or not.
+  return EnsureImage(NtfsImageShape(),
+                     "mnt=\"$IMAGE.mnt\" && truncate -s 512M \"$IMAGE\" && "
+                     "mkntfs -q -F -Q -L BENCHNTFS \"$IMAGE\" >/dev/null 2>&1 && "
+                     "mkdir -p \"$mnt\" && ntfs-3g \"$IMAGE\" \"$mnt\" 2>/dev/null && "
+                     "{ cp -r --preserve=timestamps \"$TREE\"/. \"$mnt\"/; copied=$?; "
+                     "umount \"$mnt\"; rmdir \"$mnt\"; [ $copied -eq 0 ]; }");
 }

@@ -5,8 +5,9 @@
 # names, directories and a label, bare and behind an MBR partition table, and a small ISO 9660
 # CD; and damaged copies of a small tree, on FAT12 and ISO 9660, with a directory inside itself
 # (through its parent, through the root) and with two entries of one directory; and the FAT12
-# disk compressed and a CD with Joliet names. (A split raw image needs its segments' names,
-# which the fuzz target's one file has not.)
+# disk compressed and a CD with Joliet names; and an ext4 disk with a directory's extent tree
+# damaged. (A split raw image needs its segments' names, which the fuzz target's one file has
+# not.)
 set -euo pipefail
 out="$1"
 work="$(mktemp -d)"
@@ -108,6 +109,11 @@ if have mkfs.ext4 && have debugfs; then
   rm -f "$out/seed_ext4.img"
   mkfs.ext4 -q -L SEED -d "$work/tree" "$out/seed_ext4.img" 256K >/dev/null 2>&1
   debugfs -w -R "rmdir lost+found" "$out/seed_ext4.img" >/dev/null 2>&1
+  # SUB's extent tree one level deep, its one index naming a block beyond the disk.
+  cp "$out/seed_ext4.img" "$out/seed_ext4_extent.img"
+  debugfs -w -R "set_inode_field /SUB block[1] 0x10004" "$out/seed_ext4_extent.img" >/dev/null 2>&1
+  debugfs -w -R "set_inode_field /SUB block[4] 0xfffffff0" "$out/seed_ext4_extent.img" \
+    >/dev/null 2>&1
 fi
 if have mkntfs && have ntfscp; then
   rm -f "$out/seed_ntfs.img"

@@ -33,8 +33,16 @@ for source in fuzz/*_fuzzer.cpp; do
   mkdir -p "$work" "$seeds"
   # A target whose seeds are made by tools (disk images) has fuzz/<name>_seeds.sh.
   if [ -f "fuzz/${name}_seeds.sh" ]; then bash "fuzz/${name}_seeds.sh" "$work"; fi
-  if "$build/$target" -max_total_time="$seconds" -timeout=5 -print_final_stats=1 \
-    -artifact_prefix="$build/findings/$name-" "$work" "$seeds" >"$log" 2>&1; then
+  # A target with fuzz/<name>_lsan.txt is told those leaks of a library are none of the
+  # program's; matching them needs whole allocation stacks (the library has no frame pointers).
+  lsan="" asan=""
+  if [ -f "fuzz/${name}_lsan.txt" ]; then
+    lsan="suppressions=$PWD/fuzz/${name}_lsan.txt"
+    asan="fast_unwind_on_malloc=0"
+  fi
+  if LSAN_OPTIONS="$lsan" ASAN_OPTIONS="$asan" "$build/$target" -max_total_time="$seconds" \
+    -timeout=5 -print_final_stats=1 -artifact_prefix="$build/findings/$name-" "$work" "$seeds" \
+    >"$log" 2>&1; then
     echo "$name: $(grep -m1 '^stat::number_of_executed_units' "$log" | awk '{print $2}') runs, no finding"
   else
     echo "$name: FINDING (log $log)"

@@ -531,7 +531,10 @@ IsoVolumePtr OpenIsoVolume(SectorSource& source) {
   v->VolumeId = VolumeIdOf(pvd);
   uint8_t root[kRecordFixedBytes];
   std::memcpy(root, pvd + kRootRecordAt, sizeof root);
-  root[32] = 0;  // the root's name, a single 00h, is not needed
+  // The root's name (a single 00h) and its System Use entries are not needed: the copy holds
+  // the fixed part alone, whatever length the descriptor gives the record.
+  root[0] = sizeof root;
+  root[32] = 0;
   v->Root = ItemOf(RecordAt(root));
   v->Root.Entry.Attr = kAttrDirectory;
   v->Root.Length = Le32(root + 10);

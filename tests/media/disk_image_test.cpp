@@ -445,6 +445,15 @@ TEST_F(CdImageTest, DirectoryOutsideTheImageCannotBeRead) {
   EXPECT_TRUE(rc == dos::kOk && !dir->Readable) << rc;
 }
 
+TEST_F(CdImageTest, RootRecordThatClaimsMoreThanItsFixedPartIsRead) {
+  std::string iso = MakeIso({});
+  // The root's record in the primary volume descriptor says it is 255 bytes long.
+  PatchFile(iso, 16 * 2048 + 156, "\xFF");
+  auto image = dos::OpenDiskImageFile(iso);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(Listing(*image, "")->Items.size(), 5u);
+}
+
 // What is no FAT or ISO 9660 file system is a drive with no disk in it.
 TEST(NoDiskImage, AnythingElseIsNoDisk) {
   TempDir dir;

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Runs on drives holding exFAT, NTFS and ext4 images, and images inside VHD, VMDK and E01
 // containers, made at test time by the system's tools: each image's catalogue is the catalogue
-// of the same tree on a host drive, with the label and space its own tool gives, and each
-// container's catalogue is byte for byte the one of the raw image it holds.
+// of the same tree on a host drive, with the label and space its own tool gives, and the tree
+// The Sleuth Kit's fls lists; each container's catalogue is byte for byte the one of the raw
+// image it holds.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "catalogue/settings.h"
 #include "dos/dos_config.h"
@@ -207,6 +209,118 @@ TEST(TskImageRun, CatalogueOfEachFileSystemIsTheHostTreesWithItsOwnLabelAndSpace
     auto drive = dos::MakeImageDrive(img, {img}, false);
     ASSERT_EQ(drive->Check(), 0);
     EXPECT_EQ(drive->State().What, c.Kind + " image");
+  }
+}
+
+// One entry of a listing: its own names joined by "/" below the root, whether it is a
+// directory and, for a file, its size.
+using Listed = std::tuple<std::string, bool, int64_t>;
+
+// Every entry the program lists below `dir`, by its long names.
+void ListTree(dos::DiskImage& image, const dos::ImageItem& dir, const std::string& path,
+              std::set<Listed>& out) {
+  std::shared_ptr<const dos::ImageDir> listing = dos::ImageDirOf(image, dir);
+  ASSERT_TRUE(listing->Readable) << path;
+  for (const dos::ImageItem& item : listing->Items) {
+    bool isDir = (item.Entry.Attr & dos::kAttrDirectory) != 0;
+    std::string at = path.empty() ? item.LongName : path + "/" + item.LongName;
+    out.insert({at, isDir, isDir ? 0 : item.Entry.Size});
+    if (isDir) ListTree(image, item, at, out);
+  }
+}
+
+// Whether a row of `fls` names one of the file system's own records rather than a user's
+// entry: NTFS keeps them in records 0 to 15, exFAT shows its label, allocation bitmap and
+// up-case table as files.
+bool IsOwnRecord(const std::string& kind, uint64_t record, const std::string& name) {
+  if (kind == "NTFS") return record < 16;
+  if (kind == "exFAT") return name[0] == '$' || name.find("(Volume Label Entry)") != name.npos;
+  return false;
+}
+
+// What `fls -r -p -l` lists of the image: allocated files and directories, without the
+// virtual ones it adds, links, the file system's own records and what lies inside them.
+std::set<Listed> FlsTree(const std::string& kind, const std::string& img) {
+  std::string text;
+  EXPECT_TRUE(RunTool({"fls", "-r", "-p", "-l", img}, &text));
+  std::set<Listed> rows;
+  std::set<std::string> left;  // directories left out, with everything in them
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    // "r/r 13:\tpath\tmtime\tatime\tctime\tcrtime\tsize\tuid\tgid"; "r/r * 13:" deleted.
+    std::vector<std::string> fields;
+    std::istringstream cut(line);
+    for (std::string field; std::getline(cut, field, '\t');) fields.push_back(field);
+    if (fields.size() < 7) continue;
+    const std::string &head = fields[0], &path = fields[1];
+    std::string parent = path.substr(0, path.rfind('/') == path.npos ? 0 : path.rfind('/'));
+    bool inLeft = left.count(parent) != 0;
+    bool isDir = head.compare(0, 3, "d/d") == 0;
+    bool deleted = head.find(" * ") != head.npos;
+    uint64_t record = std::stoull(head.substr(head.rfind(' ') + 1));
+    if (inLeft || deleted || IsOwnRecord(kind, record, path)) {
+      if (isDir) left.insert(path);
+      continue;
+    }
+    if (isDir || head.compare(0, 3, "r/r") == 0) {
+      rows.insert({path, isDir, isDir ? 0 : std::stoll(fields[6])});
+    }
+  }
+  return rows;
+}
+
+// A file system whose tree `fls` is asked for: one of FsCases, made from the sample tree, and
+// what is done to the image after.
+struct FlsCase {
+  std::string Kind;
+  std::vector<std::string> After;  // a command run on the image ("" stands for it); {} none
+};
+
+TEST(TskImageRun, EachFileSystemListsTheTreeTheSleuthKitsFlsLists) {
+  if (!HaveTool("fls")) GTEST_SKIP() << "no fls (sleuthkit)";
+  std::vector<FlsCase> cases = {
+      {"ext2", {}},
+      {"ext3", {}},
+      {"ext4", {}},
+      // A deleted name may stay in its directory's records; neither lists it.
+      {"ext4", {"debugfs", "-w", "-R", "rm /short.txt", ""}},
+      // A link is no file for DOS; fls shows it as one.
+      {"ext4", {"debugfs", "-w", "-R", "symlink \"/Sub Dir/to-big\" \"deeper/big data.bin\"", ""}},
+      {"NTFS", {}},
+      {"exFAT", {}},
+  };
+  std::map<std::string, FsCase> kinds;
+  for (FsCase& c : FsCases()) kinds.emplace(c.Kind, std::move(c));
+  for (const FlsCase& c : cases) {
+    const FsCase& fs = kinds.at(c.Kind);
+    SCOPED_TRACE(c.Kind + (c.After.empty() ? "" : " after " + c.After[2]));
+    std::string missing;
+    if (!HaveTools(fs.Tools, missing)) {
+      std::printf("skipping %s: missing%s\n", c.Kind.c_str(), missing.c_str());
+      continue;
+    }
+    TempDir dir;
+    std::string img = dir / "fs.img";
+    if (c.Kind == "exFAT") {
+      dir.MakeDir("tree");
+    } else {
+      MakeTree(dir, "tree", fs.Flat);
+    }
+    ASSERT_TRUE(fs.Make(dir, dir / "tree", img));
+    if (!c.After.empty()) {
+      std::vector<std::string> after = c.After;
+      std::replace(after.begin(), after.end(), std::string(), img);
+      ASSERT_TRUE(RunTool(after));
+    }
+    auto image = dos::OpenDiskImageFile(img);
+    ASSERT_TRUE(image);
+    std::set<Listed> listed;
+    ListTree(*image, dos::ImageRoot(*image), "", listed);
+    std::set<Listed> fls = FlsTree(c.Kind, img);
+    EXPECT_EQ(listed, fls);
+    if (c.Kind != "exFAT") {
+      EXPECT_GE(listed.size(), 2u);
+    }
   }
 }
 
