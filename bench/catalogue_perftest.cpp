@@ -300,6 +300,12 @@ TreeShape Chain(bool) {
 TreeShape Siblings(bool) {
   return SiblingsTree();
 }
+TreeShape Huge1m(bool) {
+  return HugeTree(1000000);
+}
+TreeShape Huge3m(bool) {
+  return HugeTree(3000000);
+}
 TreeShape Small(bool) {
   return SmallTree();
 }
@@ -335,6 +341,10 @@ BENCHMARK_CAPTURE(Paired, siblings, Siblings)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
+// One huge directory: a large scratch folder (over 4 million inodes for both), made on first use.
+BENCHMARK_CAPTURE(Paired, huge1m, Huge1m)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(Paired, huge3m, Huge3m)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(AheadWalk, huge1m, Huge1m)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Images: the workers are one a usable CPU (pin with taskset), or TORVIKS_BENCH_WORKERS.
 BENCHMARK_CAPTURE(ImageCatalogue, fat32, EnsureFatImage, FatImageShape)
     ->Unit(benchmark::kMillisecond)

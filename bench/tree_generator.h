@@ -22,6 +22,8 @@ struct TreeShape {
 TreeShape DeepTree(bool half);
 TreeShape WideTree(bool half);
 TreeShape FlatTree(bool half);
+// huge<entries>: one directory of `entries` files, named as flat's.
+TreeShape HugeTree(size_t entries);
 // small: 2,005 files in 200 directories, shaped like deep; for runs under a sanitizer.
 TreeShape SmallTree();
 
