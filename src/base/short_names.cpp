@@ -268,7 +268,18 @@ size_t SlotCountFor(size_t n) {
   return slots;
 }
 
-bool TryClaim(DirTable& t, size_t item, const PackedName& name) {
+// Where names are claimed: a table's items and an index of the names they hold, the table's
+// own or one of a part of them (ShardedNaming).
+struct Claims {
+  std::vector<NameSlot>& Slots;
+  std::vector<DirItem>& Items;
+};
+
+Claims ClaimsOf(DirTable& t) {
+  return Claims{t.Slots, t.Items};
+}
+
+bool TryClaim(const Claims& t, size_t item, const PackedName& name) {
   SlotKey key = KeyOf(name);
   size_t slot = Probe(t.Slots, key);
   if (t.Slots[slot].Item >= 0) return false;
@@ -330,7 +341,7 @@ PackedName TailedName(std::string_view cut, int64_t n, std::string_view ext) {
   return p;
 }
 
-bool ClaimTail(DirTable& t, TailHints& hints, size_t item, const BasisParts& b) {
+bool ClaimTail(const Claims& t, TailHints& hints, size_t item, const BasisParts& b) {
   std::string_view ext = View(b.Ext);
   int64_t first = 1;
   for (int digits = 1; digits <= kTailDigitsMax; ++digits, first *= 10) {
@@ -362,7 +373,7 @@ void PutHex(PackedName& p, uint32_t value, int digits) {
 // characters of the base, four hex digits of a hash of the host name and ~1..~9, going on to
 // the next hash value while all nine are taken. A prefix found full stays full (marked in the
 // hints under a key no family has: "*" is no name byte).
-bool ClaimHashed(DirTable& t, TailHints& hints, size_t item, const BasisParts& b) {
+bool ClaimHashed(const Claims& t, TailHints& hints, size_t item, const BasisParts& b) {
   std::string_view prefix = View(b.Base).substr(0, 2);
   std::string_view ext = View(b.Ext);
   PackedName fullKey;
@@ -390,7 +401,7 @@ bool ClaimHashed(DirTable& t, TailHints& hints, size_t item, const BasisParts& b
 
 // The last resort once the hashed names of a prefix are all taken: eight hex digits counted up
 // for each extension. There are more of them than a table has items, so one is always free.
-void ClaimCounted(DirTable& t, TailHints& hints, size_t item, const BasisParts& b) {
+void ClaimCounted(const Claims& t, TailHints& hints, size_t item, const BasisParts& b) {
   std::string_view ext = View(b.Ext);
   PackedName key;
   Put(key, "*.");
@@ -481,17 +492,17 @@ uint64_t BigEndianWord(std::string_view s, size_t at) {
 }
 
 // The tailed entries in the bytewise order of their host names.
-void HostNameOrder(const DirTable& t, const std::vector<TailedItem>& tailed,
+void HostNameOrder(const std::vector<DirItem>& items, const std::vector<TailedItem>& tailed,
                    std::vector<SortKey>& keys) {
   keys.resize(tailed.size());
   for (uint32_t k = 0; k < keys.size(); ++k) {
-    const std::string& host = t.Items[tailed[k].Item].MediumName;
+    const std::string& host = items[tailed[k].Item].MediumName;
     keys[k] = SortKey{BigEndianWord(host, 0), BigEndianWord(host, 8), k};
   }
-  std::sort(keys.begin(), keys.end(), [&t, &tailed](const SortKey& a, const SortKey& b) {
+  std::sort(keys.begin(), keys.end(), [&items, &tailed](const SortKey& a, const SortKey& b) {
     if (a.First != b.First) return a.First < b.First;
     if (a.Second != b.Second) return a.Second < b.Second;
-    return t.Items[tailed[a.Tailed].Item].MediumName < t.Items[tailed[b.Tailed].Item].MediumName;
+    return items[tailed[a.Tailed].Item].MediumName < items[tailed[b.Tailed].Item].MediumName;
   });
 }
 
@@ -564,21 +575,33 @@ void TrimScratch(NamingScratch& s) {
   }
 }
 
-void ClaimTails(DirTable& t, NamingScratch& s) {
-  HostNameOrder(t, s.Tailed, s.Order);
+// Numeric tails for the items of `tailed` in the bytewise order of their host names; those
+// whose tails are all taken go to `left`, by their place in `tailed`.
+void ClaimNumericTails(const Claims& t, NamingScratch& s, const std::vector<TailedItem>& tailed,
+                       std::vector<uint32_t>& left) {
+  HostNameOrder(t.Items, tailed, s.Order);
   ClearHints(s.Hints);
-  s.Left.clear();
   for (const SortKey& key : s.Order) {
-    const TailedItem& item = s.Tailed[key.Tailed];
-    if (!ClaimTail(t, s.Hints, item.Item, item.Basis)) s.Left.push_back(key.Tailed);
+    const TailedItem& item = tailed[key.Tailed];
+    if (!ClaimTail(t, s.Hints, item.Item, item.Basis)) left.push_back(key.Tailed);
   }
-  // Only after every numeric tail is given, so that no name that had one changes.
-  for (uint32_t k : s.Left) {
-    const TailedItem& item = s.Tailed[k];
-    if (!ClaimHashed(t, s.Hints, item.Item, item.Basis)) {
-      ClaimCounted(t, s.Hints, item.Item, item.Basis);
+}
+
+// Only after every numeric tail is given, so that no name that had one changes.
+void ClaimLastResorts(const Claims& t, TailHints& hints, const std::vector<TailedItem>& tailed,
+                      const std::vector<uint32_t>& left) {
+  for (uint32_t k : left) {
+    const TailedItem& item = tailed[k];
+    if (!ClaimHashed(t, hints, item.Item, item.Basis)) {
+      ClaimCounted(t, hints, item.Item, item.Basis);
     }
   }
+}
+
+void ClaimTails(DirTable& t, NamingScratch& s) {
+  s.Left.clear();
+  ClaimNumericTails(ClaimsOf(t), s, s.Tailed, s.Left);
+  ClaimLastResorts(ClaimsOf(t), s.Hints, s.Tailed, s.Left);
 }
 
 }  // namespace
@@ -592,6 +615,170 @@ void AssignShortNames(DirTable& t) {
   ClaimBases(t, s.Tailed);
   if (!s.Tailed.empty()) ClaimTails(t, s);
   TrimScratch(s);
+}
+
+namespace {
+
+// What the rounds of a sharded naming know of each item.
+enum ShardState : uint8_t {
+  kNeedsTail,  // its basis needs a tail whatever else is there
+  kClaiming,   // it claims its basis in round 1
+  kWon,        // it holds its basis
+  kLost,       // a host name bytewise before its own holds its basis
+  kLeftOver,   // round 2 found every numeric tail of it taken
+};
+
+uint32_t MixedKey(const SlotKey& k) {
+  uint64_t h =
+      (k.Lo ^ (static_cast<uint64_t>(k.Hi) * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<uint32_t>(h >> 32);
+}
+
+// The group of a basis for its tails: every name made from it begins with the first
+// character of its base and ends with its extension.
+uint32_t TailGroupHash(const BasisParts& b) {
+  uint32_t h = 2166136261u;
+  h = (h ^ static_cast<uint8_t>(b.Base.Bytes[0])) * 16777619u;
+  for (size_t k = 0; k < b.Ext.Len; ++k) h = (h ^ static_cast<uint8_t>(b.Ext.Bytes[k])) * 16777619u;
+  return h;
+}
+
+bool HoldsTilde(const NameSlot& packed) {
+  char bytes[kPackedMax];
+  std::memcpy(bytes, &packed.Lo, sizeof packed.Lo);
+  std::memcpy(bytes + 8, &packed.Hi, sizeof packed.Hi);
+  return std::memchr(bytes, '~', kPackedMax) != nullptr;
+}
+
+void MakeBases(const DirTable& t, ShardedNaming& n, size_t piece) {
+  size_t count = t.Items.size();
+  size_t first = count * piece / n.Pieces, last = count * (piece + 1) / n.Pieces;
+  for (size_t i = first; i < last; ++i) {
+    BasisParts b = BasisPartsOf(t.Items[i].MediumName);
+    SlotKey key = KeyOf(NameOf(View(b.Base), View(b.Ext)));
+    n.Bases[i] = NameSlot{key.Lo, key.Hi, -1};
+    n.State[i] = b.NeedsTail ? kNeedsTail : kClaiming;
+    n.BasisShard[i] = static_cast<uint8_t>(MixedKey(key) % n.Pieces);
+    n.TailShard[i] = static_cast<uint8_t>(TailGroupHash(b) % n.Pieces);
+  }
+}
+
+// The bytewise first host name of each basis in the shard holds it.
+void ClaimShardBases(DirTable& t, ShardedNaming& n, size_t shard) {
+  std::vector<uint32_t> mine;
+  for (size_t i = 0; i < n.State.size(); ++i) {
+    if (n.State[i] == kClaiming && n.BasisShard[i] == shard)
+      mine.push_back(static_cast<uint32_t>(i));
+  }
+  std::vector<NameSlot> slots(SlotCountFor(mine.size()));
+  for (uint32_t i : mine) {
+    SlotKey key{n.Bases[i].Lo, n.Bases[i].Hi};
+    NameSlot& slot = slots[Probe(slots, key)];
+    if (slot.Item < 0) {
+      Fill(slot, key, i);
+      continue;
+    }
+    size_t holder = static_cast<size_t>(slot.Item);
+    if (t.Items[i].MediumName >= t.Items[holder].MediumName) {
+      n.State[i] = kLost;
+      continue;
+    }
+    n.State[holder] = kLost;
+    slot.Item = static_cast<int32_t>(i);
+  }
+  for (const NameSlot& slot : slots) {
+    if (slot.Item < 0) continue;
+    n.State[static_cast<size_t>(slot.Item)] = kWon;
+    SetName(t.Items[static_cast<size_t>(slot.Item)], SlotKey{slot.Lo, slot.Hi});
+  }
+}
+
+// The numeric tails of the shard's group of bases, against the bases its group holds that a
+// tail could equal (those with a "~").
+void ClaimShardTails(DirTable& t, ShardedNaming& n, size_t shard) {
+  std::vector<TailedItem> tailed;
+  std::vector<uint32_t> holders;
+  for (size_t i = 0; i < n.State.size(); ++i) {
+    if (n.TailShard[i] != shard) continue;
+    uint8_t state = n.State[i];
+    if (state == kNeedsTail || state == kLost) {
+      tailed.push_back(TailedItem{i, BasisPartsOf(t.Items[i].MediumName)});
+    } else if (state == kWon && HoldsTilde(n.Bases[i])) {
+      holders.push_back(static_cast<uint32_t>(i));
+    }
+  }
+  if (tailed.empty()) return;
+  std::vector<NameSlot> slots(SlotCountFor(tailed.size() + holders.size()));
+  for (uint32_t i : holders) {
+    SlotKey key{n.Bases[i].Lo, n.Bases[i].Hi};
+    Fill(slots[Probe(slots, key)], key, i);
+  }
+  NamingScratch scratch;
+  std::vector<uint32_t> left;
+  ClaimNumericTails(Claims{slots, t.Items}, scratch, tailed, left);
+  for (uint32_t k : left) n.Left[shard].push_back(static_cast<uint32_t>(tailed[k].Item));
+}
+
+// The names every item but those left over holds, in the table's index.
+void IndexAllBut(DirTable& t, const ShardedNaming& n) {
+  t.Slots.assign(SlotCountFor(t.Items.size()), NameSlot{});
+  for (size_t i = 0; i < t.Items.size(); ++i) {
+    PackedName name;
+    if (n.State[i] == kLeftOver || !Pack(t.Items[i].Entry.Name, name)) continue;
+    SlotKey key = KeyOf(name);
+    Fill(t.Slots[Probe(t.Slots, key)], key, i);
+  }
+}
+
+void NameLeftOvers(DirTable& t, ShardedNaming& n) {
+  std::vector<TailedItem> tailed;
+  for (const std::vector<uint32_t>& left : n.Left) {
+    for (uint32_t i : left) {
+      n.State[i] = kLeftOver;
+      tailed.push_back(TailedItem{i, BasisPartsOf(t.Items[i].MediumName)});
+    }
+  }
+  IndexAllBut(t, n);
+  NamingScratch scratch;
+  HostNameOrder(t.Items, tailed, scratch.Order);
+  std::vector<uint32_t> order;
+  for (const SortKey& key : scratch.Order) order.push_back(key.Tailed);
+  ClearHints(scratch.Hints);
+  ClaimLastResorts(ClaimsOf(t), scratch.Hints, tailed, order);
+}
+
+}  // namespace
+
+void BeginShardedNaming(DirTable& t, ShardedNaming& n, size_t pieces) {
+  size_t count = t.Items.size();
+  t.Slots.clear();
+  n.Pieces = std::clamp<size_t>(pieces, 1, kShardedNamingPiecesMax);
+  n.Bases.resize(count);
+  n.BasisShard.resize(count);
+  n.TailShard.resize(count);
+  n.State.resize(count);
+  n.Left.assign(n.Pieces, {});
+}
+
+size_t ShardedNamingPieces(const ShardedNaming& n, size_t round) {
+  if (n.State.empty() || round >= kShardedNamingRounds) return 0;
+  if (round < 3) return n.Pieces;
+  for (const std::vector<uint32_t>& left : n.Left) {
+    if (!left.empty()) return 1;
+  }
+  return 0;
+}
+
+void NameShard(DirTable& t, ShardedNaming& n, size_t round, size_t piece) {
+  if (round == 0) {
+    MakeBases(t, n, piece);
+  } else if (round == 1) {
+    ClaimShardBases(t, n, piece);
+  } else if (round == 2) {
+    ClaimShardTails(t, n, piece);
+  } else {
+    NameLeftOvers(t, n);
+  }
 }
 
 void IndexShortNames(DirTable& t) {
