@@ -628,6 +628,9 @@ enum ShardState : uint8_t {
   kLeftOver,   // round 2 found every numeric tail of it taken
 };
 
+// Hashes of the groups of tails, dealt out to the pieces of round 2 by the tails they hold.
+constexpr size_t kTailGroups = 4096;
+
 uint32_t MixedKey(const SlotKey& k) {
   uint64_t h =
       (k.Lo ^ (static_cast<uint64_t>(k.Hi) * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
@@ -641,6 +644,43 @@ uint32_t TailGroupHash(const BasisParts& b) {
   h = (h ^ static_cast<uint8_t>(b.Base.Bytes[0])) * 16777619u;
   for (size_t k = 0; k < b.Ext.Len; ++k) h = (h ^ static_cast<uint8_t>(b.Ext.Bytes[k])) * 16777619u;
   return h;
+}
+
+// The basis parts of a packed basis name (BASE or BASE.EXT: no base holds a dot).
+BasisParts BasisOfName(const NameSlot& packed) {
+  char bytes[kPackedMax];
+  std::memcpy(bytes, &packed.Lo, sizeof packed.Lo);
+  std::memcpy(bytes + 8, &packed.Hi, sizeof packed.Hi);
+  std::string_view name(bytes, strnlen(bytes, kPackedMax));
+  size_t dot = std::min(name.find('.'), name.size());
+  BasisParts b;
+  b.Base.Len = std::min(dot, kBaseMax);
+  std::memcpy(b.Base.Bytes, name.data(), b.Base.Len);
+  if (dot < name.size()) {
+    b.Ext.Len = std::min(name.size() - dot - 1, kExtMax);
+    std::memcpy(b.Ext.Bytes, name.data() + dot + 1, b.Ext.Len);
+  }
+  return b;
+}
+
+// Deals the groups of tails out to the pieces, the largest first, each to the piece with the
+// fewest tails so far, so that no piece waits on two large groups.
+void DealTailGroups(ShardedNaming& n) {
+  std::vector<size_t> tails(kTailGroups, 0);
+  for (size_t i = 0; i < n.State.size(); ++i) {
+    if (n.State[i] == kNeedsTail || n.State[i] == kLost) ++tails[n.TailGroup[i]];
+  }
+  std::vector<uint16_t> groups(kTailGroups);
+  for (size_t g = 0; g < kTailGroups; ++g) groups[g] = static_cast<uint16_t>(g);
+  std::sort(groups.begin(), groups.end(),
+            [&tails](uint16_t a, uint16_t b) { return tails[a] > tails[b]; });
+  std::vector<size_t> load(n.Pieces, 0);
+  n.GroupPiece.assign(kTailGroups, 0);
+  for (uint16_t g : groups) {
+    size_t piece = static_cast<size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+    n.GroupPiece[g] = static_cast<uint8_t>(piece);
+    load[piece] += tails[g];
+  }
 }
 
 bool HoldsTilde(const NameSlot& packed) {
@@ -659,7 +699,7 @@ void MakeBases(const DirTable& t, ShardedNaming& n, size_t piece) {
     n.Bases[i] = NameSlot{key.Lo, key.Hi, -1};
     n.State[i] = b.NeedsTail ? kNeedsTail : kClaiming;
     n.BasisShard[i] = static_cast<uint8_t>(MixedKey(key) % n.Pieces);
-    n.TailShard[i] = static_cast<uint8_t>(TailGroupHash(b) % n.Pieces);
+    n.TailGroup[i] = static_cast<uint16_t>(TailGroupHash(b) % kTailGroups);
   }
 }
 
@@ -699,10 +739,10 @@ void ClaimShardTails(DirTable& t, ShardedNaming& n, size_t shard) {
   std::vector<TailedItem> tailed;
   std::vector<uint32_t> holders;
   for (size_t i = 0; i < n.State.size(); ++i) {
-    if (n.TailShard[i] != shard) continue;
+    if (n.GroupPiece[n.TailGroup[i]] != shard) continue;
     uint8_t state = n.State[i];
     if (state == kNeedsTail || state == kLost) {
-      tailed.push_back(TailedItem{i, BasisPartsOf(t.Items[i].MediumName)});
+      tailed.push_back(TailedItem{i, BasisOfName(n.Bases[i])});
     } else if (state == kWon && HoldsTilde(n.Bases[i])) {
       holders.push_back(static_cast<uint32_t>(i));
     }
@@ -755,13 +795,14 @@ void BeginShardedNaming(DirTable& t, ShardedNaming& n, size_t pieces) {
   n.Pieces = std::clamp<size_t>(pieces, 1, kShardedNamingPiecesMax);
   n.Bases.resize(count);
   n.BasisShard.resize(count);
-  n.TailShard.resize(count);
+  n.TailGroup.resize(count);
   n.State.resize(count);
   n.Left.assign(n.Pieces, {});
 }
 
-size_t ShardedNamingPieces(const ShardedNaming& n, size_t round) {
+size_t StartShardedRound(const DirTable& /*t*/, ShardedNaming& n, size_t round) {
   if (n.State.empty() || round >= kShardedNamingRounds) return 0;
+  if (round == 2) DealTailGroups(n);
   if (round < 3) return n.Pieces;
   for (const std::vector<uint32_t>& left : n.Left) {
     if (!left.empty()) return 1;

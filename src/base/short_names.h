@@ -87,7 +87,9 @@ void AssignShortNames(DirTable& table);
 struct ShardedNaming {
   size_t Pieces = 0;
   std::vector<NameSlot> Bases;  // item i's basis name, packed (Item unused)
-  std::vector<uint8_t> BasisShard, TailShard, State;
+  std::vector<uint8_t> BasisShard, State;
+  std::vector<uint16_t> TailGroup;          // a hash of the group of item i's tails
+  std::vector<uint8_t> GroupPiece;          // the piece of round 2 that takes each such hash
   std::vector<std::vector<uint32_t>> Left;  // items round 2 could give no numeric tail, by piece
 };
 constexpr size_t kShardedNamingRounds = 4;
@@ -97,8 +99,9 @@ constexpr size_t kShardedNamingPiecesMax = 255;
 // kShardedNamingPiecesMax).
 void BeginShardedNaming(DirTable& table, ShardedNaming& naming, size_t pieces);
 
-// The pieces of round `round`, 0 when it has nothing to do.
-size_t ShardedNamingPieces(const ShardedNaming& naming, size_t round);
+// Readies round `round` once the rounds before it have ended, on one thread; returns its
+// pieces, 0 when it has nothing to do.
+size_t StartShardedRound(const DirTable& table, ShardedNaming& naming, size_t round);
 
 // Runs piece `piece` of round `round`.
 void NameShard(DirTable& table, ShardedNaming& naming, size_t round, size_t piece);

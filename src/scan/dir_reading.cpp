@@ -18,6 +18,25 @@ void SortTable(FileTable& table, char option) {
   SortEntries(table, 0, static_cast<std::ptrdiff_t>(table.EntryCount) - 1, option);
 }
 
+bool IsSubdir(const dos::FileEntry& entry) {
+  return (entry.Attr & dos::kAttrDirectory) && (entry.Name.empty() || entry.Name[0] != '.');
+}
+
+// True when the section lists `entry` if it passes the include list.
+bool Listed(char layout, const dos::FileEntry& entry) {
+  if (entry.Attr & dos::kAttrVolume) return false;
+  if (!(entry.Attr & dos::kAttrDirectory)) return true;
+  return IsSubdir(entry) && ListsSubdirEntries(layout);
+}
+
+bool IsRow(const Settings& set, const dos::FileEntry& entry) {
+  return Listed(set.ListingType, entry) && PassesIncludeFilter(set.IncludeList, entry.Name);
+}
+
+bool Descended(char layout, const dos::FileEntry& entry) {
+  return !(entry.Attr & dos::kAttrVolume) && IsSubdir(entry) && DescendsIntoSubdirs(layout);
+}
+
 // The table's rows are handed on; the table starts the next directory empty.
 std::vector<dos::FileEntry> TakeRows(FileTable& table) {
   std::vector<dos::FileEntry> rows = std::move(table.Rows);
@@ -50,16 +69,46 @@ std::vector<dos::FileEntry> SectionRows(const Settings& set, dos::DirTable& tabl
   scratch.Rows.reserve(table.Items.size());
   for (dos::DirItem& item : table.Items) {
     dos::FileEntry& entry = item.Entry;
-    if (entry.Attr & dos::kAttrVolume) continue;
-    if (!(entry.Attr & dos::kAttrDirectory)) {
-      AddEntry(set.IncludeList, scratch, std::move(entry));
-    } else if (entry.Name.empty() || entry.Name[0] != '.') {
-      if (DescendsIntoSubdirs(layout)) subdir(item);
-      if (ListsSubdirEntries(layout)) AddEntry(set.IncludeList, scratch, std::move(entry));
-    }
+    if (Descended(layout, entry)) subdir(item);
+    if (Listed(layout, entry)) AddEntry(set.IncludeList, scratch, std::move(entry));
   }
   SortTable(scratch, set.SortOption);
   return TakeRows(scratch);
+}
+
+size_t RowsInRange(const Settings& set, const dos::DirTable& table, size_t first, size_t last) {
+  size_t rows = 0;
+  for (size_t i = first; i < last; ++i) rows += IsRow(set, table.Items[i].Entry) ? 1 : 0;
+  return rows;
+}
+
+// An entry that is also walked into is copied: its sub-directory needs its name afterwards.
+void MoveRowsInRange(const Settings& set, dos::DirTable& table, size_t first, size_t last,
+                     std::vector<dos::FileEntry>& rows, size_t at) {
+  for (size_t i = first; i < last; ++i) {
+    dos::FileEntry& entry = table.Items[i].Entry;
+    if (!IsRow(set, entry)) continue;
+    if (Descended(set.ListingType, entry)) {
+      rows[at++] = entry;
+    } else {
+      rows[at++] = std::move(entry);
+    }
+  }
+}
+
+void FinishSectionRows(const Settings& set, dos::DirTable& table, std::vector<dos::FileEntry>& rows,
+                       const std::function<void(dos::DirItem&)>& subdir) {
+  if (DescendsIntoSubdirs(set.ListingType)) {
+    for (dos::DirItem& item : table.Items) {
+      if (Descended(set.ListingType, item.Entry)) subdir(item);
+    }
+  }
+  if (set.SortOption == kSortNone || rows.size() < 2) return;
+  FileTable sorted;
+  sorted.Rows = std::move(rows);
+  sorted.EntryCount = sorted.Rows.size();
+  SortTable(sorted, set.SortOption);
+  rows = std::move(sorted.Rows);
 }
 
 void LeaveCurrentDir(dos::Dos& dos, const WalkStart& start, const std::string& lastEntered) {

@@ -152,7 +152,7 @@ void NameInShards(dos::DirTable& t, size_t pieces, bool threads) {
   dos::ShardedNaming naming;
   dos::BeginShardedNaming(t, naming, pieces);
   for (size_t round = 0; round < dos::kShardedNamingRounds; ++round) {
-    size_t count = dos::ShardedNamingPieces(naming, round);
+    size_t count = dos::StartShardedRound(t, naming, round);
     std::vector<std::thread> running;
     for (size_t piece = 0; piece < count; ++piece) {
       if (!threads) {
