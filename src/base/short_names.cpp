@@ -707,11 +707,17 @@ void MakeBases(const DirTable& t, ShardedNaming& n, size_t piece) {
 void ClaimShardBases(DirTable& t, ShardedNaming& n, size_t shard) {
   std::vector<uint32_t> mine;
   for (size_t i = 0; i < n.State.size(); ++i) {
-    if (n.State[i] == kClaiming && n.BasisShard[i] == shard)
+    // Only the shard's own items: the others' states are their pieces' to change meanwhile.
+    if (n.BasisShard[i] == shard && n.State[i] == kClaiming)
       mine.push_back(static_cast<uint32_t>(i));
   }
   std::vector<NameSlot> slots(SlotCountFor(mine.size()));
-  for (uint32_t i : mine) {
+  for (size_t k = 0; k < mine.size(); ++k) {
+    if (k + kFetchAhead < mine.size()) {
+      const NameSlot& ahead = n.Bases[mine[k + kFetchAhead]];
+      __builtin_prefetch(&slots[HomeSlot(slots, SlotKey{ahead.Lo, ahead.Hi})]);
+    }
+    uint32_t i = mine[k];
     SlotKey key{n.Bases[i].Lo, n.Bases[i].Hi};
     NameSlot& slot = slots[Probe(slots, key)];
     if (slot.Item < 0) {
