@@ -341,10 +341,18 @@ BENCHMARK_CAPTURE(Paired, siblings, Siblings)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
-// One huge directory: a large scratch folder (over 4 million inodes for both), made on first use.
-BENCHMARK_CAPTURE(Paired, huge1m, Huge1m)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK_CAPTURE(Paired, huge3m, Huge3m)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK_CAPTURE(AheadWalk, huge1m, Huge1m)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+// One huge directory, named apart so that 'Paired/' and 'AheadWalk/' make none of its
+// millions of files: a scratch folder of its own (over 4 million inodes for both), made on
+// first use.
+void PairedHuge(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
+  Paired(state, shapeOf);
+}
+void AheadWalkHuge(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
+  AheadWalk(state, shapeOf);
+}
+BENCHMARK_CAPTURE(PairedHuge, 1m, Huge1m)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(PairedHuge, 3m, Huge3m)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(AheadWalkHuge, 1m, Huge1m)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Images: the workers are one a usable CPU (pin with taskset), or TORVIKS_BENCH_WORKERS.
 BENCHMARK_CAPTURE(ImageCatalogue, fat32, EnsureFatImage, FatImageShape)
     ->Unit(benchmark::kMillisecond)
