@@ -732,10 +732,11 @@ void ClaimShardBases(DirTable& t, ShardedNaming& n, size_t shard) {
     n.State[holder] = kLost;
     slot.Item = static_cast<int32_t>(i);
   }
-  for (const NameSlot& slot : slots) {
-    if (slot.Item < 0) continue;
-    n.State[static_cast<size_t>(slot.Item)] = kWon;
-    SetName(t.Items[static_cast<size_t>(slot.Item)], SlotKey{slot.Lo, slot.Hi});
+  // In the order of the items, whose names are far apart in memory.
+  for (uint32_t i : mine) {
+    if (n.State[i] == kLost) continue;
+    n.State[i] = kWon;
+    SetName(t.Items[i], SlotKey{n.Bases[i].Lo, n.Bases[i].Hi});
   }
 }
 
