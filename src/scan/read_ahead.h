@@ -55,7 +55,8 @@ bool ReadsConsumersNext(ReadControl& control);
 // different directories run at once on different threads; the two ranged steps of one
 // directory are cut into ranges that may run at once, each touching only its own range: the
 // whole range when it holds at most PartSize units, else [k·PartSize, (k+1)·PartSize) and a
-// shorter last one; the stat ranges of a directory cut up run beside its NameEntries.
+// shorter last one; the stat ranges of a directory cut up run beside its NameEntries, or are
+// followed by its naming rounds (NamesInRounds), whose pieces run at once too.
 class DirReader {
  public:
   virtual ~DirReader() = default;
