@@ -581,9 +581,13 @@ void ClaimNumericTails(const Claims& t, NamingScratch& s, const std::vector<Tail
                        std::vector<uint32_t>& left) {
   HostNameOrder(t.Items, tailed, s.Order);
   ClearHints(s.Hints);
-  for (const SortKey& key : s.Order) {
-    const TailedItem& item = tailed[key.Tailed];
-    if (!ClaimTail(t, s.Hints, item.Item, item.Basis)) left.push_back(key.Tailed);
+  for (size_t k = 0; k < s.Order.size(); ++k) {
+    // The names are given in the order of the host names, far apart in a large table.
+    if (k + kFetchAhead < s.Order.size()) {
+      __builtin_prefetch(&t.Items[tailed[s.Order[k + kFetchAhead].Tailed].Item].Entry.Name);
+    }
+    const TailedItem& item = tailed[s.Order[k].Tailed];
+    if (!ClaimTail(t, s.Hints, item.Item, item.Basis)) left.push_back(s.Order[k].Tailed);
   }
 }
 
