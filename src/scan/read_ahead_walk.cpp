@@ -32,6 +32,8 @@ constexpr size_t kSubdirsHandedOn = 256;
 constexpr size_t kSubdirsReserved = 16;
 // Pieces of a naming round at most.
 constexpr size_t kNamingPiecesMost = 64;
+// Parts a directory has at the least for its names to be given in rounds.
+constexpr size_t kRoundsFromParts = 16;
 
 // Where a directory named in rounds has come to.
 enum class RoundsDone { kNaming, kCountingRows, kMovingRows };
@@ -220,11 +222,14 @@ class AheadReader : public DirReader {
     dir.Named = true;
   }
 
-  // A directory read in parts is named by several threads at once: the table of a walk is
-  // looked nothing up in, so it needs no index.
+  // A directory of many parts is named by several threads at once (the table of a walk is
+  // looked nothing up in, so it needs no index). One of fewer is named on one thread beside
+  // its stats, as a wide tree's root of 20,000 names measured no faster in rounds, and the
+  // rest of its walk waits for it.
   bool NamesInRounds(DirRead& d) override {
     auto& dir = static_cast<AheadDir&>(d);
-    return dir.Listing.Readable && !namesStored_;
+    size_t many = kRoundsFromParts * std::max<size_t>(options_.Limits.PartSize, 1);
+    return dir.Listing.Readable && !namesStored_ && dir.Table.Items.size() >= many;
   }
 
   size_t NamingRound(DirRead& d, size_t round) override {
