@@ -7,12 +7,13 @@
 //
 //   torviks_bench --benchmark_filter=Catalogue/deep
 //   taskset -c 2 torviks_bench --benchmark_filter='Paired/'
-//   taskset -c 2 torviks_bench --benchmark_filter='PairedHuge'
+//   taskset -c 2 torviks_bench --benchmark_filter='PairedHuge/1m'
 //   taskset -c 14 torviks_bench --benchmark_filter='ImagePaired/' --benchmark_repetitions=5
 //   torviks_bench --benchmark_filter='PeakMemory/huge/1'
 //
-// The huge tree (3,000,000 files in one directory) is generated at its first use and kept in
-// the scratch directory with the others; remove huge/ there when done with it.
+// The huge trees (1,000,000 and 3,000,000 files in one directory) are generated at their first
+// use and kept in the scratch directory with the others; remove huge1000000/ and huge3000000/
+// there when done with them.
 //
 // With TORVIKS_PER_COMPONENT set, paths beneath a drive are opened one component at a time
 // even where the kernel has openat2, to compare the two; with TORVIKS_BENCH_WORKERS=n the
@@ -317,12 +318,6 @@ void ImageAheadWalk(benchmark::State& state, std::string (*ensure)(), ImageShape
   state.counters["peak_ahead"] = static_cast<double>(stats.PeakEntriesAhead);
 }
 
-// The huge tree paired, under a name of its own, so that 'Paired/' leaves the tree's generation
-// (minutes, and 3 million inodes) to whoever asks for it by name.
-void PairedHuge(benchmark::State& state) {
-  Paired(state, HugeTree);
-}
-
 // The catalogue of a disk image paired with the catalogue of the host tree it was made from,
 // by turns in each iteration so both see the same cache: the image's time is the benchmark's,
 // `ratio` is the image's total over the host tree's. Each run is one program's, as a run from
@@ -379,6 +374,12 @@ TreeShape Chain(bool) {
 TreeShape Siblings(bool) {
   return SiblingsTree();
 }
+TreeShape Huge1m(bool) {
+  return HugeTree(1000000);
+}
+TreeShape Huge3m(bool) {
+  return HugeTree(3000000);
+}
 TreeShape Small(bool) {
   return SmallTree();
 }
@@ -409,8 +410,7 @@ BENCHMARK_CAPTURE(AheadWalk, flat, FlatTree)->Arg(0)->Unit(benchmark::kMilliseco
 BENCHMARK_CAPTURE(Paired, deep, DeepTree)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(Paired, wide, WideTree)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(Paired, flat, FlatTree)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(PairedHuge)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK_CAPTURE(PeakMemory, huge, HugeTree)
+BENCHMARK_CAPTURE(PeakMemory, huge, Huge3m)
     ->Arg(0)
     ->Arg(1)
     ->Iterations(1)
@@ -421,6 +421,18 @@ BENCHMARK_CAPTURE(Paired, siblings, Siblings)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
+// One huge directory, named apart so that 'Paired/' and 'AheadWalk/' make none of its
+// millions of files: a scratch folder of its own (over 4 million inodes for both), made on
+// first use.
+void PairedHuge(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
+  Paired(state, shapeOf);
+}
+void AheadWalkHuge(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
+  AheadWalk(state, shapeOf);
+}
+BENCHMARK_CAPTURE(PairedHuge, 1m, Huge1m)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(PairedHuge, 3m, Huge3m)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(AheadWalkHuge, 1m, Huge1m)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Images: the workers are one a usable CPU (pin with taskset), or TORVIKS_BENCH_WORKERS.
 BENCHMARK_CAPTURE(ImageCatalogue, fat32, EnsureFatImage, FatImageShape)
     ->Unit(benchmark::kMillisecond)

@@ -109,9 +109,10 @@ TreeShape FlatTree(bool half) {
   return Shape("flat", half, 0, 0, 100000, 0);
 }
 
-TreeShape HugeTree(bool half) {
-  return Shape("huge", half, 0, 0, 3000000, 0);
+TreeShape HugeTree(size_t entries) {
+  return Shape(("huge" + std::to_string(entries)).c_str(), false, 0, 0, entries, 0);
 }
+
 TreeShape ChainTree() {
   return Shape("chain", false, 4000, 0, 0, 1);
 }

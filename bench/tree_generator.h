@@ -22,9 +22,9 @@ struct TreeShape {
 TreeShape DeepTree(bool half);
 TreeShape WideTree(bool half);
 TreeShape FlatTree(bool half);
-// huge: 3,000,000 files in one directory (half: 1,500,000), for the memory a large directory
-// takes; its generation takes minutes and some 3 million inodes of the scratch directory.
-TreeShape HugeTree(bool half);
+// huge<entries>: one directory of `entries` files, named as flat's; 3,000,000 of them take
+// minutes to make and some 3 million inodes of the scratch directory.
+TreeShape HugeTree(size_t entries);
 // small: 2,005 files in 200 directories, shaped like deep; for runs under a sanitizer.
 TreeShape SmallTree();
 

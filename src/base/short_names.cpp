@@ -271,18 +271,35 @@ bool IsPackedName(std::string_view name, const SlotKey& p) {
   return name == std::string_view(bytes, strnlen(bytes, kPackedMax));
 }
 
-// The slot of the table's index that holds `p`, or the free slot where it belongs (an index is
-// never full, so a free slot always ends the probe).
-size_t Probe(const DirTable& t, const SlotKey& p) {
-  const std::vector<NameSlot>& slots = t.Slots;
+// The slot of an index of the names `items` hold that holds `p`, or the free slot where it
+// belongs (an index is never full, so a free slot always ends the probe).
+size_t ProbeItems(const std::vector<NameSlot>& slots, const std::vector<DirItem>& items,
+                  const SlotKey& p) {
   size_t mask = slots.size() - 1;
   uint32_t tag = TagOf(p);
   for (size_t i = HomeSlot(slots, p);; i = (i + 1) & mask) {
     const NameSlot& s = slots[i];
     if (s.Item < 0) return i;
-    if (s.Tag == tag && IsPackedName(t.Items[static_cast<size_t>(s.Item)].Entry.Name, p)) {
+    if (s.Tag == tag && IsPackedName(items[static_cast<size_t>(s.Item)].Entry.Name, p)) {
       return i;
     }
+  }
+}
+
+size_t Probe(const DirTable& t, const SlotKey& p) {
+  return ProbeItems(t.Slots, t.Items, p);
+}
+
+// As ProbeItems, for an index of the basis names `bases` holds, which no item holds yet.
+size_t ProbeBases(const std::vector<NameSlot>& slots, const std::vector<PackedBasis>& bases,
+                  const SlotKey& p) {
+  size_t mask = slots.size() - 1;
+  uint32_t tag = TagOf(p);
+  for (size_t i = HomeSlot(slots, p);; i = (i + 1) & mask) {
+    const NameSlot& s = slots[i];
+    if (s.Item < 0) return i;
+    const PackedBasis& b = bases[static_cast<size_t>(s.Item)];
+    if (s.Tag == tag && b.Lo == p.Lo && b.Hi == p.Hi) return i;
   }
 }
 
@@ -299,7 +316,22 @@ size_t SlotCountFor(size_t n) {
   return slots;
 }
 
-bool TryClaim(DirTable& t, size_t item, const PackedName& name) {
+// Where names are claimed: a table's items and an index of the names they hold, the table's
+// own or one of a part of them (ShardedNaming).
+struct Claims {
+  std::vector<NameSlot>& Slots;
+  std::vector<DirItem>& Items;
+};
+
+Claims ClaimsOf(DirTable& t) {
+  return Claims{t.Slots, t.Items};
+}
+
+size_t Probe(const Claims& c, const SlotKey& p) {
+  return ProbeItems(c.Slots, c.Items, p);
+}
+
+bool TryClaim(const Claims& t, size_t item, const PackedName& name) {
   SlotKey key = KeyOf(name);
   size_t slot = Probe(t, key);
   if (t.Slots[slot].Item >= 0) return false;
@@ -370,7 +402,7 @@ PackedName TailedName(std::string_view cut, int64_t n, std::string_view ext) {
   return p;
 }
 
-bool ClaimTail(DirTable& t, TailHints& hints, size_t item, const BasisParts& b) {
+bool ClaimTail(const Claims& t, TailHints& hints, size_t item, const BasisParts& b) {
   std::string_view ext = View(b.Ext);
   int64_t first = 1;
   for (int digits = 1; digits <= kTailDigitsMax; ++digits, first *= 10) {
@@ -402,7 +434,7 @@ void PutHex(PackedName& p, uint32_t value, int digits) {
 // characters of the base, four hex digits of a hash of the host name and ~1..~9, going on to
 // the next hash value while all nine are taken. A prefix found full stays full (marked in the
 // hints under a key no family has: "*" is no name byte).
-bool ClaimHashed(DirTable& t, TailHints& hints, size_t item, const BasisParts& b) {
+bool ClaimHashed(const Claims& t, TailHints& hints, size_t item, const BasisParts& b) {
   std::string_view prefix = View(b.Base).substr(0, 2);
   std::string_view ext = View(b.Ext);
   PackedName fullKey;
@@ -430,7 +462,7 @@ bool ClaimHashed(DirTable& t, TailHints& hints, size_t item, const BasisParts& b
 
 // The last resort once the hashed names of a prefix are all taken: eight hex digits counted up
 // for each extension. There are more of them than a table has items, so one is always free.
-void ClaimCounted(DirTable& t, TailHints& hints, size_t item, const BasisParts& b) {
+void ClaimCounted(const Claims& t, TailHints& hints, size_t item, const BasisParts& b) {
   std::string_view ext = View(b.Ext);
   PackedName key;
   Put(key, "*.");
@@ -522,17 +554,17 @@ uint64_t BigEndianWord(std::string_view s, size_t at) {
 }
 
 // The tailed entries in the bytewise order of their host names.
-void HostNameOrder(const DirTable& t, const std::vector<TailedItem>& tailed,
+void HostNameOrder(const std::vector<DirItem>& items, const std::vector<TailedItem>& tailed,
                    std::vector<SortKey>& keys) {
   keys.resize(tailed.size());
   for (uint32_t k = 0; k < keys.size(); ++k) {
-    std::string_view host = t.Items[tailed[k].Item].MediumName;
+    std::string_view host = items[tailed[k].Item].MediumName;
     keys[k] = SortKey{BigEndianWord(host, 0), BigEndianWord(host, 8), k};
   }
-  std::sort(keys.begin(), keys.end(), [&t, &tailed](const SortKey& a, const SortKey& b) {
+  std::sort(keys.begin(), keys.end(), [&items, &tailed](const SortKey& a, const SortKey& b) {
     if (a.First != b.First) return a.First < b.First;
     if (a.Second != b.Second) return a.Second < b.Second;
-    return t.Items[tailed[a.Tailed].Item].MediumName < t.Items[tailed[b.Tailed].Item].MediumName;
+    return items[tailed[a.Tailed].Item].MediumName < items[tailed[b.Tailed].Item].MediumName;
   });
 }
 
@@ -605,21 +637,37 @@ void TrimScratch(NamingScratch& s) {
   }
 }
 
-void ClaimTails(DirTable& t, NamingScratch& s) {
-  HostNameOrder(t, s.Tailed, s.Order);
+// Numeric tails for the items of `tailed` in the bytewise order of their host names; those
+// whose tails are all taken go to `left`, by their place in `tailed`.
+void ClaimNumericTails(const Claims& t, NamingScratch& s, const std::vector<TailedItem>& tailed,
+                       std::vector<uint32_t>& left) {
+  HostNameOrder(t.Items, tailed, s.Order);
   ClearHints(s.Hints);
-  s.Left.clear();
-  for (const SortKey& key : s.Order) {
-    const TailedItem& item = s.Tailed[key.Tailed];
-    if (!ClaimTail(t, s.Hints, item.Item, item.Basis)) s.Left.push_back(key.Tailed);
+  for (size_t k = 0; k < s.Order.size(); ++k) {
+    // The names are given in the order of the host names, far apart in a large table.
+    if (k + kFetchAhead < s.Order.size()) {
+      __builtin_prefetch(&t.Items[tailed[s.Order[k + kFetchAhead].Tailed].Item].Entry.Name);
+    }
+    const TailedItem& item = tailed[s.Order[k].Tailed];
+    if (!ClaimTail(t, s.Hints, item.Item, item.Basis)) left.push_back(s.Order[k].Tailed);
   }
-  // Only after every numeric tail is given, so that no name that had one changes.
-  for (uint32_t k : s.Left) {
-    const TailedItem& item = s.Tailed[k];
-    if (!ClaimHashed(t, s.Hints, item.Item, item.Basis)) {
-      ClaimCounted(t, s.Hints, item.Item, item.Basis);
+}
+
+// Only after every numeric tail is given, so that no name that had one changes.
+void ClaimLastResorts(const Claims& t, TailHints& hints, const std::vector<TailedItem>& tailed,
+                      const std::vector<uint32_t>& left) {
+  for (uint32_t k : left) {
+    const TailedItem& item = tailed[k];
+    if (!ClaimHashed(t, hints, item.Item, item.Basis)) {
+      ClaimCounted(t, hints, item.Item, item.Basis);
     }
   }
+}
+
+void ClaimTails(DirTable& t, NamingScratch& s) {
+  s.Left.clear();
+  ClaimNumericTails(ClaimsOf(t), s, s.Tailed, s.Left);
+  ClaimLastResorts(ClaimsOf(t), s.Hints, s.Tailed, s.Left);
 }
 
 }  // namespace
@@ -633,6 +681,218 @@ void AssignShortNames(DirTable& t) {
   ClaimBases(t, s.Tailed);
   if (!s.Tailed.empty()) ClaimTails(t, s);
   TrimScratch(s);
+}
+
+namespace {
+
+// What the rounds of a sharded naming know of each item.
+enum ShardState : uint8_t {
+  kNeedsTail,  // its basis needs a tail whatever else is there
+  kClaiming,   // it claims its basis in round 1
+  kWon,        // it holds its basis
+  kLost,       // a host name bytewise before its own holds its basis
+  kLeftOver,   // round 2 found every numeric tail of it taken
+};
+
+// Hashes of the groups of tails, dealt out to the pieces of round 2 by the tails they hold.
+constexpr size_t kTailGroups = 4096;
+
+uint32_t MixedKey(const SlotKey& k) {
+  uint64_t h =
+      (k.Lo ^ (static_cast<uint64_t>(k.Hi) * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<uint32_t>(h >> 32);
+}
+
+// The group of a basis for its tails: every name made from it begins with the first
+// character of its base and ends with its extension.
+uint32_t TailGroupHash(const BasisParts& b) {
+  uint32_t h = 2166136261u;
+  h = (h ^ static_cast<uint8_t>(b.Base.Bytes[0])) * 16777619u;
+  for (size_t k = 0; k < b.Ext.Len; ++k) h = (h ^ static_cast<uint8_t>(b.Ext.Bytes[k])) * 16777619u;
+  return h;
+}
+
+// The basis parts of a packed basis name (BASE or BASE.EXT: no base holds a dot).
+BasisParts BasisOfName(const PackedBasis& packed) {
+  char bytes[kPackedMax];
+  std::memcpy(bytes, &packed.Lo, sizeof packed.Lo);
+  std::memcpy(bytes + 8, &packed.Hi, sizeof packed.Hi);
+  std::string_view name(bytes, strnlen(bytes, kPackedMax));
+  size_t dot = std::min(name.find('.'), name.size());
+  BasisParts b;
+  b.Base.Len = static_cast<uint8_t>(std::min(dot, kBaseMax));
+  std::memcpy(b.Base.Bytes, name.data(), b.Base.Len);
+  if (dot < name.size()) {
+    b.Ext.Len = static_cast<uint8_t>(std::min(name.size() - dot - 1, kExtMax));
+    std::memcpy(b.Ext.Bytes, name.data() + dot + 1, b.Ext.Len);
+  }
+  return b;
+}
+
+// Deals the groups of tails out to the pieces, the largest first, each to the piece with the
+// fewest tails so far, so that no piece waits on two large groups.
+void DealTailGroups(ShardedNaming& n) {
+  std::vector<size_t> tails(kTailGroups, 0);
+  for (size_t i = 0; i < n.State.size(); ++i) {
+    if (n.State[i] == kNeedsTail || n.State[i] == kLost) ++tails[n.TailGroup[i]];
+  }
+  std::vector<uint16_t> groups(kTailGroups);
+  for (size_t g = 0; g < kTailGroups; ++g) groups[g] = static_cast<uint16_t>(g);
+  std::sort(groups.begin(), groups.end(),
+            [&tails](uint16_t a, uint16_t b) { return tails[a] > tails[b]; });
+  std::vector<size_t> load(n.Pieces, 0);
+  n.GroupPiece.assign(kTailGroups, 0);
+  for (uint16_t g : groups) {
+    size_t piece = static_cast<size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+    n.GroupPiece[g] = static_cast<uint8_t>(piece);
+    load[piece] += tails[g];
+  }
+}
+
+bool HoldsTilde(const PackedBasis& packed) {
+  char bytes[kPackedMax];
+  std::memcpy(bytes, &packed.Lo, sizeof packed.Lo);
+  std::memcpy(bytes + 8, &packed.Hi, sizeof packed.Hi);
+  return std::memchr(bytes, '~', kPackedMax) != nullptr;
+}
+
+void MakeBases(const DirTable& t, ShardedNaming& n, size_t piece) {
+  size_t count = t.Items.size();
+  size_t first = count * piece / n.Pieces, last = count * (piece + 1) / n.Pieces;
+  for (size_t i = first; i < last; ++i) {
+    BasisParts b = BasisPartsOf(t.Items[i].MediumName);
+    SlotKey key = KeyOf(NameOf(View(b.Base), View(b.Ext)));
+    n.Bases[i] = PackedBasis{key.Lo, key.Hi};
+    n.State[i] = b.NeedsTail ? kNeedsTail : kClaiming;
+    n.BasisShard[i] = static_cast<uint8_t>(MixedKey(key) % n.Pieces);
+    n.TailGroup[i] = static_cast<uint16_t>(TailGroupHash(b) % kTailGroups);
+  }
+}
+
+// The bytewise first host name of each basis in the shard holds it.
+void ClaimShardBases(DirTable& t, ShardedNaming& n, size_t shard) {
+  std::vector<uint32_t> mine;
+  for (size_t i = 0; i < n.State.size(); ++i) {
+    // Only the shard's own items: the others' states are their pieces' to change meanwhile.
+    if (n.BasisShard[i] == shard && n.State[i] == kClaiming)
+      mine.push_back(static_cast<uint32_t>(i));
+  }
+  std::vector<NameSlot> slots(SlotCountFor(mine.size()));
+  for (size_t k = 0; k < mine.size(); ++k) {
+    if (k + kFetchAhead < mine.size()) {
+      const PackedBasis& ahead = n.Bases[mine[k + kFetchAhead]];
+      __builtin_prefetch(&slots[HomeSlot(slots, SlotKey{ahead.Lo, ahead.Hi})]);
+    }
+    uint32_t i = mine[k];
+    SlotKey key{n.Bases[i].Lo, n.Bases[i].Hi};
+    NameSlot& slot = slots[ProbeBases(slots, n.Bases, key)];
+    if (slot.Item < 0) {
+      Fill(slot, key, i);
+      continue;
+    }
+    size_t holder = static_cast<size_t>(slot.Item);
+    if (t.Items[i].MediumName >= t.Items[holder].MediumName) {
+      n.State[i] = kLost;
+      continue;
+    }
+    n.State[holder] = kLost;
+    slot.Item = static_cast<int32_t>(i);
+  }
+  // In the order of the items, whose names are far apart in memory.
+  for (uint32_t i : mine) {
+    if (n.State[i] == kLost) continue;
+    n.State[i] = kWon;
+    SetName(t.Items[i], SlotKey{n.Bases[i].Lo, n.Bases[i].Hi});
+  }
+}
+
+// The numeric tails of the shard's group of bases, against the bases its group holds that a
+// tail could equal (those with a "~").
+void ClaimShardTails(DirTable& t, ShardedNaming& n, size_t shard) {
+  std::vector<TailedItem> tailed;
+  std::vector<uint32_t> holders;
+  for (size_t i = 0; i < n.State.size(); ++i) {
+    if (n.GroupPiece[n.TailGroup[i]] != shard) continue;
+    uint8_t state = n.State[i];
+    if (state == kNeedsTail || state == kLost) {
+      tailed.push_back(TailedItem{static_cast<uint32_t>(i), BasisOfName(n.Bases[i])});
+    } else if (state == kWon && HoldsTilde(n.Bases[i])) {
+      holders.push_back(static_cast<uint32_t>(i));
+    }
+  }
+  if (tailed.empty()) return;
+  std::vector<NameSlot> slots(SlotCountFor(tailed.size() + holders.size()));
+  for (uint32_t i : holders) {
+    SlotKey key{n.Bases[i].Lo, n.Bases[i].Hi};
+    Fill(slots[ProbeItems(slots, t.Items, key)], key, i);
+  }
+  NamingScratch scratch;
+  std::vector<uint32_t> left;
+  ClaimNumericTails(Claims{slots, t.Items}, scratch, tailed, left);
+  for (uint32_t k : left) n.Left[shard].push_back(static_cast<uint32_t>(tailed[k].Item));
+}
+
+// The names every item but those left over holds, in the table's index.
+void IndexAllBut(DirTable& t, const ShardedNaming& n) {
+  t.Slots.assign(SlotCountFor(t.Items.size()), NameSlot{});
+  for (size_t i = 0; i < t.Items.size(); ++i) {
+    PackedName name;
+    if (n.State[i] == kLeftOver || !Pack(t.Items[i].Entry.Name, name)) continue;
+    SlotKey key = KeyOf(name);
+    Fill(t.Slots[Probe(t, key)], key, i);
+  }
+}
+
+void NameLeftOvers(DirTable& t, ShardedNaming& n) {
+  std::vector<TailedItem> tailed;
+  for (const std::vector<uint32_t>& left : n.Left) {
+    for (uint32_t i : left) {
+      n.State[i] = kLeftOver;
+      tailed.push_back(TailedItem{i, BasisPartsOf(t.Items[i].MediumName)});
+    }
+  }
+  IndexAllBut(t, n);
+  NamingScratch scratch;
+  HostNameOrder(t.Items, tailed, scratch.Order);
+  std::vector<uint32_t> order;
+  for (const SortKey& key : scratch.Order) order.push_back(key.Tailed);
+  ClearHints(scratch.Hints);
+  ClaimLastResorts(ClaimsOf(t), scratch.Hints, tailed, order);
+}
+
+}  // namespace
+
+void BeginShardedNaming(DirTable& t, ShardedNaming& n, size_t pieces) {
+  size_t count = t.Items.size();
+  t.Slots.clear();
+  n.Pieces = std::clamp<size_t>(pieces, 1, kShardedNamingPiecesMax);
+  n.Bases.resize(count);
+  n.BasisShard.resize(count);
+  n.TailGroup.resize(count);
+  n.State.resize(count);
+  n.Left.assign(n.Pieces, {});
+}
+
+size_t StartShardedRound(const DirTable& /*t*/, ShardedNaming& n, size_t round) {
+  if (n.State.empty() || round >= kShardedNamingRounds) return 0;
+  if (round == 2) DealTailGroups(n);
+  if (round < 3) return n.Pieces;
+  for (const std::vector<uint32_t>& left : n.Left) {
+    if (!left.empty()) return 1;
+  }
+  return 0;
+}
+
+void NameShard(DirTable& t, ShardedNaming& n, size_t round, size_t piece) {
+  if (round == 0) {
+    MakeBases(t, n, piece);
+  } else if (round == 1) {
+    ClaimShardBases(t, n, piece);
+  } else if (round == 2) {
+    ClaimShardTails(t, n, piece);
+  } else {
+    NameLeftOvers(t, n);
+  }
 }
 
 void IndexShortNames(DirTable& t) {

@@ -43,6 +43,12 @@ struct NameSlot {
   int32_t Item = -1;
 };
 
+// An 8.3 name packed into two numbers: its bytes in order, zero-filled (no name byte is 0).
+struct PackedBasis {
+  uint64_t Lo = 0;  // bytes 0..7
+  uint32_t Hi = 0;  // bytes 8..11
+};
+
 // The entries of one directory, listed once.
 struct DirTable {
   std::string HostDir;          // the key it is cached under: its drive's root and the path below
@@ -82,6 +88,39 @@ FileEntry HostEntry(const struct stat& st, std::string_view hostName);
 // then take the lowest free ~N in that order (only they are sorted). An item whose numeric
 // tails are all taken (a million clashes) then takes a hashed basis, so no item is lost.
 void AssignShortNames(DirTable& table);
+
+// The names AssignShortNames gives a large table, made by several threads at once in
+// kShardedNamingRounds rounds. The pieces of a round may run at once on different threads,
+// each touching only its own items; a round starts once every piece of the one before has
+// ended. Round 0 makes the bases, a range of items a piece; round 1 lets the names that need
+// no tail claim their bases, the items split by basis; round 2 gives the numeric tails, the
+// items split by the first character and the extension of their bases (no name one such
+// group is given can equal a name another is given, so each group's tails, taken in the
+// bytewise order of its host names, are those the whole table gives); round 3, one piece and
+// only when some item found all its numeric tails taken, names those as AssignShortNames
+// does and builds the index. Without round 3 the table has no index (Slots empty): only a
+// lister that looks nothing up in the table may name it this way.
+struct ShardedNaming {
+  size_t Pieces = 0;
+  std::vector<PackedBasis> Bases;  // item i's basis name, packed
+  std::vector<uint8_t> BasisShard, State;
+  std::vector<uint16_t> TailGroup;          // a hash of the group of item i's tails
+  std::vector<uint8_t> GroupPiece;          // the piece of round 2 that takes each such hash
+  std::vector<std::vector<uint32_t>> Left;  // items round 2 could give no numeric tail, by piece
+};
+constexpr size_t kShardedNamingRounds = 4;
+constexpr size_t kShardedNamingPiecesMax = 255;
+
+// Readies `naming` for the items of `table` in `pieces` pieces a round (1 to
+// kShardedNamingPiecesMax).
+void BeginShardedNaming(DirTable& table, ShardedNaming& naming, size_t pieces);
+
+// Readies round `round` once the rounds before it have ended, on one thread; returns its
+// pieces, 0 when it has nothing to do.
+size_t StartShardedRound(const DirTable& table, ShardedNaming& naming, size_t round);
+
+// Runs piece `piece` of round `round`.
+void NameShard(DirTable& table, ShardedNaming& naming, size_t round, size_t piece);
 
 // Builds the index of a table whose items carry their 8.3 names already, unique in the table
 // (a medium that stores them, such as a FAT disk image). A name of over 12 bytes or with a 0

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "base/dos_errors.h"
@@ -166,11 +167,10 @@ constexpr size_t kLargeListingBytes = kDirBufferBytes / 2;
 constexpr size_t kGuessBytesPerEntry = 24;
 constexpr size_t kGuessFirstReads = 4096;
 
-size_t GuessEntries(int dirFd, size_t firstCount) {
+size_t GuessEntries(int dirFd, size_t most) {
   struct stat st;
   if (fstat(dirFd, &st) != 0 || st.st_size <= 0) return 0;
-  return std::min(static_cast<size_t>(st.st_size) / kGuessBytesPerEntry,
-                  firstCount * kGuessFirstReads);
+  return std::min(static_cast<size_t>(st.st_size) / kGuessBytesPerEntry, most);
 }
 
 // Room in `items` for the `n` bytes of records in `buffer`, made once for the lot rather than
@@ -183,7 +183,13 @@ void ReserveForDirents(int dirFd, const std::vector<char>& buffer, long n,
   }
   size_t needed = items.size() + count;
   if (items.empty() && static_cast<size_t>(n) >= kLargeListingBytes) {
-    needed = std::max(needed, GuessEntries(dirFd, count));
+    needed = std::max(needed, GuessEntries(dirFd, count * kGuessFirstReads));
+  }
+  // A listing that outgrows that guess is of a directory that is large now: its room is
+  // guessed again from its size, unbounded, instead of doubled again and again (each time
+  // every item moves, and the offered parts must end first).
+  if (needed > items.capacity() && !items.empty()) {
+    needed = std::max(needed, GuessEntries(dirFd, SIZE_MAX));
   }
   if (spares) spares->TakeItems(items, needed);
   if (needed > items.capacity()) items.reserve(std::max(needed, 2 * items.capacity()));

@@ -12,7 +12,7 @@ size_t BeginParts(DirParts& parts, Step step, size_t units, size_t partSize) {
   parts.Units = units;
   parts.NextUnit = 0;
   parts.PartsLeft = PartsIn(units, partSize);
-  parts.NamingLeft = step == Step::kStat;
+  parts.NamingLeft = step == Step::kStat && !parts.InRounds;
   if (parts.NamingLeft) ++parts.PartsLeft;
   return parts.PartsLeft;
 }
@@ -37,11 +37,11 @@ void ForgetOffers(DirParts& parts) {
 }
 
 size_t ContinueOffered(DirParts& parts, size_t units, size_t partSize) {
-  size_t added = PartsIn(units - parts.Units, partSize) + 1;
+  parts.NamingLeft = !parts.InRounds;
+  size_t added = PartsIn(units - parts.Units, partSize) + (parts.NamingLeft ? 1 : 0);
   parts.Offering = false;
   parts.Units = units;
   parts.PartsLeft += added;
-  parts.NamingLeft = true;
   return added;
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The parts of one large directory: its stat step (names) or its format step (rows) cut into
-// ranges that several threads run at once, and for a directory still being listed, the parts
-// of its stat step it offers before the listing ends.
+// The parts of one large directory: its stat step (names), a round of its naming (pieces) or
+// its format step (rows) cut into ranges that several threads run at once, and for a directory
+// still being listed, the parts of its stat step it offers before the listing ends.
 //
 // Invariant: PartsLeft counts the parts not yet handed out plus those handed out and not yet
 // ended. It returns to zero exactly once every part of the step has ended; the thread whose
@@ -14,7 +14,7 @@
 
 #include <cstddef>
 
-enum class Step { kStat, kFormat };
+enum class Step { kStat, kName, kFormat };
 
 struct DirParts {
   Step RangedStep = Step::kStat;
@@ -22,6 +22,8 @@ struct DirParts {
   size_t NextUnit = 0;  // first unit not yet handed out
   size_t PartsLeft = 0;
   bool NamingLeft = false;  // the stat step's naming part is not yet handed out
+  bool InRounds = false;    // the directory is named in rounds after its stat step instead
+  size_t Round = 0;         // the naming round of a kName step
   // Its listing goes on and has offered the first parts of its stat step: they end without
   // ending the step.
   bool Offering = false;
@@ -36,8 +38,8 @@ struct PartRange {
 // The parts `units` units make: ranges of `partSize` and a shorter last one.
 size_t PartsIn(size_t units, size_t partSize);
 
-// Cuts a whole step of `units` units into parts (a stat step also gets its naming part);
-// returns the parts made.
+// Cuts a whole step of `units` units into parts (a stat step also gets its naming part unless
+// the directory is named in rounds); returns the parts made.
 size_t BeginParts(DirParts& parts, Step step, size_t units, size_t partSize);
 
 // Offers the stat step of names [parts.Units, end) of a directory still being listed; returns
@@ -52,7 +54,8 @@ void WithdrawParts(DirParts& parts, size_t partSize);
 void ForgetOffers(DirParts& parts);
 
 // The rest of an offered stat step once its listing has ended with `units` names: the names
-// not offered, in parts, and the naming part; returns the parts added.
+// not offered, in parts, and the naming part (unless named in rounds); returns the parts
+// added.
 size_t ContinueOffered(DirParts& parts, size_t units, size_t partSize);
 
 // True while some part is not yet handed out.

@@ -26,15 +26,26 @@ void LetGoWhenHuge(std::vector<T>& storage, size_t spareMaxBytes) {
   if (storage.capacity() * sizeof(T) > spareMaxBytes) std::vector<T>().swap(storage);
 }
 
-// The table's rows are handed on; the table starts the next directory empty.
-// True for an entry of a listed directory that its section shows as a row, the include
-// list aside (AddEntry applies it): every file, and in layout B the sub-directories.
-bool SectionShows(char layout, const dos::FileEntry& entry) {
-  if (entry.Attr & dos::kAttrVolume) return false;
-  if (!(entry.Attr & dos::kAttrDirectory)) return true;
-  return ListsSubdirEntries(layout) && (entry.Name.empty() || entry.Name[0] != '.');
+bool IsSubdir(const dos::FileEntry& entry) {
+  return (entry.Attr & dos::kAttrDirectory) && (entry.Name.empty() || entry.Name[0] != '.');
 }
 
+// True when the section lists `entry` if it passes the include list.
+bool Listed(char layout, const dos::FileEntry& entry) {
+  if (entry.Attr & dos::kAttrVolume) return false;
+  if (!(entry.Attr & dos::kAttrDirectory)) return true;
+  return IsSubdir(entry) && ListsSubdirEntries(layout);
+}
+
+bool IsRow(const Settings& set, const dos::FileEntry& entry) {
+  return Listed(set.ListingType, entry) && PassesIncludeFilter(set.IncludeList, entry.Name);
+}
+
+bool Descended(char layout, const dos::FileEntry& entry) {
+  return !(entry.Attr & dos::kAttrVolume) && IsSubdir(entry) && DescendsIntoSubdirs(layout);
+}
+
+// The table's rows are handed on; the table starts the next directory empty.
 std::vector<dos::FileEntry> TakeRows(FileTable& table) {
   std::vector<dos::FileEntry> rows = std::move(table.Rows);
   rows.resize(table.EntryCount);
@@ -44,6 +55,10 @@ std::vector<dos::FileEntry> TakeRows(FileTable& table) {
 }
 
 }  // namespace
+
+void LetGoOfHugeIndex(dos::DirTable& table) {
+  LetGoWhenHuge(table.Slots, dos::kSpareSlotsMaxBytes);
+}
 
 WalkStart ResolveWalkStart(dos::Dos& dos, const std::string& startPath) {
   WalkStart start;
@@ -62,16 +77,13 @@ std::vector<dos::FileEntry> SectionRows(const Settings& set, dos::DirTable& tabl
                                         FileTable& scratch,
                                         const std::function<void(dos::DirItem&)>& subdir) {
   char layout = set.ListingType;
-  LetGoWhenHuge(table.Slots, dos::kSpareSlotsMaxBytes);
+  LetGoOfHugeIndex(table);
   if (table.Spares) table.Spares->TakeRows(scratch.Rows, table.Items.size());
   scratch.Rows.reserve(table.Items.size());
   for (dos::DirItem& item : table.Items) {
     dos::FileEntry& entry = item.Entry;
-    bool subdirEntry =
-        (entry.Attr & (dos::kAttrDirectory | dos::kAttrVolume)) == dos::kAttrDirectory &&
-        (entry.Name.empty() || entry.Name[0] != '.');
-    if (subdirEntry && DescendsIntoSubdirs(layout)) subdir(item);
-    if (SectionShows(layout, entry)) AddEntry(set.IncludeList, scratch, std::move(entry));
+    if (Descended(layout, entry)) subdir(item);
+    if (Listed(layout, entry)) AddEntry(set.IncludeList, scratch, std::move(entry));
   }
   LetGoWhenHuge(table.Items, dos::kSpareItemsMaxBytes);
   SortTable(scratch, set.SortOption);
@@ -86,15 +98,48 @@ void PackSectionRows(const Settings& set, const dos::DirTable& table,
   sink.BeginPackedRows(packed, listing.Path, table.Items.size());
   for (size_t i = 0; i < table.Items.size(); ++i) {
     const dos::DirItem& item = table.Items[i];
-    if (!SectionShows(set.ListingType, item.Entry) ||
-        !PassesIncludeFilter(set.IncludeList, item.Entry.Name)) {
-      continue;
-    }
+    if (!IsRow(set, item.Entry)) continue;
     bool hasLong = i < longNames.size() && !longNames[i].empty();
     sink.PackRow(packed, item.Entry,
                  hasLong ? std::string_view(longNames[i]) : item.MediumName.view());
   }
   sink.EndPackedRows(packed, listing.Path);
+}
+
+size_t RowsInRange(const Settings& set, const dos::DirTable& table, size_t first, size_t last) {
+  size_t rows = 0;
+  for (size_t i = first; i < last; ++i) rows += IsRow(set, table.Items[i].Entry) ? 1 : 0;
+  return rows;
+}
+
+// An entry that is also walked into is copied: its sub-directory needs its name afterwards.
+void MoveRowsInRange(const Settings& set, dos::DirTable& table, size_t first, size_t last,
+                     std::vector<dos::FileEntry>& rows, size_t at) {
+  for (size_t i = first; i < last; ++i) {
+    dos::FileEntry& entry = table.Items[i].Entry;
+    if (!IsRow(set, entry)) continue;
+    if (Descended(set.ListingType, entry)) {
+      rows[at++] = entry;
+    } else {
+      rows[at++] = std::move(entry);
+    }
+  }
+}
+
+void FinishSectionRows(const Settings& set, dos::DirTable& table, std::vector<dos::FileEntry>& rows,
+                       const std::function<void(dos::DirItem&)>& subdir) {
+  if (DescendsIntoSubdirs(set.ListingType)) {
+    for (dos::DirItem& item : table.Items) {
+      if (Descended(set.ListingType, item.Entry)) subdir(item);
+    }
+  }
+  LetGoWhenHuge(table.Items, dos::kSpareItemsMaxBytes);
+  if (set.SortOption == kSortNone || rows.size() < 2) return;
+  FileTable sorted;
+  sorted.Rows = std::move(rows);
+  sorted.EntryCount = sorted.Rows.size();
+  SortTable(sorted, set.SortOption);
+  rows = std::move(sorted.Rows);
 }
 
 void LeaveCurrentDir(dos::Dos& dos, const WalkStart& start, const std::string& lastEntered) {

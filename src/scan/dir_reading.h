@@ -49,6 +49,22 @@ void PackSectionRows(const Settings& set, const dos::DirTable& table,
                      const std::vector<std::string>& longNames, const dos::ListingSink& sink,
                      dos::DirListing& listing);
 
+// Lets go of the table's 8.3 name index when it is too large for any spare: a walk looks
+// nothing up in it once the names are made, and a huge directory should not hold it beside its
+// rows.
+void LetGoOfHugeIndex(dos::DirTable& table);
+
+// SectionRows in pieces, for a directory too large for one thread: RowsInRange counts the
+// rows items [first, last) give, MoveRowsInRange moves them to rows[at...] (each range on its
+// own thread, the ranges one after another covering every item), and FinishSectionRows then
+// hands the sub-directories to `subdir` and sorts the rows, so that the rows and the
+// sub-directories are those SectionRows gives.
+size_t RowsInRange(const Settings& set, const dos::DirTable& table, size_t first, size_t last);
+void MoveRowsInRange(const Settings& set, dos::DirTable& table, size_t first, size_t last,
+                     std::vector<dos::FileEntry>& rows, size_t at);
+void FinishSectionRows(const Settings& set, dos::DirTable& table, std::vector<dos::FileEntry>& rows,
+                       const std::function<void(dos::DirItem&)>& subdir);
+
 // Leaves the DOS current directory at `lastEntered` (a DOS path below the start path, "" for
 // none), as if the walk had changed into every directory it entered.
 void LeaveCurrentDir(dos::Dos& dos, const WalkStart& start, const std::string& lastEntered);

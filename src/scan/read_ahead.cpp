@@ -139,8 +139,13 @@ void ClaimJob(ReadAheadState& s, ReadJob* job, Work& w) {
   w = Work{job, false, PartRange{}};
 }
 
+// A naming round's parts are its pieces, one by one.
+size_t PartSizeOf(const ReadAheadState& s, Step step) {
+  return step == Step::kName ? 1 : s.Limits.PartSize;
+}
+
 void ClaimPart(ReadAheadState& s, ReadJob* job, Work& w) {
-  w = Work{job, true, ClaimPart(job->Parts, s.Limits.PartSize)};
+  w = Work{job, true, ClaimPart(job->Parts, PartSizeOf(s, job->Parts.RangedStep))};
   if (!PartsToHand(job->Parts)) s.Parted.erase(job);
   ++s.Stats.PartsRun;
 }
@@ -190,6 +195,10 @@ bool WorkLeft(const ReadAheadState& s) {
 void RunRange(ReadAheadState& s, ReadJob* job, Step step, size_t first, size_t last) {
   if (step == Step::kStat) {
     s.Reader->StatNames(*job->Read, first, last);
+  } else if (step == Step::kName) {
+    for (size_t piece = first; piece < last; ++piece) {
+      s.Reader->NamePiece(*job->Read, job->Parts.Round, piece);
+    }
   } else {
     s.Reader->FormatRows(*job->Read, first, last);
   }
@@ -233,10 +242,29 @@ void Settle(ReadAheadState& s, ReadJob* job, Lock& lock) {
   BeginRanged(s, job, Step::kFormat, rows, lock);
 }
 
+// Naming round `round` of a directory named in rounds, or its settling when the naming is
+// over.
+void BeginNamingRound(ReadAheadState& s, ReadJob* job, size_t round, Lock& lock) {
+  lock.unlock();
+  size_t pieces = s.Reader->NamingRound(*job->Read, round);
+  lock.lock();
+  if (s.Stopping) return;
+  if (pieces == 0) {
+    Settle(s, job, lock);
+    return;
+  }
+  job->Parts.Round = round;
+  BeginRanged(s, job, Step::kName, pieces, lock);
+}
+
 void EndRanged(ReadAheadState& s, ReadJob* job, Step step, Lock& lock) {
   if (s.Stopping) return;
-  if (step == Step::kStat) {
+  if (step == Step::kStat && job->Parts.InRounds) {
+    BeginNamingRound(s, job, 0, lock);
+  } else if (step == Step::kStat) {
     Settle(s, job, lock);
+  } else if (step == Step::kName) {
+    BeginNamingRound(s, job, job->Parts.Round + 1, lock);
   } else {
     MarkReady(s, job);
   }
@@ -245,18 +273,20 @@ void EndRanged(ReadAheadState& s, ReadJob* job, Step step, Lock& lock) {
 // A step over `units` names or rows: run at once when small, else cut into parts that any
 // thread may take; whoever ends the last part goes on with the job.
 void BeginRanged(ReadAheadState& s, ReadJob* job, Step step, size_t units, Lock& lock) {
+  if (step == Step::kStat) job->Parts.InRounds = s.Reader->NamesInRounds(*job->Read);
   if (job->Parts.Offering) {
     PartsAdded(s, job, ContinueOffered(job->Parts, units, s.Limits.PartSize));
     return;
   }
-  if (units <= s.Limits.PartSize) {
+  size_t partSize = PartSizeOf(s, step);
+  if (units <= partSize) {
     lock.unlock();
     RunRange(s, job, step, 0, units);
     lock.lock();
     EndRanged(s, job, step, lock);
     return;
   }
-  PartsAdded(s, job, BeginParts(job->Parts, step, units, s.Limits.PartSize));
+  PartsAdded(s, job, BeginParts(job->Parts, step, units, partSize));
 }
 
 // Reserves what the listing of control.Job admitted so far, under the lock: always for the

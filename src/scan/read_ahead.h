@@ -55,7 +55,8 @@ bool ReadsConsumersNext(ReadControl& control);
 // different directories run at once on different threads; the two ranged steps of one
 // directory are cut into ranges that may run at once, each touching only its own range: the
 // whole range when it holds at most PartSize units, else [k·PartSize, (k+1)·PartSize) and a
-// shorter last one; the stat ranges of a directory cut up run beside its NameEntries.
+// shorter last one; the stat ranges of a directory cut up run beside its NameEntries, or are
+// followed by its naming rounds (NamesInRounds), whose pieces run at once too.
 class DirReader {
  public:
   virtual ~DirReader() = default;
@@ -74,6 +75,16 @@ class DirReader {
   // names), run once, at the same time as the StatNames ranges of the directory, which leave
   // the names alone. A reader that does all of it in SettleDir needs nothing here.
   virtual void NameEntries(DirRead& /*dir*/) {}
+  // For a directory read in parts: true when its 8.3 naming is cut into rounds that follow its
+  // stat ranges (NamingRound, NamePiece) instead of being NameEntries beside them. Asked as
+  // its stat step is cut up.
+  virtual bool NamesInRounds(DirRead& /*dir*/) { return false; }
+  // Readies naming round `round` (0, 1, ...) of a directory named in rounds, once its stat
+  // ranges and every piece of the round before have ended, and returns its pieces; 0 ends the
+  // naming, and SettleDir follows.
+  virtual size_t NamingRound(DirRead& /*dir*/, size_t /*round*/) { return 0; }
+  // Runs piece `piece` of naming round `round`; the pieces of a round run at once.
+  virtual void NamePiece(DirRead& /*dir*/, size_t /*round*/, size_t /*piece*/) {}
   // Everything that needs the whole directory at once (short names, filter, sort): returns
   // the number of rows, the range of FormatRows, and appends the sub-directories to walk, in
   // listing order, each ready for ListNames (handing on those made so far now and then, when

@@ -12,6 +12,7 @@
 #include "base/host_threads.h"
 #include "base/program_stop.h"
 #include "base/short_names.h"
+#include "base/table_spares.h"
 #include "dos/dos_drives.h"
 #include "media/medium.h"
 #include "scan/ahead_places.h"
@@ -29,6 +30,13 @@ using SharedHandle = std::shared_ptr<dos::DirHandle>;
 constexpr size_t kSubdirsHandedOn = 256;
 // Room made at a directory's first sub-directory, for it and the next few.
 constexpr size_t kSubdirsReserved = 16;
+// Pieces of a naming round at most.
+constexpr size_t kNamingPiecesMost = 64;
+// Parts a directory has at the least for its names to be given in rounds.
+constexpr size_t kRoundsFromParts = 16;
+
+// Where a directory named in rounds has come to.
+enum class RoundsDone { kNaming, kCountingRows, kMovingRows };
 
 // One directory of the walk, from the moment its parent was read until the sink has it.
 struct AheadDir : DirRead {
@@ -43,6 +51,12 @@ struct AheadDir : DirRead {
   bool Named = false;       // its entries have their 8.3 names
   std::atomic<bool> AnyGone{false};  // a stat range found an entry gone
   dos::DirTable Table;
+  // A directory read in parts is named in rounds, and then its rows are made in two more: one
+  // that counts the rows of each range of items, one that moves them to their places.
+  RoundsDone Rounds = RoundsDone::kNaming;
+  size_t RowsRound = 0;            // the round that counts the rows
+  std::vector<size_t> RowsBefore;  // rows of each range, then the rows before each
+  dos::ShardedNaming Naming;
 };
 
 // A parent's handle shared by its sub-directories, with the hold it was given (held_dirs.h).
@@ -74,6 +88,12 @@ void ClearRows(dos::DirListing& l) {
   l.PackedRows.clear();
 }
 
+void ForgetRounds(AheadDir& dir) {
+  dir.Rounds = RoundsDone::kNaming;
+  dir.RowsBefore.clear();
+  dir.Naming = dos::ShardedNaming{};
+}
+
 // Leaves a kept directory as a new one, with its storage (Recycle let go of its handles).
 void MakeFresh(AheadDir& dir) {
   dos::DirListing& l = dir.Listing;
@@ -88,6 +108,7 @@ void MakeFresh(AheadDir& dir) {
   dir.Named = false;
   dir.AnyGone = false;
   dir.Table = dos::DirTable{};
+  ForgetRounds(dir);
 }
 
 // What the consumer hands on of a directory whose place was listed before: word that it
@@ -178,6 +199,7 @@ class AheadReader : public DirReader {
   void DropNames(DirRead& d) override {
     auto& dir = static_cast<AheadDir&>(d);
     dir.Table = dos::DirTable{};
+    ForgetRounds(dir);
     dir.Named = false;
     dir.AnyGone = false;
     dir.Handle.Close();
@@ -201,20 +223,89 @@ class AheadReader : public DirReader {
     dir.Named = true;
   }
 
+  // A directory of many parts is named by several threads at once (the table of a walk is
+  // looked nothing up in, so it needs no index). One of fewer is named on one thread beside
+  // its stats, as a wide tree's root of 20,000 names measured no faster in rounds, and the
+  // rest of its walk waits for it.
+  bool NamesInRounds(DirRead& d) override {
+    auto& dir = static_cast<AheadDir&>(d);
+    size_t many = kRoundsFromParts * std::max<size_t>(options_.Limits.PartSize, 1);
+    return dir.Listing.Readable && !namesStored_ && dir.Table.Items.size() >= many;
+  }
+
+  size_t NamingRound(DirRead& d, size_t round) override {
+    auto& dir = static_cast<AheadDir&>(d);
+    if (round == 0) ForgetRounds(dir);
+    if (dir.Rounds == RoundsDone::kNaming) return NameInRounds(dir, round);
+    if (dir.Rounds == RoundsDone::kCountingRows) {
+      PlaceRows(dir);
+      return dir.RowsBefore.size();
+    }
+    return 0;
+  }
+
+  void NamePiece(DirRead& d, size_t round, size_t piece) override {
+    auto& dir = static_cast<AheadDir&>(d);
+    if (dir.Rounds == RoundsDone::kNaming) {
+      dos::NameShard(dir.Table, dir.Naming, round, piece);
+      return;
+    }
+    size_t count = dir.Table.Items.size(), pieces = dir.RowsBefore.size();
+    size_t first = count * piece / pieces, last = count * (piece + 1) / pieces;
+    if (round == dir.RowsRound) {
+      dir.RowsBefore[piece] = RowsInRange(set_, dir.Table, first, last);
+    } else {
+      MoveRowsInRange(set_, dir.Table, first, last, dir.Listing.Entries, dir.RowsBefore[piece]);
+    }
+  }
+
+  // The naming's own rounds, then the round that counts the rows (unless an entry was found
+  // gone: the settling then names the rest again and makes the rows itself).
+  size_t NameInRounds(AheadDir& dir, size_t round) {
+    if (round == 0) dos::BeginShardedNaming(dir.Table, dir.Naming, NamingPieces());
+    size_t pieces = dos::StartShardedRound(dir.Table, dir.Naming, round);
+    if (pieces > 0) return pieces;
+    dir.Named = true;
+    dir.Naming = dos::ShardedNaming{};
+    LetGoOfHugeIndex(dir.Table);
+    if (dir.AnyGone) return 0;
+    dir.Rounds = RoundsDone::kCountingRows;
+    dir.RowsRound = round;
+    dir.RowsBefore.assign(NamingPieces(), 0);
+    return dir.RowsBefore.size();
+  }
+
+  // Room for the rows counted, and where the rows of each range go.
+  void PlaceRows(AheadDir& dir) {
+    if (sink_.PacksRows()) PackRows(dir);  // while the items still hold the rows
+    size_t rows = 0;
+    for (size_t& before : dir.RowsBefore) rows += std::exchange(before, rows);
+    std::vector<dos::FileEntry>& entries = dir.Listing.Entries;
+    entries.clear();
+    if (dir.Table.Spares) dir.Table.Spares->TakeRows(entries, rows);
+    entries.resize(rows);
+    dir.Rounds = RoundsDone::kMovingRows;
+  }
+
   size_t SettleDir(DirRead& d, ReadControl& control,
                    std::vector<std::unique_ptr<DirRead>>& subdirs) override {
     auto& dir = static_cast<AheadDir&>(d);
-    // Entries gone between the listing and their stat are left out, as a listing on one
-    // thread leaves them out, and the names are given again without them (naming gives every
-    // item its name afresh).
-    if ((dir.AnyGone && DropGone(dir.Table.Items)) || !dir.Named) NameEntries(dir);
-    if (sink_.PacksRows()) PackRows(dir);
-    FileTable scratch;
-    scratch.Rows = std::move(dir.Listing.Entries);  // its storage, when it has some
-    scratch.Rows.clear();
     SubdirsFound found{dir, control, subdirs, false, nullptr};
-    dir.Listing.Entries = SectionRows(
-        set_, dir.Table, scratch, [this, &found](dos::DirItem& item) { AddSubdir(found, item); });
+    auto subdir = [this, &found](dos::DirItem& item) { AddSubdir(found, item); };
+    if (dir.Rounds == RoundsDone::kMovingRows) {
+      FinishSectionRows(set_, dir.Table, dir.Listing.Entries, subdir);
+    } else {
+      // Entries gone between the listing and their stat are left out, as a listing on one
+      // thread leaves them out, and the names are given again without them (naming gives
+      // every item its name afresh).
+      if ((dir.AnyGone && DropGone(dir.Table.Items)) || !dir.Named) NameEntries(dir);
+      if (sink_.PacksRows()) PackRows(dir);
+      FileTable scratch;
+      scratch.Rows = std::move(dir.Listing.Entries);  // its storage, when it has some
+      scratch.Rows.clear();
+      dir.Listing.Entries = SectionRows(set_, dir.Table, scratch, subdir);
+    }
+    ForgetRounds(dir);
     spares_.KeepTable(dir.Table);
     dir.Handle.Close();  // the sub-directories hold it now, if anything does
     size_t rows = dir.Listing.Entries.size();
@@ -246,6 +337,12 @@ class AheadReader : public DirReader {
   }
 
  private:
+  // Two pieces for every thread that may take one, so that a piece of a large group of names
+  // leaves the other threads pieces to take meanwhile.
+  size_t NamingPieces() const {
+    return std::min<size_t>(2 * (static_cast<size_t>(options_.Workers) + 1), kNamingPiecesMost);
+  }
+
   // True when there were any.
   static bool DropGone(std::vector<dos::DirItem>& items) {
     auto gone = std::remove_if(items.begin(), items.end(),

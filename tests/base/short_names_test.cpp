@@ -12,6 +12,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <thread>
 #include <tuple>
 
 #include "base/dos_errors.h"
@@ -142,6 +143,96 @@ TEST(ShortNames, AMillionClashesLoseNoEntry) {
     EXPECT_EQ(name.substr(2, 4).find_first_not_of("0123456789ABCDEF"), std::string::npos) << name;
     EXPECT_EQ(name[6], '~') << name;
     EXPECT_TRUE(name[7] >= '1' && name[7] <= '9') << name;
+  }
+}
+
+// Runs every round of a sharded naming of `t`, each piece of a round on a thread of its own
+// when `threads`, else one after another.
+void NameInShards(dos::DirTable& t, size_t pieces, bool threads) {
+  dos::ShardedNaming naming;
+  dos::BeginShardedNaming(t, naming, pieces);
+  for (size_t round = 0; round < dos::kShardedNamingRounds; ++round) {
+    size_t count = dos::StartShardedRound(t, naming, round);
+    std::vector<std::thread> running;
+    for (size_t piece = 0; piece < count; ++piece) {
+      if (!threads) {
+        dos::NameShard(t, naming, round, piece);
+        continue;
+      }
+      running.emplace_back(
+          [&t, &naming, round, piece] { dos::NameShard(t, naming, round, piece); });
+    }
+    for (std::thread& thread : running) thread.join();
+  }
+}
+
+// Host names many of which share a basis, or a group of bases, with others: case variants,
+// long names, device names, leading dots, names that look like the tails of others.
+std::vector<std::string> SharingHostNames(size_t count, unsigned seed) {
+  static const char* const kStems[] = {
+      "report of ", "REPORT OF ", "Report",   "abcdefg",  "abcdef~",      "ab~",  "con",
+      "LPT1",       "x.y",        " lead",    ".config",  "caf\xc3\xa9 ", "data", "DATA",
+      "d",          "abcdefgh",   "abcdef~1", "abcde~12", "ab~3",         "a+b",  "zz"};
+  static const char* const kExts[] = {".txt", ".TXT", "", ".jpeg", ".tar.gz", ".c", "."};
+  std::mt19937 rng(seed);
+  std::set<std::string> names;
+  while (names.size() < count) {
+    std::string name = kStems[rng() % std::size(kStems)];
+    if (rng() % 4 != 0) name += std::to_string(rng() % (rng() % 2 ? 20 : 3000));
+    name += kExts[rng() % std::size(kExts)];
+    names.insert(name);
+  }
+  std::vector<std::string> hosts(names.begin(), names.end());
+  std::shuffle(hosts.begin(), hosts.end(), rng);
+  return hosts;
+}
+
+dos::DirTable UnnamedTable(const std::vector<std::string>& hostNames) {
+  dos::DirTable t;
+  for (const std::string& n : hostNames) t.Items.push_back(dos::DirItem{n, dos::FileEntry{}});
+  return t;
+}
+
+// The first item whose name differs, "" when none does.
+std::string FirstDifference(const dos::DirTable& got, const dos::DirTable& want) {
+  for (size_t i = 0; i < want.Items.size(); ++i) {
+    if (got.Items[i].Entry.Name != want.Items[i].Entry.Name) {
+      return want.Items[i].MediumName + ": " + got.Items[i].Entry.Name + " instead of " +
+             want.Items[i].Entry.Name;
+    }
+  }
+  return "";
+}
+
+TEST(ShortNames, ShardedNamingGivesTheNamesOfTheWholeTable) {
+  struct Case {
+    size_t Names, Pieces;
+    unsigned Seed;
+  };
+  const Case kCases[] = {{1, 4, 1},     {50, 1, 2},    {50, 7, 3},     {3000, 2, 4},
+                         {3000, 16, 5}, {20000, 3, 6}, {20000, 16, 7}, {20000, 255, 8}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.Names << " names in " << c.Pieces << " pieces");
+    dos::DirTable want = UnnamedTable(SharingHostNames(c.Names, c.Seed));
+    dos::DirTable got = want;
+    dos::AssignShortNames(want);
+    NameInShards(got, c.Pieces, true);
+    EXPECT_EQ(FirstDifference(got, want), "");
+  }
+}
+
+// A million host names of one basis among others: the names whose numeric tails are all
+// taken get the hashed names the whole table gives them, and the table its index.
+TEST(ShortNames, ShardedNamingOfAMillionClashesGivesTheLastResortNames) {
+  std::vector<std::string> hosts = SharingHostNames(2000, 9);
+  for (int n = 0; n < 1000010; ++n) hosts.push_back("abcdefg " + std::to_string(n));
+  dos::DirTable want = UnnamedTable(hosts);
+  dos::DirTable got = want;
+  dos::AssignShortNames(want);
+  NameInShards(got, 5, false);
+  ASSERT_EQ(FirstDifference(got, want), "");
+  for (const dos::DirItem& item : got.Items) {
+    ASSERT_EQ(dos::FindShortName(got, item.Entry.Name), &item) << item.Entry.Name;
   }
 }
 

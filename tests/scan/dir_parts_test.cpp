@@ -29,14 +29,15 @@ TEST(DirParts, AWholeStepIsCutIntoRangesAndEndsOnce) {
     size_t units, partSize;
     size_t parts;
     const char* ranges;
+    bool inRounds = false;  // named in rounds afterwards: no naming part
   } cases[] = {
-      {Step::kStat, 10, 4, 4, "N 0-4 4-8 8-10 "},
-      {Step::kStat, 8, 4, 3, "N 0-4 4-8 "},
-      {Step::kFormat, 10, 4, 3, "0-4 4-8 8-10 "},
-      {Step::kFormat, 5, 5, 1, "0-5 "},
+      {Step::kStat, 10, 4, 4, "N 0-4 4-8 8-10 "},     {Step::kStat, 8, 4, 3, "N 0-4 4-8 "},
+      {Step::kStat, 10, 4, 3, "0-4 4-8 8-10 ", true}, {Step::kName, 3, 1, 3, "0-1 1-2 2-3 ", true},
+      {Step::kFormat, 10, 4, 3, "0-4 4-8 8-10 "},     {Step::kFormat, 5, 5, 1, "0-5 "},
   };
   for (const Case& c : cases) {
     DirParts parts;
+    parts.InRounds = c.inRounds;
     EXPECT_EQ(BeginParts(parts, c.step, c.units, c.partSize), c.parts);
     int lastEnds = 0;
     EXPECT_EQ(RunAll(parts, c.partSize, lastEnds), c.ranges);

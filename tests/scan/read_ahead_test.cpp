@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <random>
 #include <stdexcept>
@@ -375,6 +377,68 @@ TEST(ReadAhead, LargeDirectoryIsStatedInPartsWhileItIsStillListed) {
   EXPECT_EQ(Reference(root), Consume(ahead));
   EXPECT_TRUE(statBeforeListed);
   EXPECT_EQ(11u, StatsOf(ahead).PartsRun);  // BIG: 5 parts of stats, its naming, 5 of rows
+}
+
+// Names every directory read in parts in three rounds of five pieces, and notes a piece or a
+// settling that starts before every stat of its directory and every piece of the round
+// before it have ended.
+class RoundsReader : public FakeReader {
+ public:
+  static constexpr size_t kRounds = 3, kPieces = 5;
+
+  bool NamesInRounds(DirRead&) override { return true; }
+
+  size_t NamingRound(DirRead& d, size_t round) override {
+    CheckEnded(d, round);
+    return round < kRounds ? kPieces : 0;
+  }
+
+  void NamePiece(DirRead& d, size_t round, size_t /*piece*/) override {
+    CheckEnded(d, round);
+    std::lock_guard<std::mutex> guard(mutex_);
+    ++ended_[static_cast<FakeRead&>(d).Path][round];
+  }
+
+  size_t SettleDir(DirRead& d, ReadControl& control,
+                   std::vector<std::unique_ptr<DirRead>>& subdirs) override {
+    auto& dir = static_cast<FakeRead&>(d);
+    if (dir.Names > ReadAheadLimits{}.PartSize) CheckEnded(d, kRounds);  // read in parts
+    return FakeReader::SettleDir(d, control, subdirs);
+  }
+
+  size_t PiecesRun() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    size_t run = 0;
+    for (const auto& dir : ended_) run += dir.second[0] + dir.second[1] + dir.second[2];
+    return run;
+  }
+
+ private:
+  void CheckEnded(DirRead& d, size_t round) {
+    auto& dir = static_cast<FakeRead&>(d);
+    if (dir.StatsUnderWay != 0) ADD_FAILURE() << dir.Path << " named during a stat";
+    if (round == 0) return;
+    std::lock_guard<std::mutex> guard(mutex_);
+    size_t before = ended_[dir.Path][round - 1];
+    if (before != kPieces) ADD_FAILURE() << dir.Path << " round " << round << " after " << before;
+  }
+
+  std::mutex mutex_;
+  std::map<std::string, std::array<size_t, kRounds>> ended_;
+};
+
+TEST(ReadAhead, DirectoryNamedInRoundsRunsEachRoundAfterItsStatsAndTheRoundBefore) {
+  std::mt19937 rng(7);
+  FakeDir root = RandomTree(rng, 3, "C:");
+  root.Files = 3000;
+  std::string expected = Reference(root);
+  for (int workers : {0, 2, 8}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    RoundsReader reader;
+    ReadAhead ahead(reader, FakeReader::ListingOf(root, ""), workers, ReadAheadLimits{});
+    EXPECT_EQ(expected, Consume(ahead));
+    EXPECT_GE(reader.PiecesRun(), RoundsReader::kRounds * RoundsReader::kPieces);
+  }
 }
 
 TEST(ReadAhead, SubdirectoriesOfALargeDirectoryAreReadWhileItStillSettles) {

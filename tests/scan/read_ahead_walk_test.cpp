@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <set>
@@ -180,6 +181,50 @@ TEST(TraverseTreeAhead, HandsOnTheListingsOfTheWalkOnOneThread) {
         EXPECT_EQ(singleCurrent, dos::GetCurrentDir(f.tp.Plat.dos));
       }
       f.Sink.Listings.clear();
+    }
+  }
+}
+
+// A directory read in parts is named and its rows made by several threads at once, split by
+// basis and by group of tails: names that share bases, and groups of bases, across every part
+// boundary get the names and rows of the walk on one thread, in every order, filter and layout.
+TEST(TraverseTreeAhead, NamesSharingBasesAcrossPartsGetTheNamesOfTheWalkOnOneThread) {
+  static const char* const kStems[] = {"report of ", "REPORT OF ", "Report", "abcdefg",
+                                       "abcdef~",    "con",        ".cfg",   "abcdef~1",
+                                       "ab~3",       "x.y",        "zz"};
+  static const char* const kExts[] = {".txt", ".TXT", "", ".jpeg", ".c"};
+  WalkFixture f;
+  std::mt19937 rng(27);
+  std::set<std::string> names;
+  while (names.size() < 3000) {
+    std::string name = kStems[rng() % std::size(kStems)];
+    if (rng() % 4 != 0) name += std::to_string(rng() % (rng() % 2 ? 20 : 2000));
+    names.insert(name + kExts[rng() % std::size(kExts)]);
+  }
+  for (const std::string& name : names) f.tp.Root.WriteFile("w/" + name, "");
+  for (int i = 0; i < 30; ++i) f.tp.Root.MakeDir("w/report of dir " + std::to_string(i));
+  const struct {
+    char Layout, Sort;
+    const char* Include;
+  } kRuns[] = {{'A', kSortNone, ""},
+               {'A', 'C', ""},
+               {'B', kSortNone, ""},
+               {'B', 'G', "TXT"},
+               {'A', kSortNone, "C JPE"}};
+  for (const auto& run : kRuns) {
+    f.Set.SortOption = run.Sort;
+    f.Set.IncludeList = run.Include;
+    f.Sink.Listings.clear();
+    f.Walk("C:\\W", run.Layout);
+    std::vector<std::string> single = Described(f.Sink);
+    for (int workers : {2, 8}) {
+      SCOPED_TRACE(std::string("layout ") + run.Layout + ", sort " + run.Sort + ", include '" +
+                   run.Include + "', " + std::to_string(workers) + " workers");
+      f.Sink.Listings.clear();
+      AheadWalkOptions options = Workers(workers);
+      options.Limits = ReadAheadLimits{65536, 4096, 64};
+      WalkAhead(f, "C:\\W", run.Layout, options);
+      EXPECT_EQ(single, Described(f.Sink));
     }
   }
 }
