@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -53,20 +54,22 @@ void BindDirs(Statement& st, int64_t disk, bool allGenerations, int64_t generati
   st.Bind(4, dir);
 }
 
+constexpr size_t kEveryPlace = SIZE_MAX;
+
 // Hands every entry of the row of directories `run` (row `row`) that `wanted` asks for by its
 // place to `take`, with its directory's path, its row and its place among the row's entries.
+// The row is read no further than the place `end`.
 template <typename Take, typename Wanted>
-void TakeRun(std::string_view run, int64_t row, FoundEntry& f, Take& take, Wanted& wanted) {
+void TakeRun(std::string_view run, int64_t row, size_t end, FoundEntry& f, Take& take,
+             Wanted& wanted) {
   Place place{row, 0};
   PackedDirReader dirs(run);
-  std::string_view path, packed;
-  std::string dir;
-  while (dirs.Next(path, packed)) {
-    dir.assign(path);
+  std::string_view dir, packed;
+  while (place.Index < end && dirs.Next(dir, packed)) {
     PackedEntryReader entries(packed);
     dos::FileEntry e;
     std::string_view longName;
-    for (;; ++place.Index) {
+    for (; place.Index < end; ++place.Index) {
       if (!wanted(place)) {
         if (!entries.Skip()) break;
       } else if (entries.Next(e, longName)) {
@@ -85,7 +88,7 @@ void TakeDir(const Statement& st, FoundEntry& f, Take& take, Wanted& wanted) {
   f.Generation = st.Int(1);
   f.Label = st.Text(2);
   f.Source = st.Text(3);
-  TakeRun(st.Blob(4), st.Int(5), f, take, wanted);
+  TakeRun(st.Blob(4), st.Int(5), kEveryPlace, f, take, wanted);
 }
 
 bool EveryPlace(Place) {
@@ -109,9 +112,8 @@ bool EachEntry(Database& db, int64_t disk, bool allGenerations, int64_t generati
 }
 
 // `f` filled from a directory's row and one of its entries.
-void Fill(FoundEntry& f, const std::string& dir, const dos::FileEntry& e,
-          std::string_view longName) {
-  f.Path = dir + "\\" + e.Name;
+void Fill(FoundEntry& f, std::string_view dir, const dos::FileEntry& e, std::string_view longName) {
+  f.Path.assign(dir).append(1, '\\').append(e.Name.view());
   f.LongName.assign(longName);
   f.Size = e.Size;
   f.Time = e.Time;
@@ -129,16 +131,31 @@ bool ReadFailed(Database& db, std::string& error) {
   return false;
 }
 
-struct Hit {
+// Where an entry found lies in the order of a reading of every directory.
+struct HitPlace {
+  int64_t Disk;
+  int64_t Generation;
   Place At;
-  FoundEntry Found;
 };
 
-// The order in which a reading of every directory finds entries.
-bool Earlier(const Hit& a, const Hit& b) {
-  if (a.Found.Disk != b.Found.Disk) return a.Found.Disk < b.Found.Disk;
-  if (a.Found.Generation != b.Found.Generation) return a.Found.Generation < b.Found.Generation;
+bool Earlier(const HitPlace& a, const HitPlace& b) {
+  if (a.Disk != b.Disk) return a.Disk < b.Disk;
+  if (a.Generation != b.Generation) return a.Generation < b.Generation;
   return a.At.Row != b.At.Row ? a.At.Row < b.At.Row : a.At.Index < b.At.Index;
+}
+
+// Puts `found` (from `first` on) in the order of `places`, one for each of them. Rows are
+// mostly found in that order already: a disk recorded again after others is what upsets it.
+void PutInOrder(const std::vector<HitPlace>& places, size_t first, std::vector<FoundEntry>& found) {
+  if (std::is_sorted(places.begin(), places.end(), Earlier)) return;
+  std::vector<size_t> order(places.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&places](size_t a, size_t b) { return Earlier(places[a], places[b]); });
+  std::vector<FoundEntry> sorted;
+  sorted.reserve(order.size());
+  for (size_t i : order) sorted.push_back(std::move(found[first + i]));
+  std::move(sorted.begin(), sorted.end(), found.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
 // `find` through the name index: the rows of directories that hold a candidate are read
@@ -151,10 +168,15 @@ class GenerationFilter {
   GenerationFilter(const FindQuery& q, Statement& st) : q_(q), st_(st) {}
   // False with `failed` set when the generation could not be read.
   bool Looks(int64_t generation, FoundEntry& f, bool& failed) {
+    // A generation's rows come one after the other: `f` still holds what the last one gave.
+    if (generation == last_) return lastLooks_;
+    last_ = generation;
+    lastLooks_ = false;
     auto it = seen_.find(generation);
     if (it == seen_.end()) it = seen_.emplace(generation, Read(generation, failed)).first;
     if (!it->second) return false;
     f = *it->second;
+    lastLooks_ = true;
     return true;
   }
 
@@ -175,6 +197,8 @@ class GenerationFilter {
   const FindQuery& q_;
   Statement& st_;
   std::unordered_map<int64_t, std::unique_ptr<FoundEntry>> seen_;
+  int64_t last_ = -1;
+  bool lastLooks_ = false;
 };
 
 // `find` through the name index: the rows of directories that hold a candidate are read
@@ -191,12 +215,16 @@ bool FindIndexed(Database& db, const FindQuery& query, const std::string& trigra
     return false;
   }
   GenerationFilter looked(query, generations);
-  std::vector<Hit> hits;
-  auto take = [&](FoundEntry& f, const std::string& dir, const dos::FileEntry& e,
+  size_t first = found.size();
+  std::vector<HitPlace> places;
+  found.reserve(first + candidates.size());
+  places.reserve(candidates.size());
+  auto take = [&](FoundEntry& f, std::string_view dir, const dos::FileEntry& e,
                   std::string_view longName, Place at) {
     if (!Passes(query, e, longName)) return;
     Fill(f, dir, e, longName);
-    hits.push_back(Hit{at, f});
+    found.push_back(f);
+    places.push_back(HitPlace{f.Disk, f.Generation, at});
   };
   size_t next = 0;  // the first candidate not yet passed
   auto candidate = [&](Place at) {
@@ -211,19 +239,20 @@ bool FindIndexed(Database& db, const FindQuery& query, const std::string& trigra
     rows.Reset();
     rows.Bind(1, row);
     next = i;
+    while (i < candidates.size() && candidates[i] >> kEntryPlaceBits == row) ++i;
+    // Past its last candidate, nothing of the row is wanted.
+    auto end = static_cast<size_t>((candidates[i - 1] & ((int64_t{1} << kEntryPlaceBits) - 1)) + 1);
     StepResult r = rows.Step();
     if (r == StepResult::Error) return ReadFailed(db, error);
     if (r == StepResult::Row && looked.Looks(rows.Int(0), f, failed)) {
-      TakeRun(rows.Blob(1), row, f, take, candidate);
+      TakeRun(rows.Blob(1), row, end, f, take, candidate);
     }
     if (failed) return ReadFailed(db, error);
-    while (i < candidates.size() && candidates[i] >> kEntryPlaceBits == row) ++i;
   }
   if (!EachEntry(db, query.Disk, query.AllGenerations, query.Generation, through, take, error)) {
     return false;
   }
-  std::sort(hits.begin(), hits.end(), Earlier);
-  for (Hit& h : hits) found.push_back(std::move(h.Found));
+  PutInOrder(places, first, found);
   return true;
 }
 
@@ -294,7 +323,7 @@ bool FindEntries(Database& db, const FindQuery& query, std::vector<FoundEntry>& 
                  std::string& error) {
   std::string trigrams = TrigramQuery(query.Pattern);
   if (trigrams.empty()) {
-    auto take = [&](FoundEntry& f, const std::string& dir, const dos::FileEntry& e,
+    auto take = [&](FoundEntry& f, std::string_view dir, const dos::FileEntry& e,
                     std::string_view longName, Place) {
       if (!Passes(query, e, longName)) return;
       Fill(f, dir, e, longName);
@@ -308,6 +337,9 @@ bool FindEntries(Database& db, const FindQuery& query, std::vector<FoundEntry>& 
   sqlite3_busy_timeout(db.Handle(), 0);
   UpdateNameIndex(db, ignored);
   sqlite3_busy_timeout(db.Handle(), kBusyWaitMs);
+  // The rows read are most of the file's pages: mapped, SQLite hands them over where they lie
+  // rather than copying each one in.
+  db.Exec("PRAGMA mmap_size = 4294967296", ignored);
   // One read of one state of the database, which also spares each statement a lock of its own.
   if (!db.Exec("BEGIN", error)) return false;
   bool ok = FindIndexed(db, query, trigrams, found, error);
@@ -320,7 +352,7 @@ bool FindDuplicates(Database& db, bool bySize, std::vector<FoundEntry>& found, s
   // Per key, the disks it was found on: entries come disk by disk, so the last disk seen
   // tells a new one.
   std::map<DupeKey, std::pair<int64_t, int>> disks;
-  auto take = [&](FoundEntry& f, const std::string& dir, const dos::FileEntry& e,
+  auto take = [&](FoundEntry& f, std::string_view dir, const dos::FileEntry& e,
                   std::string_view longName, Place) {
     if (e.Attr & (dos::kAttrDirectory | dos::kAttrVolume)) return;
     DupeKey key{dos::UpperAscii(longName.empty() ? e.Name.str() : std::string(longName)),

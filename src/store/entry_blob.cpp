@@ -16,7 +16,13 @@ void AppendNumber(std::string& out, uint64_t value) {
   out.push_back(static_cast<char>(value));
 }
 
-bool ReadNumber(std::string_view& in, uint64_t& value) {
+inline bool ReadNumber(std::string_view& in, uint64_t& value) {
+  // Most numbers take one byte: they are read without the loop.
+  if (!in.empty() && !(static_cast<unsigned char>(in.front()) & 0x80)) {
+    value = static_cast<unsigned char>(in.front());
+    in.remove_prefix(1);
+    return true;
+  }
   value = 0;
   for (int shift = 0; shift < 64 && !in.empty(); shift += 7) {
     auto byte = static_cast<unsigned char>(in.front());
@@ -46,7 +52,7 @@ bool IsLowerCaseOf(std::string_view longName, std::string_view name) {
   return true;
 }
 
-bool ReadText(std::string_view& in, std::string_view& text) {
+inline bool ReadText(std::string_view& in, std::string_view& text) {
   uint64_t length = 0;
   if (!ReadNumber(in, length) || length > in.size()) return false;
   text = in.substr(0, static_cast<size_t>(length));
