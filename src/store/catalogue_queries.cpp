@@ -337,9 +337,6 @@ bool FindEntries(Database& db, const FindQuery& query, std::vector<FoundEntry>& 
   sqlite3_busy_timeout(db.Handle(), 0);
   UpdateNameIndex(db, ignored);
   sqlite3_busy_timeout(db.Handle(), kBusyWaitMs);
-  // The rows read are most of the file's pages: mapped, SQLite hands them over where they lie
-  // rather than copying each one in.
-  db.Exec("PRAGMA mmap_size = 4294967296", ignored);
   // One read of one state of the database, which also spares each statement a lock of its own.
   if (!db.Exec("BEGIN", error)) return false;
   bool ok = FindIndexed(db, query, trigrams, found, error);
