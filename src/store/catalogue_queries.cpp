@@ -54,29 +54,28 @@ void BindDirs(Statement& st, int64_t disk, bool allGenerations, int64_t generati
   st.Bind(4, dir);
 }
 
-constexpr size_t kEveryPlace = SIZE_MAX;
+constexpr size_t kNoPlace = SIZE_MAX;
 
-// Hands every entry of the row of directories `run` (row `row`) that `wanted` asks for by its
-// place to `take`, with its directory's path, its row and its place among the row's entries.
-// The row is read no further than the place `end`.
+// Hands every entry of the row of directories `run` (row `row`) that `wanted` asks for to
+// `take`, with its directory's path, its row and its place among the row's entries. `wanted`
+// gives the first place from a place on that it asks for (kNoPlace for none); the entries
+// before it are passed over unread, and the row is read no further than the place `end`.
 template <typename Take, typename Wanted>
 void TakeRun(std::string_view run, int64_t row, size_t end, FoundEntry& f, Take& take,
              Wanted& wanted) {
   Place place{row, 0};
   PackedDirReader dirs(run);
   std::string_view dir, packed;
+  dos::FileEntry e;
+  std::string_view longName;
   while (place.Index < end && dirs.Next(dir, packed)) {
     PackedEntryReader entries(packed);
-    dos::FileEntry e;
-    std::string_view longName;
-    for (; place.Index < end; ++place.Index) {
-      if (!wanted(place)) {
-        if (!entries.Skip()) break;
-      } else if (entries.Next(e, longName)) {
-        take(f, dir, e, longName, place);
-      } else {
-        break;
-      }
+    for (;;) {
+      size_t want = std::min(wanted(place), end);
+      place.Index += entries.Skip(want - place.Index);
+      if (place.Index < want || place.Index == end || !entries.Next(e, longName)) break;
+      take(f, dir, e, longName, place);
+      ++place.Index;
     }
   }
 }
@@ -88,11 +87,11 @@ void TakeDir(const Statement& st, FoundEntry& f, Take& take, Wanted& wanted) {
   f.Generation = st.Int(1);
   f.Label = st.Text(2);
   f.Source = st.Text(3);
-  TakeRun(st.Blob(4), st.Int(5), kEveryPlace, f, take, wanted);
+  TakeRun(st.Blob(4), st.Int(5), kNoPlace, f, take, wanted);
 }
 
-bool EveryPlace(Place) {
-  return true;
+size_t EveryPlace(Place at) {
+  return at.Index;
 }
 
 // Hands every entry of the directories kDirsSql chooses after row `after` to `take`.
@@ -201,6 +200,54 @@ class GenerationFilter {
   bool lastLooks_ = false;
 };
 
+// The rows of directories that hold candidates, asked for in ascending order. Where they are
+// most of the rows between the first and the last, the rows are walked in order: a lookup of
+// its own for each would cost more than passing over the few others.
+class CandidateRows {
+ public:
+  bool Prepare(Database& db, const std::vector<int64_t>& candidates, std::string& error) {
+    if (candidates.empty()) return true;
+    first_ = candidates.front() >> kEntryPlaceBits;
+    last_ = candidates.back() >> kEntryPlaceBits;
+    int64_t rows = 0;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+      rows += i == 0 || candidates[i] >> kEntryPlaceBits != candidates[i - 1] >> kEntryPlaceBits;
+    }
+    walk_ = rows * kWalkedShare >= last_ - first_ + 1;
+    return st_.Prepare(db,
+                       "SELECT id, generation, dirs FROM dir_runs WHERE id BETWEEN ?1 AND ?2"
+                       " ORDER BY id",
+                       error);
+  }
+  // Stands on row `row` (a Row), or says it is not there (Done) or could not be read (Error).
+  StepResult Seek(int64_t row) {
+    if (!walk_) {
+      st_.Reset();
+      st_.Bind(1, row);
+      st_.Bind(2, row);
+      return st_.Step();
+    }
+    if (!begun_) {
+      st_.Bind(1, first_);
+      st_.Bind(2, last_);
+      begun_ = true;
+      at_ = st_.Step();
+    }
+    while (at_ == StepResult::Row && st_.Int(0) < row) at_ = st_.Step();
+    if (at_ != StepResult::Row) return at_;
+    return st_.Int(0) == row ? StepResult::Row : StepResult::Done;
+  }
+  int64_t Generation() const { return st_.Int(1); }
+  std::string_view Dirs() const { return st_.Blob(2); }
+
+ private:
+  static constexpr int64_t kWalkedShare = 4;  // walked when one row in 4 or more is wanted
+  Statement st_;
+  int64_t first_ = 0, last_ = 0;
+  bool walk_ = false, begun_ = false;
+  StepResult at_ = StepResult::Done;
+};
+
 // `find` through the name index: the rows of directories that hold a candidate are read
 // alone, and those recorded since the index was brought up to date are read whole. A database
 // that cannot be written meanwhile is searched the same way, its index as far as it reaches.
@@ -208,10 +255,10 @@ bool FindIndexed(Database& db, const FindQuery& query, const std::string& trigra
                  std::vector<FoundEntry>& found, std::string& error) {
   int64_t through = 0;
   std::vector<int64_t> candidates;
-  Statement rows, generations;
+  CandidateRows rows;
+  Statement generations;
   if (!IndexedThrough(db, through, error) || !IndexedCandidates(db, trigrams, candidates, error) ||
-      !rows.Prepare(db, "SELECT generation, dirs FROM dir_runs WHERE id = ?1", error) ||
-      !generations.Prepare(db, kGenerationSql, error)) {
+      !rows.Prepare(db, candidates, error) || !generations.Prepare(db, kGenerationSql, error)) {
     return false;
   }
   GenerationFilter looked(query, generations);
@@ -230,22 +277,21 @@ bool FindIndexed(Database& db, const FindQuery& query, const std::string& trigra
   auto candidate = [&](Place at) {
     int64_t number = IndexedEntry(at.Row, at.Index);
     while (next < candidates.size() && candidates[next] < number) ++next;
-    return next < candidates.size() && candidates[next] == number;
+    if (next == candidates.size() || candidates[next] >> kEntryPlaceBits != at.Row) return kNoPlace;
+    return static_cast<size_t>(candidates[next] & ((int64_t{1} << kEntryPlaceBits) - 1));
   };
   FoundEntry f;
   bool failed = false;
   for (size_t i = 0; i < candidates.size();) {
     int64_t row = candidates[i] >> kEntryPlaceBits;
-    rows.Reset();
-    rows.Bind(1, row);
     next = i;
     while (i < candidates.size() && candidates[i] >> kEntryPlaceBits == row) ++i;
     // Past its last candidate, nothing of the row is wanted.
     auto end = static_cast<size_t>((candidates[i - 1] & ((int64_t{1} << kEntryPlaceBits) - 1)) + 1);
-    StepResult r = rows.Step();
+    StepResult r = rows.Seek(row);
     if (r == StepResult::Error) return ReadFailed(db, error);
-    if (r == StepResult::Row && looked.Looks(rows.Int(0), f, failed)) {
-      TakeRun(rows.Blob(1), row, end, f, take, candidate);
+    if (r == StepResult::Row && looked.Looks(rows.Generation(), f, failed)) {
+      TakeRun(rows.Dirs(), row, end, f, take, candidate);
     }
     if (failed) return ReadFailed(db, error);
   }
