@@ -33,12 +33,19 @@ namespace {
   "  ?2 OR g.number = (SELECT max(number) FROM generations l WHERE l.disk = g.disk) END)"
 const char kDirsSql[] = TORVIKS_DIRS_SELECT " AND d.id > ?4 ORDER BY g.disk, g.number, d.id";
 #undef TORVIKS_DIRS_SELECT
-// The generation ?4 as kDirsSql reads it, when the query looks at it.
+// The generation ?4 as kDirsSql reads it, when the query looks at it; and every generation
+// the query looks at (?4 unused).
+#define TORVIKS_LOOKED_AT                          \
+  " AND (?1 = 0 OR g.disk = ?1)"                   \
+  " AND (CASE WHEN ?3 > 0 THEN g.number = ?3 ELSE" \
+  "  ?2 OR g.number = (SELECT max(number) FROM generations l WHERE l.disk = g.disk) END)"
 const char kGenerationSql[] =
-    "SELECT g.disk, g.number, g.label, g.source FROM generations g"
-    " WHERE g.id = ?4 AND (?1 = 0 OR g.disk = ?1)"
-    " AND (CASE WHEN ?3 > 0 THEN g.number = ?3 ELSE"
-    "  ?2 OR g.number = (SELECT max(number) FROM generations l WHERE l.disk = g.disk) END)";
+    "SELECT g.disk, g.number, g.label, g.source, g.id FROM generations g"
+    " WHERE g.id = ?4" TORVIKS_LOOKED_AT;
+const char kGenerationsSql[] =
+    "SELECT g.disk, g.number, g.label, g.source, g.id FROM generations g"
+    " WHERE ?4 = ?4" TORVIKS_LOOKED_AT;
+#undef TORVIKS_LOOKED_AT
 
 // Where an entry was found, for putting what was found in the order of a reading of them all.
 struct Place {
@@ -172,11 +179,22 @@ class GenerationFilter {
     last_ = generation;
     lastLooks_ = false;
     auto it = seen_.find(generation);
-    if (it == seen_.end()) it = seen_.emplace(generation, Read(generation, failed)).first;
+    if (it == seen_.end()) {
+      it = seen_.emplace(generation, all_ ? nullptr : Read(generation, failed)).first;
+    }
     if (!it->second) return false;
     f = *it->second;
     lastLooks_ = true;
     return true;
+  }
+  // Reads every generation the query looks at in one go, which costs less than reading them
+  // one by one when most of them hold something wanted; false when they could not be read.
+  bool ReadAll(Statement& every) {
+    BindDirs(every, q_.Disk, q_.AllGenerations, q_.Generation, 0);
+    StepResult r;
+    while ((r = every.Step()) == StepResult::Row) seen_[every.Int(4)] = Taken(every);
+    all_ = true;
+    return r == StepResult::Done;
   }
 
  private:
@@ -184,12 +202,16 @@ class GenerationFilter {
     BindDirs(st_, q_.Disk, q_.AllGenerations, q_.Generation, generation);
     StepResult r = st_.Step();
     failed = r == StepResult::Error;
-    if (r != StepResult::Row) return nullptr;
+    return r == StepResult::Row ? Taken(st_) : nullptr;
+  }
+
+  // The generation `st` stands on.
+  static std::unique_ptr<FoundEntry> Taken(const Statement& st) {
     auto f = std::make_unique<FoundEntry>();
-    f->Disk = st_.Int(0);
-    f->Generation = st_.Int(1);
-    f->Label = st_.Text(2);
-    f->Source = st_.Text(3);
+    f->Disk = st.Int(0);
+    f->Generation = st.Int(1);
+    f->Label = st.Text(2);
+    f->Source = st.Text(3);
     return f;
   }
 
@@ -198,6 +220,7 @@ class GenerationFilter {
   std::unordered_map<int64_t, std::unique_ptr<FoundEntry>> seen_;
   int64_t last_ = -1;
   bool lastLooks_ = false;
+  bool all_ = false;  // every generation looked at is in seen_
 };
 
 // The rows of directories that hold candidates, asked for in ascending order. Where they are
@@ -237,6 +260,7 @@ class CandidateRows {
     if (at_ != StepResult::Row) return at_;
     return st_.Int(0) == row ? StepResult::Row : StepResult::Done;
   }
+  bool Walks() const { return walk_; }
   int64_t Generation() const { return st_.Int(1); }
   std::string_view Dirs() const { return st_.Blob(2); }
 
@@ -262,6 +286,10 @@ bool FindIndexed(Database& db, const FindQuery& query, const std::string& trigra
     return false;
   }
   GenerationFilter looked(query, generations);
+  Statement every;
+  if (rows.Walks() && (!every.Prepare(db, kGenerationsSql, error) || !looked.ReadAll(every))) {
+    return ReadFailed(db, error);
+  }
   size_t first = found.size();
   std::vector<HitPlace> places;
   found.reserve(first + candidates.size());
