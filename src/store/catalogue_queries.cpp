@@ -164,9 +164,6 @@ void PutInOrder(const std::vector<HitPlace>& places, size_t first, std::vector<F
   std::move(sorted.begin(), sorted.end(), found.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
-// `find` through the name index: the rows of directories that hold a candidate are read
-// alone, and those recorded since the index was brought up to date are read whole. A database that
-// cannot be written meanwhile is searched the same way, its index as far as it reaches.
 // The generations a query looks at, each read once: a row's generation, with its disk,
 // number, label and source in `f`; false when the query does not look at it.
 class GenerationFilter {
