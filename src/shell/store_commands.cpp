@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
@@ -176,18 +177,55 @@ bool ReadDate(const std::string& text, uint32_t& packed) {
   return true;
 }
 
-std::string DateText(uint32_t packed) {
+void AppendDigits(std::string& out, int value, int digits) {
+  char text[4];
+  for (int i = digits - 1; i >= 0; --i, value /= 10) text[i] = static_cast<char>('0' + value % 10);
+  out.append(text, static_cast<size_t>(digits));
+}
+
+// "YYYY-MM-DD hh:mm:ss": every field of a packed date-time fits its digits (years 1980 to
+// 2107, the rest below 100).
+void AppendDate(std::string& out, uint32_t packed) {
   dos::DosDateTime t = dos::UnpackDateTime(packed);
-  char text[24];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.Year, t.Month, t.Day, t.Hour,
-                t.Minute, t.Second);
+  AppendDigits(out, t.Year, 4);
+  out += '-';
+  AppendDigits(out, t.Month, 2);
+  out += '-';
+  AppendDigits(out, t.Day, 2);
+  out += ' ';
+  AppendDigits(out, t.Hour, 2);
+  out += ':';
+  AppendDigits(out, t.Minute, 2);
+  out += ':';
+  AppendDigits(out, t.Second, 2);
+}
+
+std::string DateText(uint32_t packed) {
+  std::string text;
+  AppendDate(text, packed);
   return text;
+}
+
+// Printable ASCII is the same in code page 437 and in UTF-8.
+bool IsPlainAscii(unsigned char c) {
+  return c >= 0x20 && c < 0x7F;
+}
+
+void AppendDosText(std::string& out, std::string_view cp437) {
+  for (char c : cp437) {
+    auto byte = static_cast<unsigned char>(c);
+    if (IsPlainAscii(byte)) {
+      out += c;
+    } else {
+      out += dos::Cp437ToUtf8(byte);
+    }
+  }
 }
 
 // DOS text (code page 437: 8.3 names, paths, labels) as UTF-8.
 std::string DosText(const std::string& cp437) {
   std::string out;
-  for (char c : cp437) out += dos::Cp437ToUtf8(static_cast<uint8_t>(c));
+  AppendDosText(out, cp437);
   return out;
 }
 
@@ -230,13 +268,50 @@ EntryFields FieldsOf(const store::FoundEntry& f) {
                      std::to_string(f.Size), DateText(f.Time)};
 }
 
-void WriteText(std::ostream& out, const std::vector<store::FoundEntry>& found) {
-  for (const store::FoundEntry& f : found) {
-    EntryFields e = FieldsOf(f);
-    out << dos::PrintableText(e.Label + "  " + e.Source + "  " + e.Path + "  " + e.LongName + "  " +
-                              e.Size + "  " + e.Date)
-        << "\n";
+// One line of `find`'s text: what a terminal cannot show is replaced (PrintableText), which a
+// line of printable ASCII, the usual one, never needs.
+void AppendTextLine(std::string& out, std::string& line, const store::FoundEntry& f) {
+  line.clear();
+  if (f.Label.empty()) {
+    line += "No label";
+  } else {
+    AppendDosText(line, f.Label);
   }
+  line += "  ";
+  line += f.Source;
+  line += "  ";
+  AppendDosText(line, f.Path);
+  line += "  ";
+  line += f.LongName;
+  line += "  ";
+  char size[24];
+  line.append(size,
+              static_cast<size_t>(std::to_chars(size, size + sizeof size, f.Size).ptr - size));
+  line += "  ";
+  AppendDate(line, f.Time);
+  if (std::all_of(line.begin(), line.end(),
+                  [](char c) { return IsPlainAscii(static_cast<unsigned char>(c)); })) {
+    out += line;
+  } else {
+    out += dos::PrintableText(line);
+  }
+  out += '\n';
+}
+
+// Lines are gathered and written in blocks of this size: a stream's work for each write
+// would otherwise cost more than the line's own.
+constexpr size_t kTextBlockBytes = 64 * 1024;
+
+void WriteText(std::ostream& out, const std::vector<store::FoundEntry>& found) {
+  std::string block, line;
+  block.reserve(kTextBlockBytes + 1024);
+  for (const store::FoundEntry& f : found) {
+    AppendTextLine(block, line, f);
+    if (block.size() < kTextBlockBytes) continue;
+    out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    block.clear();
+  }
+  out.write(block.data(), static_cast<std::streamsize>(block.size()));
 }
 
 void WriteCsv(std::ostream& out, const std::vector<store::FoundEntry>& found) {

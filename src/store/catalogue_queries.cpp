@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -32,12 +33,19 @@ namespace {
   "  ?2 OR g.number = (SELECT max(number) FROM generations l WHERE l.disk = g.disk) END)"
 const char kDirsSql[] = TORVIKS_DIRS_SELECT " AND d.id > ?4 ORDER BY g.disk, g.number, d.id";
 #undef TORVIKS_DIRS_SELECT
-// The generation ?4 as kDirsSql reads it, when the query looks at it.
+// The generation ?4 as kDirsSql reads it, when the query looks at it; and every generation
+// the query looks at (?4 unused).
+#define TORVIKS_LOOKED_AT                          \
+  " AND (?1 = 0 OR g.disk = ?1)"                   \
+  " AND (CASE WHEN ?3 > 0 THEN g.number = ?3 ELSE" \
+  "  ?2 OR g.number = (SELECT max(number) FROM generations l WHERE l.disk = g.disk) END)"
 const char kGenerationSql[] =
-    "SELECT g.disk, g.number, g.label, g.source FROM generations g"
-    " WHERE g.id = ?4 AND (?1 = 0 OR g.disk = ?1)"
-    " AND (CASE WHEN ?3 > 0 THEN g.number = ?3 ELSE"
-    "  ?2 OR g.number = (SELECT max(number) FROM generations l WHERE l.disk = g.disk) END)";
+    "SELECT g.disk, g.number, g.label, g.source, g.id FROM generations g"
+    " WHERE g.id = ?4" TORVIKS_LOOKED_AT;
+const char kGenerationsSql[] =
+    "SELECT g.disk, g.number, g.label, g.source, g.id FROM generations g"
+    " WHERE ?4 = ?4" TORVIKS_LOOKED_AT;
+#undef TORVIKS_LOOKED_AT
 
 // Where an entry was found, for putting what was found in the order of a reading of them all.
 struct Place {
@@ -53,27 +61,28 @@ void BindDirs(Statement& st, int64_t disk, bool allGenerations, int64_t generati
   st.Bind(4, dir);
 }
 
-// Hands every entry of the row of directories `run` (row `row`) that `wanted` asks for by its
-// place to `take`, with its directory's path, its row and its place among the row's entries.
+constexpr size_t kNoPlace = SIZE_MAX;
+
+// Hands every entry of the row of directories `run` (row `row`) that `wanted` asks for to
+// `take`, with its directory's path, its row and its place among the row's entries. `wanted`
+// gives the first place from a place on that it asks for (kNoPlace for none); the entries
+// before it are passed over unread, and the row is read no further than the place `end`.
 template <typename Take, typename Wanted>
-void TakeRun(std::string_view run, int64_t row, FoundEntry& f, Take& take, Wanted& wanted) {
+void TakeRun(std::string_view run, int64_t row, size_t end, FoundEntry& f, Take& take,
+             Wanted& wanted) {
   Place place{row, 0};
   PackedDirReader dirs(run);
-  std::string_view path, packed;
-  std::string dir;
-  while (dirs.Next(path, packed)) {
-    dir.assign(path);
+  std::string_view dir, packed;
+  dos::FileEntry e;
+  std::string_view longName;
+  while (place.Index < end && dirs.Next(dir, packed)) {
     PackedEntryReader entries(packed);
-    dos::FileEntry e;
-    std::string_view longName;
-    for (;; ++place.Index) {
-      if (!wanted(place)) {
-        if (!entries.Skip()) break;
-      } else if (entries.Next(e, longName)) {
-        take(f, dir, e, longName, place);
-      } else {
-        break;
-      }
+    for (;;) {
+      size_t want = std::min(wanted(place), end);
+      place.Index += entries.Skip(want - place.Index);
+      if (place.Index < want || place.Index == end || !entries.Next(e, longName)) break;
+      take(f, dir, e, longName, place);
+      ++place.Index;
     }
   }
 }
@@ -85,11 +94,11 @@ void TakeDir(const Statement& st, FoundEntry& f, Take& take, Wanted& wanted) {
   f.Generation = st.Int(1);
   f.Label = st.Text(2);
   f.Source = st.Text(3);
-  TakeRun(st.Blob(4), st.Int(5), f, take, wanted);
+  TakeRun(st.Blob(4), st.Int(5), kNoPlace, f, take, wanted);
 }
 
-bool EveryPlace(Place) {
-  return true;
+size_t EveryPlace(Place at) {
+  return at.Index;
 }
 
 // Hands every entry of the directories kDirsSql chooses after row `after` to `take`.
@@ -109,9 +118,8 @@ bool EachEntry(Database& db, int64_t disk, bool allGenerations, int64_t generati
 }
 
 // `f` filled from a directory's row and one of its entries.
-void Fill(FoundEntry& f, const std::string& dir, const dos::FileEntry& e,
-          std::string_view longName) {
-  f.Path = dir + "\\" + e.Name;
+void Fill(FoundEntry& f, std::string_view dir, const dos::FileEntry& e, std::string_view longName) {
+  f.Path.assign(dir).append(1, '\\').append(e.Name.view());
   f.LongName.assign(longName);
   f.Size = e.Size;
   f.Time = e.Time;
@@ -129,21 +137,33 @@ bool ReadFailed(Database& db, std::string& error) {
   return false;
 }
 
-struct Hit {
+// Where an entry found lies in the order of a reading of every directory.
+struct HitPlace {
+  int64_t Disk;
+  int64_t Generation;
   Place At;
-  FoundEntry Found;
 };
 
-// The order in which a reading of every directory finds entries.
-bool Earlier(const Hit& a, const Hit& b) {
-  if (a.Found.Disk != b.Found.Disk) return a.Found.Disk < b.Found.Disk;
-  if (a.Found.Generation != b.Found.Generation) return a.Found.Generation < b.Found.Generation;
+bool Earlier(const HitPlace& a, const HitPlace& b) {
+  if (a.Disk != b.Disk) return a.Disk < b.Disk;
+  if (a.Generation != b.Generation) return a.Generation < b.Generation;
   return a.At.Row != b.At.Row ? a.At.Row < b.At.Row : a.At.Index < b.At.Index;
 }
 
-// `find` through the name index: the rows of directories that hold a candidate are read
-// alone, and those recorded since the index was brought up to date are read whole. A database that
-// cannot be written meanwhile is searched the same way, its index as far as it reaches.
+// Puts `found` (from `first` on) in the order of `places`, one for each of them. Rows are
+// mostly found in that order already: a disk recorded again after others is what upsets it.
+void PutInOrder(const std::vector<HitPlace>& places, size_t first, std::vector<FoundEntry>& found) {
+  if (std::is_sorted(places.begin(), places.end(), Earlier)) return;
+  std::vector<size_t> order(places.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&places](size_t a, size_t b) { return Earlier(places[a], places[b]); });
+  std::vector<FoundEntry> sorted;
+  sorted.reserve(order.size());
+  for (size_t i : order) sorted.push_back(std::move(found[first + i]));
+  std::move(sorted.begin(), sorted.end(), found.begin() + static_cast<std::ptrdiff_t>(first));
+}
+
 // The generations a query looks at, each read once: a row's generation, with its disk,
 // number, label and source in `f`; false when the query does not look at it.
 class GenerationFilter {
@@ -151,11 +171,27 @@ class GenerationFilter {
   GenerationFilter(const FindQuery& q, Statement& st) : q_(q), st_(st) {}
   // False with `failed` set when the generation could not be read.
   bool Looks(int64_t generation, FoundEntry& f, bool& failed) {
+    // A generation's rows come one after the other: `f` still holds what the last one gave.
+    if (generation == last_) return lastLooks_;
+    last_ = generation;
+    lastLooks_ = false;
     auto it = seen_.find(generation);
-    if (it == seen_.end()) it = seen_.emplace(generation, Read(generation, failed)).first;
+    if (it == seen_.end()) {
+      it = seen_.emplace(generation, all_ ? nullptr : Read(generation, failed)).first;
+    }
     if (!it->second) return false;
     f = *it->second;
+    lastLooks_ = true;
     return true;
+  }
+  // Reads every generation the query looks at in one go, which costs less than reading them
+  // one by one when most of them hold something wanted; false when they could not be read.
+  bool ReadAll(Statement& every) {
+    BindDirs(every, q_.Disk, q_.AllGenerations, q_.Generation, 0);
+    StepResult r;
+    while ((r = every.Step()) == StepResult::Row) seen_[every.Int(4)] = Taken(every);
+    all_ = true;
+    return r == StepResult::Done;
   }
 
  private:
@@ -163,18 +199,74 @@ class GenerationFilter {
     BindDirs(st_, q_.Disk, q_.AllGenerations, q_.Generation, generation);
     StepResult r = st_.Step();
     failed = r == StepResult::Error;
-    if (r != StepResult::Row) return nullptr;
+    return r == StepResult::Row ? Taken(st_) : nullptr;
+  }
+
+  // The generation `st` stands on.
+  static std::unique_ptr<FoundEntry> Taken(const Statement& st) {
     auto f = std::make_unique<FoundEntry>();
-    f->Disk = st_.Int(0);
-    f->Generation = st_.Int(1);
-    f->Label = st_.Text(2);
-    f->Source = st_.Text(3);
+    f->Disk = st.Int(0);
+    f->Generation = st.Int(1);
+    f->Label = st.Text(2);
+    f->Source = st.Text(3);
     return f;
   }
 
   const FindQuery& q_;
   Statement& st_;
   std::unordered_map<int64_t, std::unique_ptr<FoundEntry>> seen_;
+  int64_t last_ = -1;
+  bool lastLooks_ = false;
+  bool all_ = false;  // every generation looked at is in seen_
+};
+
+// The rows of directories that hold candidates, asked for in ascending order. Where they are
+// most of the rows between the first and the last, the rows are walked in order: a lookup of
+// its own for each would cost more than passing over the few others.
+class CandidateRows {
+ public:
+  bool Prepare(Database& db, const std::vector<int64_t>& candidates, std::string& error) {
+    if (candidates.empty()) return true;
+    first_ = candidates.front() >> kEntryPlaceBits;
+    last_ = candidates.back() >> kEntryPlaceBits;
+    int64_t rows = 0;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+      rows += i == 0 || candidates[i] >> kEntryPlaceBits != candidates[i - 1] >> kEntryPlaceBits;
+    }
+    walk_ = rows * kWalkedShare >= last_ - first_ + 1;
+    return st_.Prepare(db,
+                       "SELECT id, generation, dirs FROM dir_runs WHERE id BETWEEN ?1 AND ?2"
+                       " ORDER BY id",
+                       error);
+  }
+  // Stands on row `row` (a Row), or says it is not there (Done) or could not be read (Error).
+  StepResult Seek(int64_t row) {
+    if (!walk_) {
+      st_.Reset();
+      st_.Bind(1, row);
+      st_.Bind(2, row);
+      return st_.Step();
+    }
+    if (!begun_) {
+      st_.Bind(1, first_);
+      st_.Bind(2, last_);
+      begun_ = true;
+      at_ = st_.Step();
+    }
+    while (at_ == StepResult::Row && st_.Int(0) < row) at_ = st_.Step();
+    if (at_ != StepResult::Row) return at_;
+    return st_.Int(0) == row ? StepResult::Row : StepResult::Done;
+  }
+  bool Walks() const { return walk_; }
+  int64_t Generation() const { return st_.Int(1); }
+  std::string_view Dirs() const { return st_.Blob(2); }
+
+ private:
+  static constexpr int64_t kWalkedShare = 4;  // walked when one row in 4 or more is wanted
+  Statement st_;
+  int64_t first_ = 0, last_ = 0;
+  bool walk_ = false, begun_ = false;
+  StepResult at_ = StepResult::Done;
 };
 
 // `find` through the name index: the rows of directories that hold a candidate are read
@@ -184,46 +276,54 @@ bool FindIndexed(Database& db, const FindQuery& query, const std::string& trigra
                  std::vector<FoundEntry>& found, std::string& error) {
   int64_t through = 0;
   std::vector<int64_t> candidates;
-  Statement rows, generations;
+  CandidateRows rows;
+  Statement generations;
   if (!IndexedThrough(db, through, error) || !IndexedCandidates(db, trigrams, candidates, error) ||
-      !rows.Prepare(db, "SELECT generation, dirs FROM dir_runs WHERE id = ?1", error) ||
-      !generations.Prepare(db, kGenerationSql, error)) {
+      !rows.Prepare(db, candidates, error) || !generations.Prepare(db, kGenerationSql, error)) {
     return false;
   }
   GenerationFilter looked(query, generations);
-  std::vector<Hit> hits;
-  auto take = [&](FoundEntry& f, const std::string& dir, const dos::FileEntry& e,
+  Statement every;
+  if (rows.Walks() && (!every.Prepare(db, kGenerationsSql, error) || !looked.ReadAll(every))) {
+    return ReadFailed(db, error);
+  }
+  size_t first = found.size();
+  std::vector<HitPlace> places;
+  found.reserve(first + candidates.size());
+  places.reserve(candidates.size());
+  auto take = [&](FoundEntry& f, std::string_view dir, const dos::FileEntry& e,
                   std::string_view longName, Place at) {
     if (!Passes(query, e, longName)) return;
     Fill(f, dir, e, longName);
-    hits.push_back(Hit{at, f});
+    found.push_back(f);
+    places.push_back(HitPlace{f.Disk, f.Generation, at});
   };
   size_t next = 0;  // the first candidate not yet passed
   auto candidate = [&](Place at) {
     int64_t number = IndexedEntry(at.Row, at.Index);
     while (next < candidates.size() && candidates[next] < number) ++next;
-    return next < candidates.size() && candidates[next] == number;
+    if (next == candidates.size() || candidates[next] >> kEntryPlaceBits != at.Row) return kNoPlace;
+    return static_cast<size_t>(candidates[next] & ((int64_t{1} << kEntryPlaceBits) - 1));
   };
   FoundEntry f;
   bool failed = false;
   for (size_t i = 0; i < candidates.size();) {
     int64_t row = candidates[i] >> kEntryPlaceBits;
-    rows.Reset();
-    rows.Bind(1, row);
     next = i;
-    StepResult r = rows.Step();
+    while (i < candidates.size() && candidates[i] >> kEntryPlaceBits == row) ++i;
+    // Past its last candidate, nothing of the row is wanted.
+    auto end = static_cast<size_t>((candidates[i - 1] & ((int64_t{1} << kEntryPlaceBits) - 1)) + 1);
+    StepResult r = rows.Seek(row);
     if (r == StepResult::Error) return ReadFailed(db, error);
-    if (r == StepResult::Row && looked.Looks(rows.Int(0), f, failed)) {
-      TakeRun(rows.Blob(1), row, f, take, candidate);
+    if (r == StepResult::Row && looked.Looks(rows.Generation(), f, failed)) {
+      TakeRun(rows.Dirs(), row, end, f, take, candidate);
     }
     if (failed) return ReadFailed(db, error);
-    while (i < candidates.size() && candidates[i] >> kEntryPlaceBits == row) ++i;
   }
   if (!EachEntry(db, query.Disk, query.AllGenerations, query.Generation, through, take, error)) {
     return false;
   }
-  std::sort(hits.begin(), hits.end(), Earlier);
-  for (Hit& h : hits) found.push_back(std::move(h.Found));
+  PutInOrder(places, first, found);
   return true;
 }
 
@@ -294,7 +394,7 @@ bool FindEntries(Database& db, const FindQuery& query, std::vector<FoundEntry>& 
                  std::string& error) {
   std::string trigrams = TrigramQuery(query.Pattern);
   if (trigrams.empty()) {
-    auto take = [&](FoundEntry& f, const std::string& dir, const dos::FileEntry& e,
+    auto take = [&](FoundEntry& f, std::string_view dir, const dos::FileEntry& e,
                     std::string_view longName, Place) {
       if (!Passes(query, e, longName)) return;
       Fill(f, dir, e, longName);
@@ -320,7 +420,7 @@ bool FindDuplicates(Database& db, bool bySize, std::vector<FoundEntry>& found, s
   // Per key, the disks it was found on: entries come disk by disk, so the last disk seen
   // tells a new one.
   std::map<DupeKey, std::pair<int64_t, int>> disks;
-  auto take = [&](FoundEntry& f, const std::string& dir, const dos::FileEntry& e,
+  auto take = [&](FoundEntry& f, std::string_view dir, const dos::FileEntry& e,
                   std::string_view longName, Place) {
     if (e.Attr & (dos::kAttrDirectory | dos::kAttrVolume)) return;
     DupeKey key{dos::UpperAscii(longName.empty() ? e.Name.str() : std::string(longName)),

@@ -16,7 +16,13 @@ void AppendNumber(std::string& out, uint64_t value) {
   out.push_back(static_cast<char>(value));
 }
 
-bool ReadNumber(std::string_view& in, uint64_t& value) {
+inline bool ReadNumber(std::string_view& in, uint64_t& value) {
+  // Most numbers take one byte: they are read without the loop.
+  if (!in.empty() && !(static_cast<unsigned char>(in.front()) & 0x80)) {
+    value = static_cast<unsigned char>(in.front());
+    in.remove_prefix(1);
+    return true;
+  }
   value = 0;
   for (int shift = 0; shift < 64 && !in.empty(); shift += 7) {
     auto byte = static_cast<unsigned char>(in.front());
@@ -46,7 +52,7 @@ bool IsLowerCaseOf(std::string_view longName, std::string_view name) {
   return true;
 }
 
-bool ReadText(std::string_view& in, std::string_view& text) {
+inline bool ReadText(std::string_view& in, std::string_view& text) {
   uint64_t length = 0;
   if (!ReadNumber(in, length) || length > in.size()) return false;
   text = in.substr(0, static_cast<size_t>(length));
@@ -138,14 +144,40 @@ bool PackedDirReader::Next(std::string_view& dosPath, std::string_view& entries)
   return false;
 }
 
-bool PackedEntryReader::Skip() {
-  if (rest_.size() < 5) return false;
-  rest_.remove_prefix(5);
-  uint64_t size = 0;
-  std::string_view name, longName;
-  if (ReadNumber(rest_, size) && ReadText(rest_, name) && ReadText(rest_, longName)) return true;
-  rest_ = {};
+namespace {
+
+// Passes over a number without reading its value: its last byte is the one without the high bit.
+inline bool PassNumber(std::string_view& in) {
+  for (size_t i = 0; i < in.size() && i < 10; ++i) {
+    if (!(static_cast<unsigned char>(in[i]) & 0x80)) {
+      in.remove_prefix(i + 1);
+      return true;
+    }
+  }
   return false;
+}
+
+inline bool PassText(std::string_view& in) {
+  uint64_t length = 0;
+  if (!ReadNumber(in, length) || length > in.size()) return false;
+  in.remove_prefix(static_cast<size_t>(length));
+  return true;
+}
+
+}  // namespace
+
+size_t PackedEntryReader::Skip(size_t count) {
+  std::string_view rest = rest_;
+  size_t skipped = 0;
+  for (; skipped < count && rest.size() >= 5; ++skipped) {
+    rest.remove_prefix(5);
+    if (!PassNumber(rest) || !PassText(rest) || !PassText(rest)) {
+      rest_ = {};
+      return skipped;
+    }
+  }
+  rest_ = rest;
+  return skipped;
 }
 
 bool PackedEntryReader::Next(dos::FileEntry& entry, std::string_view& longName) {

@@ -50,8 +50,9 @@ class PackedEntryReader {
   // The next entry and its long name (a view into the packed value or into the reader, valid
   // until the next call); false at the end, or where the value is cut short.
   bool Next(dos::FileEntry& entry, std::string_view& longName);
-  // Passes over the next entry without reading it out; false as Next.
-  bool Skip();
+  // Passes over the next `count` entries without reading them out: the number passed, fewer
+  // at the end or where the value is cut short.
+  size_t Skip(size_t count);
 
  private:
   std::string_view rest_;

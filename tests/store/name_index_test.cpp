@@ -93,6 +93,35 @@ TEST(NameIndex, FindsWhatAReadingOfEveryEntryFinds) {
   EXPECT_GT(through, 0);
 }
 
+// Records a disk of `identity` whose one entry no pattern of kPatterns names.
+void RecordFiller(store::Database& db, const std::string& identity) {
+  store::DiskRecord disk;
+  disk.Identity = identity;
+  disk.Source = "/disks/" + identity;
+  store::GenerationWriter writer(db);
+  std::string error;
+  ASSERT_TRUE(writer.Begin(disk, error)) << error;
+  ASSERT_TRUE(writer.AddDir("C:", error)) << error;
+  dos::FileEntry e;
+  e.Name = "FILLER.ZZZ";
+  writer.AddEntry(e, "");
+  ASSERT_TRUE(writer.Commit(error)) << error;
+}
+
+// The rows holding candidates are few among many here, and the latest generation of the first
+// disk lies in the last row: found disk by disk all the same.
+TEST(NameIndex, FindsDiskByDiskWhenFewRowsHoldCandidatesAndADiskWasRecordedAgain) {
+  TempDir dir;
+  store::Database db;
+  std::string error;
+  ASSERT_TRUE(store::OpenCatalogue(dir / "c.db", store::OpenMode::Create, db, error)) << error;
+  RecordNames(db, "one");
+  for (int i = 0; i < 10; ++i) RecordFiller(db, "filler" + std::to_string(i));
+  RecordNames(db, "two");
+  RecordNames(db, "one");
+  for (const char* p : kPatterns) EXPECT_EQ(Found(db, p), Expected({"one", "two"}, p)) << p;
+}
+
 TEST(NameIndex, TheTrigramsOfTheLiteralPiecesEveryMatchHolds) {
   struct Case {
     const char* Pattern;
