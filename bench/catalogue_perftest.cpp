@@ -327,8 +327,8 @@ void ImagePaired(benchmark::State& state, std::string (*ensure)(), ImageShape (*
   std::string image = ensure(), tree = EnsureImageTree(shapeOf());
   if (image.empty() || tree.empty()) {
     state.SkipWithError(
-        "cannot make the image (mkfs.fat, mtools, genisoimage; NTFS: a mount "
-        "of ntfs-3g, as root with /dev/fuse)");
+        "cannot make the image (mkfs.fat, mtools, genisoimage, mkfs.ext4; NTFS: "
+        "a mount of ntfs-3g, as root with /dev/fuse)");
     return;
   }
   std::string imageProg = image + ".prog", treeProg = tree + ".prog";
@@ -495,6 +495,9 @@ BENCHMARK_CAPTURE(ImagePaired, floppy, EnsureFloppyImage, FloppyImageShape)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK_CAPTURE(ImagePaired, iso, EnsureIsoImage, IsoImageShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(ImagePaired, ext4, EnsureExt4Image, Ext4ImageShape)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK_CAPTURE(ImagePaired, ntfs, EnsureNtfsImage, NtfsImageShape)

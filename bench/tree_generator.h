@@ -90,6 +90,9 @@ std::string EnsureNrgImage();
 // cd-udf.iso: the tree of cd.iso as a UDF file system alone, which the sector helper lists.
 ImageShape UdfImageShape();
 std::string EnsureUdfImage();
+// ext4.img: the tree of ntfs.img as ext4, made by mkfs.ext4 -d (no mount needed).
+ImageShape Ext4ImageShape();
+std::string EnsureExt4Image();
 // ntfs.img: an NTFS image of 33,000 entries (3,000 directories of 10 files), filled through a
 // mount of ntfs-3g; "" where it cannot be mounted (not root, no FUSE).
 ImageShape NtfsImageShape();

@@ -244,6 +244,15 @@ std::string EnsureUdfImage() {
                      "seek=$((s * 2048 + 1)) conv=notrunc status=none; done");
 }
 
+ImageShape Ext4ImageShape() {
+  return ImageShape{"ext4.img", 3000, 10, 8};
+}
+
+std::string EnsureExt4Image() {
+  return EnsureImage(Ext4ImageShape(),
+                     "mkfs.ext4 -q -F -L BENCHEXT -d \"$TREE\" \"$IMAGE\" 256M >/dev/null 2>&1");
+}
+
 ImageShape NtfsImageShape() {
   return ImageShape{"ntfs.img", 3000, 10, 8};
 }

@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <set>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/short_names.h"
@@ -79,7 +80,27 @@ struct TskFsVolume : TskVolume {
   int64_t FreeBlocks = -1;  // counted once: the image never changes under the drive
   ExfatLayout Exfat;        // read when the volume is opened, for exFAT
   ExtLayout Ext;            // and for ext
+  // The record each listing loads its directory and then its entries into, one after the other
+  // as The Sleuth Kit's own directory walk does: a record of their own cost more in allocations
+  // than reading the entries did. Null until a directory is loaded and after a failed load.
+  // Listings of one volume take turns, so one record serves them all.
+  TSK_FS_FILE* Record = nullptr;
+  ~TskFsVolume();
 };
+
+namespace {
+
+void DropRecord(TskFsVolume& v) {
+  v.Record->name = nullptr;  // a listing's, never the record's own
+  tsk_fs_file_close(v.Record);
+  v.Record = nullptr;
+}
+
+}  // namespace
+
+TskFsVolume::~TskFsVolume() {
+  if (Record) DropRecord(*this);
+}
 
 void TskFsVolumeCloser::operator()(TskFsVolume* volume) const {
   delete volume;
@@ -273,13 +294,16 @@ std::string ExfatLabel(TskFsVolume& v) {
 // as a damaged one may: The Sleuth Kit would map every block of that size before reading any.
 bool FitsOnDisk(TskFsVolume& v, TSK_INUM_T address) {
   if (TSK_FS_TYPE_ISEXT(v.Fs->ftype) && !ExtInodeFits(v, address)) return false;
-  TSK_FS_FILE* file = tsk_fs_file_open_meta(v.Fs, nullptr, address);
+  if (v.Record) v.Record->name = nullptr;
+  TSK_FS_FILE* file = tsk_fs_file_open_meta(v.Fs, v.Record, address);
   tsk_error_reset();
-  if (!file) return false;
+  if (!file) {
+    if (v.Record) DropRecord(v);
+    return false;
+  }
+  v.Record = file;
   TSK_OFF_T diskBytes = static_cast<TSK_OFF_T>(v.Fs->block_count * v.Fs->block_size);
-  bool fits = file->meta && file->meta->size >= 0 && file->meta->size <= diskBytes;
-  tsk_fs_file_close(file);
-  return fits;
+  return file->meta && file->meta->size >= 0 && file->meta->size <= diskBytes;
 }
 
 TSK_WALK_RET_ENUM CountBlock(const TSK_FS_BLOCK*, void* count) {
@@ -340,6 +364,18 @@ ImageItem DamagedDir(const TSK_FS_NAME& name) {
   return item;
 }
 
+// Loads the metadata of a listing's entry into the volume's record as tsk_fs_dir_get loads it
+// into one of its own, the name pointing at the listing's. False when there is no record or the
+// load failed; a failed one drops the record, so that no state a failure left is carried on.
+bool LoadListed(TskFsVolume& v, TSK_FS_NAME& name) {
+  if (!v.Record) return false;
+  v.Record->name = &name;
+  if (v.Fs->file_add_meta(v.Fs, v.Record, name.meta_addr) == 0) return true;
+  tsk_error_reset();
+  DropRecord(v);
+  return false;
+}
+
 }  // namespace
 
 void ListTskFsDir(TskFsVolume& volume, const ImageItem& dir, ImageDir& out) {
@@ -352,9 +388,12 @@ void ListTskFsDir(TskFsVolume& volume, const ImageItem& dir, ImageDir& out) {
     out.Readable = false;
     return;
   }
+  size_t n = tsk_fs_dir_getsize(listing);
   std::vector<ImageItem> items;
-  std::set<std::string> seen;
-  for (size_t i = 0, n = tsk_fs_dir_getsize(listing); i < n; ++i) {
+  items.reserve(n);
+  std::unordered_set<std::string_view> seen;  // names the listing holds
+  seen.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
     const TSK_FS_NAME* name = tsk_fs_dir_get_name(listing, i);
     if (!IsListedName(volume, name)) continue;
     if (TSK_FS_TYPE_ISEXT(volume.Fs->ftype) && !ExtInodeFits(volume, name->meta_addr)) {
@@ -364,18 +403,28 @@ void ListTskFsDir(TskFsVolume& volume, const ImageItem& dir, ImageDir& out) {
       }
       continue;
     }
-    TSK_FS_FILE* file = tsk_fs_dir_get(listing, i);
-    if (!file) continue;
-    if (IsListedMeta(file) && seen.insert(file->name->name).second) {
-      bool isDir = file->name->type == TSK_FS_NAME_TYPE_DIR;
+    // Without an address or an allocated name tsk_fs_dir_get loads no metadata.
+    if (!name->meta_addr && !(name->flags & TSK_FS_NAME_FLAG_ALLOC)) continue;
+    TSK_FS_FILE* file =
+        LoadListed(volume, const_cast<TSK_FS_NAME&>(*name)) ? volume.Record : nullptr;
+    TSK_FS_FILE* own = nullptr;
+    if (!file) {  // loaded again as the library loads it, for what a failure leaves to show
+      own = file = tsk_fs_dir_get(listing, i);
+      tsk_error_reset();
+      if (!file) continue;
+    }
+    bool current = file->meta && file->meta->seq == name->meta_seq;
+    if (current && IsListedMeta(file) && seen.insert(name->name).second) {
+      bool isDir = name->type == TSK_FS_NAME_TYPE_DIR;
       ImageItem item;
-      item.Stored = item.LongName = file->name->name;
+      item.Stored = item.LongName = name->name;
       item.Entry = EntryOf(volume, file, isDir, item.Stored);
-      item.Start = item.Place = file->name->meta_addr;
+      item.Start = item.Place = name->meta_addr;
       items.push_back(std::move(item));
     }
-    tsk_fs_file_close(file);
+    if (own) tsk_fs_file_close(own);
   }
+  if (volume.Record) volume.Record->name = nullptr;
   tsk_fs_dir_close(listing);
   tsk_error_reset();
   AssignImageShortNames(items, out);

@@ -36,7 +36,8 @@ ImageItem TskFsRoot(const TskFsVolume& volume);
 // system's own records (NTFS "$MFT", HFS+ "$CatalogFile" and its private folders, exFAT's
 // label and bitmap entries) and the entries The Sleuth Kit makes up ("$OrphanFiles") are left
 // out. NTFS and exFAT give their own R, H, S and A bits; HFS+ and ext the bits a host entry of
-// the same mode gets. Readable false when it cannot be read.
+// the same mode gets. Readable false when it cannot be read. Listings of one volume must take
+// turns: they load their entries into one record the volume keeps.
 void ListTskFsDir(TskFsVolume& volume, const ImageItem& dir, ImageDir& out);
 
 // The volume label as host text: NTFS the $Volume name, exFAT its label entry, ext the

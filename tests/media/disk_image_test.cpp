@@ -482,3 +482,53 @@ TEST(NoDiskImage, AnythingElseIsNoDisk) {
 }
 
 }  // namespace
+
+// The Sleuth Kit's file systems: one volume lists each directory as a volume opened for that
+// directory alone does, whatever it listed before (its listings share one record of the
+// library's).
+TEST(TskImageListings, EachDirectoryListsAsAloneWhateverWasListedBefore) {
+  TempDir dir;
+  dir.WriteFile("tree/top.txt", std::string(3000, 't'));
+  dir.WriteFile("tree/a/short.txt", "12345");
+  dir.WriteFile("tree/a/big.bin", std::string(70000, 'b'));
+  dir.WriteFile("tree/b/one.txt", "1");
+  dir.WriteFile("tree/b/deep/inner.txt", "inner");
+  TouchUtc(dir / "tree/a/short.txt", "2001-02-03 04:05:06");
+  TouchUtc(dir / "tree/b/one.txt", "2019-12-31 23:59:58");
+  std::string img = dir / "ext4.img";
+  if (!RunTool({"mkfs.ext4", "-q", "-F", "-d", dir / "tree", img, "8M"})) {
+    GTEST_SKIP() << "no mkfs.ext4";
+  }
+  auto rows = [](const ImageDir& listed) {
+    std::vector<std::string> out;
+    for (const dos::ImageItem& item : listed.Items) {
+      out.push_back(std::string(item.Entry.Name) + " " + std::to_string(item.Entry.Size) + " " +
+                    WhenOf(item.Entry.Time) + " " + std::to_string(item.Entry.Attr));
+    }
+    return out;
+  };
+  // A directory's item by its path of 8.3 names, found from the root down.
+  auto itemAt = [](DiskImage& image, const std::vector<std::string>& path) {
+    dos::ImageItem item = dos::ImageRoot(image);
+    for (const std::string& name : path) {
+      std::shared_ptr<const ImageDir> listed = dos::ReadImageDir(image, item);
+      const dos::ImageItem* next = ItemNamed(*listed, name);
+      EXPECT_TRUE(next) << name;
+      if (!next) return item;
+      item = *next;
+    }
+    return item;
+  };
+  const std::vector<std::vector<std::string>> order = {{"B"},         {"A"}, {},
+                                                       {"B", "DEEP"}, {"A"}, {"B"}};
+  auto image = dos::OpenDiskImageFile(img);
+  ASSERT_TRUE(image);
+  for (const auto& path : order) {
+    auto alone = dos::OpenDiskImageFile(img);
+    ASSERT_TRUE(alone);
+    std::vector<std::string> expected = rows(*dos::ReadImageDir(*alone, itemAt(*alone, path)));
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(rows(*dos::ReadImageDir(*image, itemAt(*image, path))), expected)
+        << (path.empty() ? "root" : path.back());
+  }
+}
