@@ -271,36 +271,34 @@ bool IsPackedName(std::string_view name, const SlotKey& p) {
   return name == std::string_view(bytes, strnlen(bytes, kPackedMax));
 }
 
-// The slot of an index of the names `items` hold that holds `p`, or the free slot where it
-// belongs (an index is never full, so a free slot always ends the probe).
-size_t ProbeItems(const std::vector<NameSlot>& slots, const std::vector<DirItem>& items,
-                  const SlotKey& p) {
+// The slot of an index that holds `p`, or the free slot where it belongs (an index is never
+// full, so a free slot always ends the probe). `holds(item)` tells whether the item a slot of
+// the same tag names is the one that holds `p`.
+template <typename Holds>
+size_t ProbeWith(const std::vector<NameSlot>& slots, const SlotKey& p, Holds holds) {
   size_t mask = slots.size() - 1;
   uint32_t tag = TagOf(p);
   for (size_t i = HomeSlot(slots, p);; i = (i + 1) & mask) {
     const NameSlot& s = slots[i];
-    if (s.Item < 0) return i;
-    if (s.Tag == tag && IsPackedName(items[static_cast<size_t>(s.Item)].Entry.Name, p)) {
-      return i;
-    }
+    if (s.Item < 0 || (s.Tag == tag && holds(static_cast<size_t>(s.Item)))) return i;
   }
+}
+
+// For an index of the names `items` hold.
+size_t ProbeItems(const std::vector<NameSlot>& slots, const std::vector<DirItem>& items,
+                  const SlotKey& p) {
+  return ProbeWith(slots, p, [&](size_t item) { return IsPackedName(items[item].Entry.Name, p); });
 }
 
 size_t Probe(const DirTable& t, const SlotKey& p) {
   return ProbeItems(t.Slots, t.Items, p);
 }
 
-// As ProbeItems, for an index of the basis names `bases` holds, which no item holds yet.
+// For an index of the basis names `bases` holds, which no item holds yet.
 size_t ProbeBases(const std::vector<NameSlot>& slots, const std::vector<PackedBasis>& bases,
                   const SlotKey& p) {
-  size_t mask = slots.size() - 1;
-  uint32_t tag = TagOf(p);
-  for (size_t i = HomeSlot(slots, p);; i = (i + 1) & mask) {
-    const NameSlot& s = slots[i];
-    if (s.Item < 0) return i;
-    const PackedBasis& b = bases[static_cast<size_t>(s.Item)];
-    if (s.Tag == tag && b.Lo == p.Lo && b.Hi == p.Hi) return i;
-  }
+  return ProbeWith(slots, p,
+                   [&](size_t item) { return bases[item].Lo == p.Lo && bases[item].Hi == p.Hi; });
 }
 
 void Fill(NameSlot& slot, const SlotKey& p, size_t item) {
