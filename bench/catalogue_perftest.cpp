@@ -103,13 +103,9 @@ struct Bench {
 
 bool SetUp(benchmark::State& state, Bench& b, TreeShape shape) {
   b.Shape = shape;
-  b.Tree = EnsureTree(shape);
-  if (b.Tree.empty()) {
-    state.SkipWithError("cannot generate the tree");
-    return false;
-  }
+  b.Tree = StartOnTree(state, shape, b.Plat, b.Keys);
+  if (b.Tree.empty()) return false;
   b.ProgDir = ProgramDirFor(b.Tree);
-  StartBenchPlatform(b.Plat, b.Keys, b.Tree, b.ProgDir);
   if (getenv("TORVIKS_PER_COMPONENT")) dos::UseBeneathMethod(dos::BeneathMethod::PerComponent);
   return true;
 }
@@ -245,15 +241,11 @@ void PeakMemory(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
 
 // The catalogue of a disk image on drive C:, the catalogue file on drive Z: beside the image.
 void ImageCatalogue(benchmark::State& state, std::string (*ensure)(), ImageShape (*shapeOf)()) {
-  std::string image = ensure();
-  if (image.empty()) {
-    state.SkipWithError("cannot make the image (mkfs.fat, mtools, genisoimage)");
-    return;
-  }
-  std::string progDir = image + ".prog";
   dos::HeadlessBackend keys;
   dos::Platform plat;
-  StartBenchPlatform(plat, keys, progDir, progDir);
+  std::string image = StartOnImage(state, ensure, plat, keys);
+  if (image.empty()) return;
+  std::string progDir = image + ".prog";
   std::string outHost = progDir + "/" + kOutputName;
   for (auto _ : state) {
     // A drive of its own each time, so that no directory is listed from the last run's cache.
@@ -279,15 +271,11 @@ void ImageCatalogue(benchmark::State& state, std::string (*ensure)(), ImageShape
 // TORVIKS_BENCH_WORKERS), into the sink that drops every listing; the read-ahead's figures as
 // counters.
 void ImageAheadWalk(benchmark::State& state, std::string (*ensure)(), ImageShape (*shapeOf)()) {
-  std::string image = ensure();
-  if (image.empty()) {
-    state.SkipWithError("cannot make the image (mkfs.fat, mtools, genisoimage)");
-    return;
-  }
-  std::string progDir = image + ".prog";
   dos::HeadlessBackend keys;
   dos::Platform plat;
-  StartBenchPlatform(plat, keys, progDir, progDir);
+  std::string image = StartOnImage(state, ensure, plat, keys);
+  if (image.empty()) return;
+  std::string progDir = image + ".prog";
   Settings set;
   set.ListingType = 'A';
   ReadAheadStats stats;

@@ -110,15 +110,15 @@ TreeShape OrganTree() {
 
 void SortedCatalogue(benchmark::State& state, TreeShape (*shapeOf)()) {
   TreeShape shape = shapeOf();
-  std::string tree = EnsureTree(shape);
-  if (tree.empty() || (shape.Name == "organ" && !MakeOrganSizes(tree))) {
+  dos::HeadlessBackend keys;
+  dos::Platform plat;
+  std::string tree = StartOnTree(state, shape, plat, keys);
+  if (tree.empty()) return;
+  if (shape.Name == "organ" && !MakeOrganSizes(tree)) {
     state.SkipWithError("cannot generate the tree");
     return;
   }
   std::string progDir = tree + ".prog";
-  dos::HeadlessBackend keys;
-  dos::Platform plat;
-  StartBenchPlatform(plat, keys, tree, progDir);
   for (auto _ : state) {
     std::remove((progDir + "/SORTED.TXT").c_str());
     Program prog(plat);

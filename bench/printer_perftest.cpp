@@ -57,15 +57,11 @@ double Seconds(char destination, bool toFile, const std::string& port, dos::Plat
 // file.
 void PrinterPaired(benchmark::State& state, TreeShape (*shapeOf)(bool), bool pdf) {
   TreeShape shape = shapeOf(false);
-  std::string tree = EnsureTree(shape);
-  if (tree.empty()) {
-    state.SkipWithError("cannot generate the tree");
-    return;
-  }
-  std::string progDir = tree + ".prog";
   dos::HeadlessBackend keys;
   dos::Platform plat;
-  StartBenchPlatform(plat, keys, tree, progDir);
+  std::string tree = StartOnTree(state, shape, plat, keys);
+  if (tree.empty()) return;
+  std::string progDir = tree + ".prog";
   plat.dos.RenderPdf = dos::RenderPdf;
   plat.dos.MakeDrawer = dos::MakePdfDrawer;
   std::string printed = progDir + "/" + (pdf ? kPdfName : kRawName);

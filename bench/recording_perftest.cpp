@@ -37,15 +37,11 @@ struct Bench {
 };
 
 bool SetUp(benchmark::State& state, Bench& b, const TreeShape& shape) {
-  b.Tree = EnsureTree(shape);
-  if (b.Tree.empty()) {
-    state.SkipWithError("cannot generate the tree");
-    return false;
-  }
   // A folder of its own beside the tree, apart from the one the catalogue benchmarks write in.
+  b.Tree = StartOnTree(state, shape, b.Plat, b.Keys, ".recording");
+  if (b.Tree.empty()) return false;
   b.ProgDir = b.Tree + ".recording";
   b.Database = b.ProgDir + "/catalogue.db";
-  StartBenchPlatform(b.Plat, b.Keys, b.Tree, b.ProgDir);
   return true;
 }
 

@@ -67,15 +67,11 @@ void RunCatalogue(dos::Platform& plat, const RunIo& io, const std::string& outHo
 
 void RunVsMenu(benchmark::State& state, TreeShape (*shapeOf)(bool)) {
   TreeShape shape = shapeOf(false);
-  std::string tree = EnsureTree(shape);
-  if (tree.empty()) {
-    state.SkipWithError("cannot generate the tree");
-    return;
-  }
-  std::string progDir = tree + ".prog";
   dos::HeadlessBackend keys;
   dos::Platform plat;
-  StartBenchPlatform(plat, keys, tree, progDir);
+  std::string tree = StartOnTree(state, shape, plat, keys);
+  if (tree.empty()) return;
+  std::string progDir = tree + ".prog";
   dos::UniqueFd null(open("/dev/null", O_WRONLY | O_CLOEXEC));
   RunIo quiet;
   quiet.Err = null.get();

@@ -32,8 +32,9 @@ const Name kNames[] = {
     {"LONGNA~1.DOC", "long name here.doc"},
 };
 
-// Records one disk of `identity` holding kNames in one directory.
-void RecordNames(store::Database& db, const std::string& identity) {
+// Records one disk of `identity` holding `names` in one directory.
+template <size_t N>
+void RecordDisk(store::Database& db, const std::string& identity, const Name (&names)[N]) {
   store::DiskRecord disk;
   disk.Identity = identity;
   disk.Source = "/disks/" + identity;
@@ -41,13 +42,17 @@ void RecordNames(store::Database& db, const std::string& identity) {
   std::string error;
   ASSERT_TRUE(writer.Begin(disk, error)) << error;
   ASSERT_TRUE(writer.AddDir("C:", error)) << error;
-  for (const Name& n : kNames) {
+  for (const Name& n : names) {
     dos::FileEntry e;
     e.Name = n.Short;
     e.Attr = dos::kAttrArchive;
     writer.AddEntry(e, n.Long);
   }
   ASSERT_TRUE(writer.Commit(error)) << error;
+}
+
+void RecordNames(store::Database& db, const std::string& identity) {
+  RecordDisk(db, identity, kNames);
 }
 
 std::vector<std::string> Found(store::Database& db, const std::string& pattern) {
@@ -95,17 +100,8 @@ TEST(NameIndex, FindsWhatAReadingOfEveryEntryFinds) {
 
 // Records a disk of `identity` whose one entry no pattern of kPatterns names.
 void RecordFiller(store::Database& db, const std::string& identity) {
-  store::DiskRecord disk;
-  disk.Identity = identity;
-  disk.Source = "/disks/" + identity;
-  store::GenerationWriter writer(db);
-  std::string error;
-  ASSERT_TRUE(writer.Begin(disk, error)) << error;
-  ASSERT_TRUE(writer.AddDir("C:", error)) << error;
-  dos::FileEntry e;
-  e.Name = "FILLER.ZZZ";
-  writer.AddEntry(e, "");
-  ASSERT_TRUE(writer.Commit(error)) << error;
+  const Name filler[] = {{"FILLER.ZZZ", ""}};
+  RecordDisk(db, identity, filler);
 }
 
 // The rows holding candidates are few among many here, and the latest generation of the first
